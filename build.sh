@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian 12 machine for Pulsimo, builds it, and starts the
+# program (run) or runs every test (test). Safe to run again.
+set -euo pipefail
+cd "$(dirname "$0")"
+top=$PWD
+jobs=$(nproc)
+
+usage() {
+  echo "usage: ./build.sh run [ARGS...] | ./build.sh test" >&2
+  exit 2
+}
+
+install_packages() {
+  local wanted=() missing=() p sudo=()
+  mapfile -t wanted < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' debian-packages.txt)
+  for p in "${wanted[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
+  done
+  ((${#missing[@]})) || return 0
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  echo "Installing: ${missing[*]}"
+  "${sudo[@]}" apt-get update -q
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# configure DIR [CMAKE OPTIONS...], then build it.
+build() {
+  local dir=$1
+  shift
+  cmake -S "$top" -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+
+run_tests() {
+  build build
+  ctest --test-dir build --output-on-failure -j "$jobs"
+
+  # The playing logic again under AddressSanitizer and UndefinedBehaviorSanitizer.
+  build build-asan -DPULSIMO_SANITIZE=address,undefined -DPULSIMO_BUILD_UI=OFF -DPULSIMO_BUILD_BENCH=OFF
+  ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+  # The tests that race the step tick against edits, under ThreadSanitizer.
+  build build-tsan -DPULSIMO_SANITIZE=thread -DPULSIMO_BUILD_UI=OFF -DPULSIMO_BUILD_BENCH=OFF
+  TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L concurrency
+}
+
+run_program() {
+  build build
+  if [ -x build/ui/pulsimo ]; then
+    exec build/ui/pulsimo "$@"
+  elif [ -x build/tools/pulsimo-render ]; then
+    exec build/tools/pulsimo-render "$@"
+  else
+    echo "Built in build/; the programs come with later changes."
+  fi
+}
+
+[ $# -ge 1 ] || usage
+command=$1
+shift
+install_packages
+case $command in
+  test) run_tests ;;
+  run) run_program "$@" ;;
+  *) usage ;;
+esac

@@ -1,0 +1,187 @@
+#include "core/drum_pattern.h"
+
+#include <algorithm>
+
+#include "core/drum_lists.h"
+#include "core/whole_number.h"
+
+namespace pulsimo {
+
+using Guard = std::lock_guard<std::mutex>;
+
+TDrumPattern::TDrumPattern() {
+  for (int t = 0; t < TrackCount; ++t) HitVelocity_[t] = ParseWholeNumber(Tracks_[t].Velocity);
+}
+
+void TDrumPattern::ToggleStep(int track, int step) {
+  {
+    Guard g(Lock);
+    Tracks_[track].Steps[step] = !Tracks_[track].Steps[step];
+  }
+  Notify({TPatternField::Step, track, step});
+}
+
+void TDrumPattern::SetStep(int track, int step, bool flag) {
+  {
+    Guard g(Lock);
+    Tracks_[track].Steps[step] = flag;
+  }
+  Notify({TPatternField::Step, track, step});
+}
+
+void TDrumPattern::ToggleMute(int track) {
+  {
+    Guard g(Lock);
+    Tracks_[track].Muted = !Tracks_[track].Muted;
+  }
+  Notify({TPatternField::Muted, track});
+}
+
+void TDrumPattern::SetMuted(int track, bool flag) {
+  {
+    Guard g(Lock);
+    Tracks_[track].Muted = flag;
+  }
+  Notify({TPatternField::Muted, track});
+}
+
+void TDrumPattern::StoreInstrument(int track, int index) {
+  Tracks_[track].Instrument = (index >= 0 && index < InstrumentCount) ? index : -1;
+}
+
+void TDrumPattern::StoreVelocity(int track, const std::string& text) {
+  Tracks_[track].Velocity = text;
+  HitVelocity_[track] = ParseWholeNumber(text);
+}
+
+void TDrumPattern::SetInstrumentAndParams(int track, int index, const TDrumParams& params) {
+  {
+    Guard g(Lock);
+    StoreInstrument(track, index);
+    Tracks_[track].Params = params;
+  }
+  Notify({TPatternField::Instrument, track});
+  Notify({TPatternField::Params, track});
+}
+
+void TDrumPattern::SetInstrument(int track, int index) {
+  {
+    Guard g(Lock);
+    StoreInstrument(track, index);
+  }
+  Notify({TPatternField::Instrument, track});
+}
+
+void TDrumPattern::SetVelocity(int track, const std::string& text) {
+  {
+    Guard g(Lock);
+    StoreVelocity(track, text);
+  }
+  Notify({TPatternField::Velocity, track});
+}
+
+void TDrumPattern::SetTrackParam(int track, int index, std::int32_t value) {
+  {
+    Guard g(Lock);
+    Tracks_[track].Params[index] = value;
+  }
+  Notify({TPatternField::Params, track});
+}
+
+void TDrumPattern::SetTrackParams(int track, const TDrumParams& params) {
+  {
+    Guard g(Lock);
+    Tracks_[track].Params = params;
+  }
+  Notify({TPatternField::Params, track});
+}
+
+std::int32_t TDrumPattern::GetTrackParam(int track, int index) const { return Tracks_[track].Params[index]; }
+
+void TDrumPattern::SetTempo(const std::string& text) {
+  if (text == Tempo_) return;
+  {
+    Guard g(Lock);
+    Tempo_ = text;
+  }
+  NotifyTempoChanged();
+  Notify({TPatternField::Tempo});
+}
+
+void TDrumPattern::SetDrumKit(int index) {
+  {
+    Guard g(Lock);
+    DrumKit_ = index;
+  }
+  Notify({TPatternField::DrumKit});
+}
+
+void TDrumPattern::SetVolume(int value) {
+  {
+    Guard g(Lock);
+    Volume_ = value;
+  }
+  Notify({TPatternField::Volume});
+}
+
+void TDrumPattern::Clear() {
+  bool tempoChanged = false;
+  {
+    Guard g(Lock);
+    for (auto& track : Tracks_) track.Steps.fill(false);
+    for (int t = 0; t < TrackCount; ++t) {
+      StoreInstrument(t, -1);
+      StoreVelocity(t, "100");
+      Tracks_[t].Muted = false;
+    }
+    tempoChanged = Tempo_ != "120";
+    Tempo_ = "120";
+    DrumKit_ = 0;
+  }
+  if (tempoChanged) NotifyTempoChanged();
+  Notify({TPatternField::All});
+}
+
+std::optional<int> TDrumPattern::NoteOf(int track) const {
+  const int index = Tracks_[track].Instrument;
+  if (index < 0) return std::nullopt;
+  return InstrumentNote(index);
+}
+
+TPatternSnapshot TDrumPattern::Snapshot() const {
+  TPatternSnapshot s;
+  Guard g(Lock);
+  for (int t = 0; t < TrackCount; ++t) {
+    const TDrumTrack& track = Tracks_[t];
+    TTrackSnapshot& out = s.Tracks[t];
+    for (int step = 0; step < StepCount; ++step) out.Steps |= static_cast<std::uint16_t>(track.Steps[step]) << step;
+    out.Muted = track.Muted;
+    if (track.Instrument >= 0) out.Note = InstrumentNote(track.Instrument);
+    out.Velocity = HitVelocity_[t];
+    out.Params = track.Params;
+  }
+  s.DrumKit = DrumKit_;
+  s.Volume = Volume_;
+  return s;
+}
+
+void TDrumPattern::SetTempoListener(std::function<void()> listener) { TempoListener_ = std::move(listener); }
+
+int TDrumPattern::Subscribe(TChangeListener listener) {
+  Listeners_.emplace_back(NextListenerId_, std::move(listener));
+  return NextListenerId_++;
+}
+
+void TDrumPattern::Unsubscribe(int id) {
+  std::erase_if(Listeners_, [id](const auto& entry) { return entry.first == id; });
+}
+
+void TDrumPattern::Notify(const TPatternChange& change) const {
+  for (const auto& entry : Listeners_) entry.second(change);
+}
+
+void TDrumPattern::NotifyTempoChanged() {
+  if (TempoListener_) TempoListener_();
+}
+
+}  // namespace pulsimo

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pulsimo {
+
+inline constexpr int TrackCount = 8;
+inline constexpr int StepCount = 16;
+inline constexpr int DrumParamCount = 6;
+
+// Indexes of a track's six GS drum-instrument parameters, in the order they are
+// sent, shown, saved and tabled.
+enum TDrumParamIndex : int { PitchCoarse, TvaLevel, Panpot, ReverbSend, ChorusSend, DelaySend };
+using TDrumParams = std::array<std::int32_t, DrumParamCount>;
+
+struct TDrumTrack {
+  std::array<bool, StepCount> Steps{};
+  bool Muted = false;
+  int Instrument = -1;           // -1: no instrument; else 0..46 into InstrumentEntries
+  std::string Velocity = "100";  // as the velocity box shows it; may be empty
+  TDrumParams Params{};
+};
+
+// What a step tick reads of one track: whole values, no text, no allocation.
+struct TTrackSnapshot {
+  std::uint16_t Steps = 0;          // bit s set = step s (0..15) set
+  bool Muted = false;
+  std::optional<int> Note;          // none without an instrument
+  std::optional<std::int32_t> Velocity;  // none when the text is empty or not a whole number
+  TDrumParams Params{};
+
+  bool Step(int step) const { return (Steps >> step) & 1U; }
+};
+
+struct TPatternSnapshot {
+  std::array<TTrackSnapshot, TrackCount> Tracks{};
+  int DrumKit = 0;
+  int Volume = 100;
+};
+
+// What changed, for controls that show the pattern. Track and Step are -1 where
+// they do not apply; All follows Clear and anything else that changes much at once.
+enum class TPatternField { Step, Muted, Instrument, Velocity, Params, Tempo, DrumKit, Volume, All };
+struct TPatternChange {
+  TPatternField What;
+  int Track = -1;
+  int Step = -1;
+};
+
+// The one pattern that is edited and played.
+//
+// Threads: the user-interface thread is the only writer and may read without
+// the lock (the accessors below). The step tick reads on the timer thread only
+// through Snapshot(), which copies under Lock. Every operation holds Lock for
+// its own duration only; listeners run after it is released, on the writer's
+// thread.
+class TDrumPattern {
+ public:
+  using TChangeListener = std::function<void(const TPatternChange&)>;
+
+  TDrumPattern();
+  TDrumPattern(const TDrumPattern&) = delete;
+  TDrumPattern& operator=(const TDrumPattern&) = delete;
+
+  void ToggleStep(int track, int step);
+  void SetStep(int track, int step, bool flag);
+  void ToggleMute(int track);
+  void SetMuted(int track, bool flag);
+  void SetInstrumentAndParams(int track, int index, const TDrumParams& params);
+  void SetInstrument(int track, int index);
+  void SetVelocity(int track, const std::string& text);
+  void SetTrackParam(int track, int index, std::int32_t value);
+  void SetTrackParams(int track, const TDrumParams& params);
+  std::int32_t GetTrackParam(int track, int index) const;
+  void SetTempo(const std::string& text);
+  void SetDrumKit(int index);
+  void SetVolume(int value);
+  void Clear();
+
+  std::optional<int> NoteOf(int track) const;
+
+  // Reads for the writer's own thread.
+  const TDrumTrack& Track(int track) const { return Tracks_[track]; }
+  const std::string& Tempo() const { return Tempo_; }
+  int DrumKit() const { return DrumKit_; }
+  int Volume() const { return Volume_; }
+
+  // Any thread: a whole copy of what the step tick uses.
+  TPatternSnapshot Snapshot() const;
+
+  // The transport's tempo change; runs when SetTempo (or Clear) stores a different text.
+  void SetTempoListener(std::function<void()> listener);
+  // Controls' change notification. Returns an id for Unsubscribe.
+  int Subscribe(TChangeListener listener);
+  void Unsubscribe(int id);
+
+ private:
+  void StoreInstrument(int track, int index);
+  void StoreVelocity(int track, const std::string& text);
+  void Notify(const TPatternChange& change) const;
+  void NotifyTempoChanged();
+
+  mutable std::mutex Lock;
+  // Guarded by Lock for writes and for reads off the writer's thread.
+  std::array<TDrumTrack, TrackCount> Tracks_;
+  std::array<std::optional<std::int32_t>, TrackCount> HitVelocity_;  // Velocity read as a number
+  std::string Tempo_ = "120";
+  int DrumKit_ = 0;
+  int Volume_ = 100;
+
+  // Writer's thread only.
+  std::function<void()> TempoListener_;
+  std::vector<std::pair<int, TChangeListener>> Listeners_;
+  int NextListenerId_ = 1;
+};
+
+}  // namespace pulsimo

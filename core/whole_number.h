@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pulsimo {
+
+// The program's one rule for a text that holds a whole number: leading blanks,
+// an optional sign, then decimal digits, or hexadecimal digits after "$" or
+// "0x"; the value must fit a signed 32-bit integer. Anything else, the empty
+// text included, is not a whole number.
+std::optional<std::int32_t> ParseWholeNumber(std::string_view text);
+
+// "'%s' は整数ではありません" with the text in place of %s.
+std::string NotAWholeNumberText(std::string_view text);
+
+}  // namespace pulsimo

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "core/drum_pattern.h"
+#include "midi/midi_sink.h"
+
+namespace pulsimo {
+
+// Everything goes out on channel 10.
+inline constexpr std::uint8_t ProgramChangeCh10 = 0xC9;
+inline constexpr std::uint8_t ControlChangeCh10 = 0xB9;
+inline constexpr std::uint8_t NoteOnCh10 = 0x99;
+
+inline constexpr std::uint8_t NrpnMsbControl = 99;
+inline constexpr std::uint8_t NrpnLsbControl = 98;
+inline constexpr std::uint8_t DataEntryMsbControl = 6;
+inline constexpr std::uint8_t ChannelVolumeControl = 7;
+
+// GS drum-instrument NRPN MSBs, by parameter index; the LSB is the note.
+inline constexpr std::array<std::uint8_t, DrumParamCount> DrumNrpnMsb = {0x18, 0x1A, 0x1C, 0x1D, 0x1E, 0x1F};
+
+inline constexpr TShortMessage AllSoundOff = 0x78B9;
+inline constexpr std::array<std::uint8_t, 11> GsReset = {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40,
+                                                         0x00, 0x7F, 0x00, 0x41, 0xF7};
+
+inline constexpr int HitMessageCount = 21;
+
+// One hit: kit program change, six NRPN writes for the note, volume, note-on.
+// Kit, volume and parameters are those of the snapshot the tick took.
+void PlayDrumNote(IMidiSink& sink, const TPatternSnapshot& pattern, std::int32_t velocity, int note, int track);
+
+// A note-off, sent as a note-on of velocity 0.
+void StopDrumNote(IMidiSink& sink, int note);
+
+}  // namespace pulsimo
