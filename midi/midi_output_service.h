@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "midi/short_message.h"
+
+namespace pulsimo {
+
+// What the system's MIDI output service offers the port: numbered devices that
+// can be named and opened, one open device at a time, and sends to it.
+//
+// Threads: everything but the sends runs on the user-interface thread. The
+// sends also run on the step clock's thread; there they must neither block nor
+// allocate. The port never opens or closes while a tick can send.
+class IMidiOutputService {
+ public:
+  virtual ~IMidiOutputService() = default;
+  virtual int DeviceCount() = 0;
+  // A device's name, or none when the device cannot be asked.
+  virtual std::optional<std::string> DeviceName(int id) = 0;
+  // Opens device id; false when it cannot be opened (then nothing is open).
+  virtual bool Open(int id) = 0;
+  // Closes the open device, delivering what was sent to it. Nothing open: does nothing.
+  virtual void Close() = 0;
+  // To the open device; nothing open: does nothing.
+  virtual void SendShort(TShortMessage word) = 0;
+  virtual void SendLong(std::span<const std::uint8_t> bytes) = 0;
+  // Silences every note on every channel of the open device.
+  virtual void Reset() = 0;
+};
+
+}  // namespace pulsimo
