@@ -24,9 +24,9 @@ void FillEveryStep(TDrumPattern& pattern) {
   }
 }
 
-// Time per iteration as a fraction of the shortest step interval.
+// Time per iteration in parts per million of the shortest step interval.
 benchmark::Counter FractionOfShortestStep() {
-  return benchmark::Counter(ShortestStepSeconds,
+  return benchmark::Counter(ShortestStepSeconds * 1e-6,
                             benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
@@ -37,7 +37,7 @@ void BM_WorstCaseTick(benchmark::State& state) {
   TStepSequencer sequencer(pattern, sink);
   for (auto _ : state) sequencer.StepTick();
   if (sink.count != 176ULL * state.iterations()) state.SkipWithError("not a worst-case tick");
-  state.counters["of_15ms_step"] = FractionOfShortestStep();
+  state.counters["ppm_of_15ms_step"] = FractionOfShortestStep();
 }
 BENCHMARK(BM_WorstCaseTick);
 
@@ -45,7 +45,7 @@ void BM_PatternSnapshot(benchmark::State& state) {
   TDrumPattern pattern;
   FillEveryStep(pattern);
   for (auto _ : state) benchmark::DoNotOptimize(pattern.Snapshot());
-  state.counters["of_15ms_step"] = FractionOfShortestStep();
+  state.counters["ppm_of_15ms_step"] = FractionOfShortestStep();
 }
 BENCHMARK(BM_PatternSnapshot);
 
