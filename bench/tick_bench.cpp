@@ -2,6 +2,11 @@
 // pattern copy it makes under the lock, against the shortest step (15 ms).
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <ostream>
+#include <vector>
+
 #include "core/default_drum_params.h"
 #include "sequencer/step_tick.h"
 
@@ -24,11 +29,19 @@ void FillEveryStep(TDrumPattern& pattern) {
   }
 }
 
-// Time per iteration in parts per million of the shortest step interval.
-benchmark::Counter FractionOfShortestStep() {
-  return benchmark::Counter(ShortestStepSeconds * 1e-6,
-                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
+// The usual table, then each result as a fraction of the shortest step.
+class StepRatioReporter : public benchmark::ConsoleReporter {
+ public:
+  StepRatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      GetOutputStream() << "  " << run.benchmark_name() << ": " << seconds / ShortestStepSeconds
+                        << " of the 15 ms step\n";
+    }
+  }
+};
 
 void BM_WorstCaseTick(benchmark::State& state) {
   TDrumPattern pattern;
@@ -37,7 +50,6 @@ void BM_WorstCaseTick(benchmark::State& state) {
   TStepSequencer sequencer(pattern, sink);
   for (auto _ : state) sequencer.StepTick();
   if (sink.count != 176ULL * state.iterations()) state.SkipWithError("not a worst-case tick");
-  state.counters["ppm_of_15ms_step"] = FractionOfShortestStep();
 }
 BENCHMARK(BM_WorstCaseTick);
 
@@ -45,11 +57,16 @@ void BM_PatternSnapshot(benchmark::State& state) {
   TDrumPattern pattern;
   FillEveryStep(pattern);
   for (auto _ : state) benchmark::DoNotOptimize(pattern.Snapshot());
-  state.counters["ppm_of_15ms_step"] = FractionOfShortestStep();
 }
 BENCHMARK(BM_PatternSnapshot);
 
 }  // namespace
 }  // namespace pulsimo
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  pulsimo::StepRatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+}
