@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "core/drum_pattern.h"
+#include "core/message_boxes.h"
+
+namespace pulsimo {
+
+// The reader's one failure text.
+inline constexpr const char* CannotOpenFileText = "ファイルを開けません";
+
+// The pattern as a pattern file holds it: nine lines, each ended by CR LF.
+// Reads the pattern without its lock: call it on the pattern's writer thread.
+std::string FormatPattern(const TDrumPattern& pattern);
+
+// Writes a new file beside the target, flushes it to disk, renames it over the
+// target. Throws std::runtime_error whose what() is the Japanese error text
+// naming the file and the system's reason; the old file then stays whole.
+// Never changes the pattern.
+void SavePattern(const TDrumPattern& pattern, const std::filesystem::path& file);
+
+// Reads and checks the whole file, then applies it through the model's
+// operations (the tempo first, so a tempo listener hears of a change). On any
+// failure: boxes.ShowMessage(CannotOpenFileText), returns false, and the
+// pattern is exactly as it was. Leaves the volume alone. Call it on the
+// pattern's writer thread.
+bool OpenPattern(TDrumPattern& pattern, const std::filesystem::path& file, IMessageBoxes& boxes);
+
+}  // namespace pulsimo
