@@ -1,0 +1,17 @@
+#include "sequencer/step_interval.h"
+
+#include <cmath>
+
+namespace pulsimo {
+
+std::optional<std::uint32_t> StepIntervalForTempo(std::int32_t tempo) {
+  // Wrapping multiply without signed overflow.
+  const auto product = static_cast<std::int32_t>(static_cast<std::uint32_t>(tempo) * 4U);
+  if (product == 0) return std::nullopt;
+  const long double quotient = 60000.0L / static_cast<long double>(product);
+  // |quotient| <= 60000: the truncated value fits 64 bits; the unsigned cast wraps.
+  const auto whole = static_cast<std::int64_t>(std::trunc(quotient));
+  return static_cast<std::uint32_t>(whole);
+}
+
+}  // namespace pulsimo

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace pulsimo {
+
+// The failure text of a tempo of 0 (or one whose four-fold wraps to 0).
+inline constexpr const char* ZeroDivisionText = "0 による浮動小数点数除算";
+
+// The step clock's period in milliseconds for a tempo in beats per minute: a
+// step is a sixteenth note. tempo × 4 is formed as a wrapping 32-bit signed
+// integer, 60000 is divided by it in extended floating point, the fraction is
+// dropped toward zero and the result is kept as an unsigned 32-bit value. So
+// 1..999 give 15000 / tempo without the remainder (16 gives 937, never 938),
+// tempos above 15000 give 0, and a negative tempo gives a wrapped, very large
+// value (-5 gives 2^32 - 3000). None when tempo × 4 is 0.
+std::optional<std::uint32_t> StepIntervalForTempo(std::int32_t tempo);
+
+}  // namespace pulsimo
