@@ -1,0 +1,104 @@
+#include "files/pattern_reader.h"
+
+#include <vector>
+
+#include "core/default_drum_params.h"
+#include "core/drum_lists.h"
+#include "core/whole_number.h"
+#include "files/comma_text.h"
+
+namespace pulsimo {
+
+namespace {
+
+constexpr int PatternLineCount = 1 + TrackCount;
+constexpr std::size_t ShortTrackFieldCount = 3 + StepCount;               // 19: no parameters
+constexpr std::size_t FullTrackFieldCount = ShortTrackFieldCount + DrumParamCount;  // 25
+
+std::optional<std::int32_t> NumberIn(const std::string& field, std::int32_t low, std::int32_t high) {
+  const auto value = ParseWholeNumber(field);
+  if (!value || *value < low || *value > high) return std::nullopt;
+  return value;
+}
+
+std::optional<TTrackFileContent> ReadTrackLine(std::string_view line) {
+  const std::vector<std::string> f = SplitCommaText(line);
+  if (f.size() < ShortTrackFieldCount) return std::nullopt;
+
+  TTrackFileContent track;
+  track.Muted = f[0] == "true";
+
+  const auto instrument = ParseWholeNumber(f[1]);
+  if (!instrument) return std::nullopt;
+  track.Instrument = (*instrument >= 0 && *instrument < InstrumentCount) ? *instrument : -1;
+
+  if (!f[2].empty()) {
+    const auto velocity = NumberIn(f[2], 0, 127);
+    if (!velocity) return std::nullopt;
+    track.Velocity = std::to_string(*velocity);
+  }
+
+  for (int s = 0; s < StepCount; ++s) track.Steps[s] = f[3 + s] == "True";
+
+  if (track.Instrument < 0) {
+    track.ParamsFrom = TTrackFileContent::TParams::Keep;
+  } else if (f.size() == ShortTrackFieldCount) {
+    track.ParamsFrom = TTrackFileContent::TParams::Defaults;
+  } else {
+    if (f.size() < FullTrackFieldCount) return std::nullopt;
+    for (int i = 0; i < DrumParamCount; ++i) {
+      const auto value = NumberIn(f[ShortTrackFieldCount + i], 0, 127);
+      if (!value) return std::nullopt;
+      track.Params[i] = *value;
+    }
+    track.ParamsFrom = TTrackFileContent::TParams::File;
+  }
+  return track;
+}
+
+}  // namespace
+
+std::optional<TPatternFileContent> ReadPatternText(std::string_view bytes) {
+  const std::vector<std::string_view> lines = SplitLines(bytes);
+  if (lines.size() < PatternLineCount) return std::nullopt;
+
+  TPatternFileContent content;
+  const std::vector<std::string> head = SplitCommaText(lines[0]);
+  if (head.size() < 2) return std::nullopt;
+  const auto tempo = NumberIn(head[0], 1, 999);
+  const auto kit = NumberIn(head[1], 0, KitCount - 1);
+  if (!tempo || !kit) return std::nullopt;
+  content.Tempo = std::to_string(*tempo);
+  content.DrumKit = *kit;
+
+  for (int t = 0; t < TrackCount; ++t) {
+    auto track = ReadTrackLine(lines[1 + t]);
+    if (!track) return std::nullopt;
+    content.Tracks[t] = std::move(*track);
+  }
+  return content;
+}
+
+void ApplyPatternContent(TDrumPattern& pattern, const TPatternFileContent& content) {
+  pattern.SetTempo(content.Tempo);
+  pattern.SetDrumKit(content.DrumKit);
+  for (int t = 0; t < TrackCount; ++t) {
+    const TTrackFileContent& track = content.Tracks[t];
+    pattern.SetMuted(t, track.Muted);
+    pattern.SetInstrument(t, track.Instrument);
+    pattern.SetVelocity(t, track.Velocity);
+    for (int s = 0; s < StepCount; ++s) pattern.SetStep(t, s, track.Steps[s]);
+    switch (track.ParamsFrom) {
+      case TTrackFileContent::TParams::Keep:
+        break;
+      case TTrackFileContent::TParams::Defaults:
+        ApplyInstrumentDefaults(pattern, t);
+        break;
+      case TTrackFileContent::TParams::File:
+        for (int i = 0; i < DrumParamCount; ++i) pattern.SetTrackParam(t, i, track.Params[i]);
+        break;
+    }
+  }
+}
+
+}  // namespace pulsimo

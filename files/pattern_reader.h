@@ -1,0 +1,47 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/drum_pattern.h"
+
+namespace pulsimo {
+
+// What one track line of a pattern file gives, checked and ready to apply.
+struct TTrackFileContent {
+  enum class TParams {
+    Keep,      // no instrument: the track keeps its parameters
+    Defaults,  // 19 fields: the instrument's defaults
+    File,      // the six values from the file
+  };
+
+  bool Muted = false;
+  int Instrument = -1;   // -1 or 0..46
+  std::string Velocity;  // empty, or the decimal text of 0..127
+  std::array<bool, StepCount> Steps{};
+  TParams ParamsFrom = TParams::Keep;
+  TDrumParams Params{};  // only with TParams::File
+};
+
+// A whole pattern file, checked. Numbers are held as the program's own decimal text.
+struct TPatternFileContent {
+  std::string Tempo;  // decimal text of 1..999
+  int DrumKit = 0;    // 0..10
+  std::array<TTrackFileContent, TrackCount> Tracks;
+};
+
+// Reads a pattern file's bytes by the line, field and number rules. None when
+// a line or field the format needs is missing, a number field is not a whole
+// number, or a value lies outside what the program can hold: a tempo outside
+// 1..999, a kit outside 0..10, a velocity neither empty nor 0..127, a read
+// parameter outside 0..127. An instrument outside 0..46 means no instrument.
+std::optional<TPatternFileContent> ReadPatternText(std::string_view bytes);
+
+// Applies checked content through the model's operations, in the reader's
+// order: tempo, kit, then track by track mute, instrument, velocity, steps,
+// parameters.
+void ApplyPatternContent(TDrumPattern& pattern, const TPatternFileContent& content);
+
+}  // namespace pulsimo
