@@ -1,0 +1,199 @@
+// pulsimo-render: a pattern file to the MIDI stream the program would play.
+//
+//   pulsimo-render [--ticks N] [--volume V] [--format text|mid] [-o FILE] PATTERN.dat
+//
+// Exit status: 0 done, 1 the pattern or the output failed, 2 bad arguments.
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "core/whole_number.h"
+#include "files/pattern_file.h"
+#include "files/replace_file.h"
+#include "tools/midi_file_writer.h"
+#include "tools/render_session.h"
+#include "tools/text_writer.h"
+
+namespace pulsimo {
+namespace {
+
+struct TRenderArguments {
+  std::int64_t Ticks = 16;
+  int Volume = 100;
+  std::string Format = "text";
+  std::optional<std::filesystem::path> Output;
+  std::optional<std::filesystem::path> Pattern;
+};
+
+std::optional<std::int32_t> NumberIn(std::string_view text, std::int32_t low, std::int32_t high) {
+  const auto value = ParseWholeNumber(text);
+  if (!value || *value < low || *value > high) return std::nullopt;
+  return value;
+}
+
+// The output formats, by the name --format takes.
+struct TFormat {
+  std::string_view Name;
+  std::unique_ptr<IRenderWriter> (*Make)(std::ostream& out, std::uint32_t stepIntervalMs);
+};
+const TFormat Formats[] = {
+    {"text", [](std::ostream& out, std::uint32_t) -> std::unique_ptr<IRenderWriter> {
+       return std::make_unique<TTextWriter>(out);
+     }},
+    {"mid", [](std::ostream& out, std::uint32_t interval) -> std::unique_ptr<IRenderWriter> {
+       return std::make_unique<TMidiFileWriter>(out, interval);
+     }},
+};
+
+const TFormat* FindFormat(std::string_view name) {
+  for (const TFormat& f : Formats)
+    if (f.Name == name) return &f;
+  return nullptr;
+}
+
+// The options, each with the word the usage line shows for its value.
+struct TOption {
+  std::string_view Name;
+  std::string_view Value;  // empty: the option takes no value
+  bool (*Set)(TRenderArguments& args, std::string_view value);  // false: a bad value
+};
+const TOption Options[] = {
+    {"--ticks", "N",
+     [](TRenderArguments& a, std::string_view v) {
+       const auto n = NumberIn(v, 0, 100000);
+       if (n) a.Ticks = *n;
+       return n.has_value();
+     }},
+    {"--volume", "V",
+     [](TRenderArguments& a, std::string_view v) {
+       const auto n = NumberIn(v, 0, 127);
+       if (n) a.Volume = *n;
+       return n.has_value();
+     }},
+    {"--format", "",  // the value word is the list of formats
+     [](TRenderArguments& a, std::string_view v) {
+       a.Format = v;
+       return FindFormat(v) != nullptr;
+     }},
+    {"-o", "FILE",
+     [](TRenderArguments& a, std::string_view v) {
+       a.Output = std::filesystem::path(v);
+       return !v.empty();
+     }},
+};
+
+std::string UsageLine() {
+  std::string line = "usage: pulsimo-render";
+  for (const TOption& o : Options) {
+    std::string value(o.Value);
+    if (o.Name == "--format")
+      for (const TFormat& f : Formats) value += (value.empty() ? "" : "|") + std::string(f.Name);
+    line += " [" + std::string(o.Name) + (value.empty() ? "" : " " + value) + "]";
+  }
+  return line + " PATTERN.dat";
+}
+
+// None on bad arguments.
+std::optional<TRenderArguments> ParseArguments(int argc, char** argv) {
+  TRenderArguments args;
+  bool optionsEnd = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    if (!optionsEnd && word == "--") {
+      optionsEnd = true;
+      continue;
+    }
+    if (optionsEnd || word.empty() || word[0] != '-' || word == "-") {
+      if (args.Pattern) return std::nullopt;  // one pattern only
+      args.Pattern = std::filesystem::path(word);
+      continue;
+    }
+    const TOption* option = nullptr;
+    for (const TOption& o : Options)
+      if (o.Name == word) option = &o;
+    if (!option || i + 1 >= argc || !option->Set(args, argv[i + 1])) return std::nullopt;
+    ++i;
+  }
+  if (!args.Pattern) return std::nullopt;
+  return args;
+}
+
+// The boxes of a command-line program: texts on standard error.
+struct TConsoleBoxes : IMessageBoxes {
+  void ShowMessage(const std::string& text) override { std::cerr << text << '\n'; }
+  void ShowError(const std::string& text) override { std::cerr << ErrorReportText(text) << '\n'; }
+};
+
+std::string SystemReason(int error) { return std::generic_category().message(error); }
+
+int Render(const TRenderArguments& args) {
+  TConsoleBoxes boxes;
+  TDrumPattern pattern;
+  pattern.SetVolume(args.Volume);
+  if (!OpenPattern(pattern, *args.Pattern, boxes)) return 1;
+  const auto interval = PatternStepInterval(pattern);
+  if (!interval) {
+    boxes.ShowMessage(CannotOpenFileText);
+    return 1;
+  }
+
+  std::ofstream file;
+  if (args.Output) {
+    errno = 0;
+    file.open(*args.Output, std::ios::binary | std::ios::trunc);
+    if (!file) {
+      boxes.ShowMessage(CannotSaveFileText(*args.Output, SystemReason(errno ? errno : EIO)));
+      return 1;
+    }
+  }
+  std::ostream& out = args.Output ? static_cast<std::ostream&>(file) : std::cout;
+
+  auto writer = FindFormat(args.Format)->Make(out, *interval);
+  errno = 0;
+  RenderSession(pattern, args.Ticks, *writer);
+  out.flush();
+  if (!out) {
+    const int error = errno ? errno : EIO;
+    if (args.Output) {
+      file.close();
+      std::error_code ec;
+      std::filesystem::remove(*args.Output, ec);  // no half-written file
+      boxes.ShowMessage(CannotSaveFileText(*args.Output, SystemReason(error)));
+    } else {
+      boxes.ShowMessage("標準出力に書き込めません: " + SystemReason(error));
+    }
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace pulsimo
+
+int main(int argc, char** argv) {
+  using namespace pulsimo;
+  std::ios::sync_with_stdio(false);
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    std::cout << UsageLine() << '\n';
+    return 0;
+  }
+  const auto args = ParseArguments(argc, argv);
+  if (!args) {
+    std::cerr << UsageLine() << '\n';
+    return 2;
+  }
+  try {
+    return Render(*args);
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << '\n';
+    return 1;
+  }
+}
