@@ -1,0 +1,259 @@
+// pulsimo-render from outside: the built program, its output and exit status.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "files/pattern_file.h"
+#include "midi/gs_messages.h"
+#include "midi/recording_sink.h"
+#include "sequencer/step_tick.h"
+#include "tests/files/scratch_dir.h"
+#include "tests/tools/smf_reader.h"
+
+extern char** environ;
+
+namespace pulsimo {
+namespace {
+
+using testing_files::ReadBytes;
+using testing_files::TRecordingBoxes;
+using testing_files::TScratchDir;
+using testing_files::WriteBytes;
+using testing_tools::ReadSmf;
+
+const std::string Usage =
+    "usage: pulsimo-render [--ticks N] [--volume V] [--format text|mid] [-o FILE] PATTERN.dat\n";
+
+struct TRun {
+  int Status = -1;  // the exit status, or -1 when the program did not exit by itself
+  std::string Out;
+  std::string Err;
+};
+
+const std::string Falses16 = [] {
+  std::string s;
+  for (int i = 0; i < 16; ++i) s += ",False";
+  return s;
+}();
+const std::string EmptyTrack = "false,-1,100" + Falses16 + ",0,0,0,0,0,0\r\n";
+
+class PulsimoRenderTest : public testing::Test {
+ protected:
+  TRun Run(const std::vector<std::string>& args) {
+    const auto outFile = dir / "stdout", errFile = dir / "stderr";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> words = {PULSIMO_RENDER};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    TRun run;
+    if (posix_spawn(&pid, PULSIMO_RENDER, &actions, nullptr, argv.data(), environ) != 0) {
+      ADD_FAILURE() << "cannot start " << PULSIMO_RENDER;
+      return run;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) run.Status = WEXITSTATUS(status);
+    run.Out = ReadBytes(outFile);
+    run.Err = ReadBytes(errFile);
+    return run;
+  }
+
+  std::string Pattern(const std::string& name, const std::string& text) {
+    WriteBytes(dir / name, text);
+    return (dir / name).string();
+  }
+
+  TScratchDir dir;
+};
+
+std::string Hex(const std::vector<std::uint8_t>& bytes) {
+  std::string s;
+  char buf[4];
+  for (std::uint8_t b : bytes) {
+    std::snprintf(buf, sizeof buf, " %02X", b);
+    s += buf;
+  }
+  return s;
+}
+
+// What the step tick sends for the file, told in the program's own text form:
+// the pattern opened as the window opens it, ticked by hand.
+std::string StepTickText(const std::string& file, int ticks, int volume) {
+  TDrumPattern pattern;
+  pattern.SetVolume(volume);
+  TRecordingBoxes boxes;
+  EXPECT_TRUE(OpenPattern(pattern, file, boxes));
+  const int interval = 15000 / std::stoi(pattern.Tempo());
+  TRecordingSink sink;
+  TStepSequencer sequencer(pattern, sink);
+  sink.SendLong(GsReset);
+  for (int k = 1; k <= ticks; ++k) {
+    sink.Now = std::int64_t{k} * interval;
+    sequencer.StepTick();
+  }
+  sink.Now = std::int64_t{ticks} * interval;
+  sink.SendShort(AllSoundOff);
+  std::string text;
+  for (const auto& m : sink.Messages) text += std::to_string(m.TimeMs) + Hex(m.Bytes) + "\n";
+  return text;
+}
+
+// Kick "36 Bass Drum 1" on step 1 at tempo 120, as a user would write it by hand.
+std::string KickFile() {
+  std::string text = "120 , 0\r\nfalse,1,100,True" + Falses16.substr(6) + "\r\n";
+  for (int t = 1; t < TrackCount; ++t) text += EmptyTrack;
+  return text;
+}
+
+TEST_F(PulsimoRenderTest, PrintsTheStreamOfOneKick) {
+  const auto file = Pattern("kick.dat", KickFile());
+  auto burst = [](int time) {
+    std::string lines;
+    for (const char* m : {"C9 00", "B9 63 18", "B9 62 24", "B9 06 40", "B9 63 1A", "B9 62 24", "B9 06 7F",
+                          "B9 63 1C", "B9 62 24", "B9 06 40", "B9 63 1D", "B9 62 24", "B9 06 00", "B9 63 1E",
+                          "B9 62 24", "B9 06 00", "B9 63 1F", "B9 62 24", "B9 06 00", "B9 07 5A", "99 24 64"})
+      lines += std::to_string(time) + " " + m + "\n";
+    return lines;
+  };
+  const TRun run = Run({"--volume", "90", "--ticks", "17", file});
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(run.Out, "0 F0 41 10 42 12 40 00 7F 00 41 F7\n" + burst(125) + "250 99 24 00\n" + burst(2125) +
+                         "2125 B9 78 00\n");
+}
+
+// Several tracks, a muted one, an empty and a zero velocity, hex numbers,
+// parameters from the file and from the defaults, and the loop's wrap.
+std::string RichFile() {
+  return "$61,3\r\n"                                                                        // tempo 97: 154 ms
+         "false,1,100,True,False,False,False,True,False,False,False,True,False,False,False,True,False,False,False\r\n"
+         "false,3,90,False,False,False,False,True,False,False,False,False,False,False,False,True,False,False,False,"
+         "64,99,$20,127,10,5\r\n"
+         "true,7,100,True,True,True,True,True,True,True,True,True,True,True,True,True,True,True,True\r\n"
+         "false,11,,True,False,True,False,True,False,True,False,True,False,True,False,True,False,True,False\r\n"
+         "false,46,0,False,False,False,False,False,False,False,False,False,False,False,False,False,False,False,True\r\n"
+         "false 20 127 True True False False True True False False True True False False True True False False\r\n" +
+         EmptyTrack + EmptyTrack;
+}
+
+TEST_F(PulsimoRenderTest, PrintsExactlyWhatTheStepTickSends) {
+  const auto file = Pattern("rich.dat", RichFile());
+  for (int ticks : {0, 1, 16, 20}) {
+    const TRun run = Run({"--ticks", std::to_string(ticks), file});
+    EXPECT_EQ(run.Status, 0) << ticks;
+    EXPECT_EQ(run.Err, "") << ticks;
+    EXPECT_EQ(run.Out, StepTickText(file, ticks, 100)) << ticks;
+  }
+  const TRun byDefault = Run({file});
+  EXPECT_EQ(byDefault.Out, StepTickText(file, 16, 100));
+  EXPECT_NE(byDefault.Out.find("\n2464 B9 78 00\n"), std::string::npos) << "16 × 154 ms";
+}
+
+TEST_F(PulsimoRenderTest, TheMidiFileHoldsTheSameStream) {
+  const auto file = Pattern("rich.dat", RichFile());
+  const auto mid = (dir / "out.mid").string();
+  const TRun run = Run({"--format", "mid", "-o", mid, "--ticks", "20", file});
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Out, "");
+  EXPECT_EQ(run.Err, "");
+
+  const std::string bytes = ReadBytes(mid);
+  const auto smf = ReadSmf(bytes);
+  ASSERT_TRUE(smf) << "not a MIDI file this reader understands";
+  EXPECT_EQ(smf->Format, 0);
+  EXPECT_EQ(smf->Division, 4 * 154) << "a quarter note is four steps";
+  EXPECT_EQ(smf->Tempo, 4 * 154 * 1000U);
+  std::string text;
+  for (const auto& e : smf->Events) text += std::to_string(e.TimeMs) + Hex(e.Bytes) + "\n";
+  EXPECT_EQ(text, Run({"--ticks", "20", file}).Out);
+
+  // The same file on standard output.
+  EXPECT_EQ(Run({"--ticks", "20", "--format", "mid", file}).Out, bytes);
+}
+
+TEST_F(PulsimoRenderTest, BadArgumentsGiveTheUsageAndStatus2) {
+  const auto file = Pattern("kick.dat", KickFile());
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"--ticks"},
+      {"--ticks", "-1", file},
+      {"--ticks", "100001", file},
+      {"--ticks", "ten", file},
+      {"--volume", "128", file},
+      {"--volume", "", file},
+      {"--format", "wave", file},
+      {"--format", "TEXT", file},
+      {"-o", "", file},
+      {"--loud", file},
+      {file, file},
+      {"--ticks", "4", "--volume", "1"},
+      {file, "-o"},
+  };
+  for (const auto& args : cases) {
+    const TRun run = Run(args);
+    const std::string shown = testing::PrintToString(args);
+    EXPECT_EQ(run.Status, 2) << shown;
+    EXPECT_EQ(run.Out, "") << shown;
+    EXPECT_EQ(run.Err, Usage) << shown;
+  }
+  const TRun help = Run({"--help"});
+  EXPECT_EQ(help.Status, 0);
+  EXPECT_EQ(help.Out, Usage);
+
+  // Numbers by the program's one rule, and a pattern after "--".
+  const TRun hex = Run({"--ticks", "$10", "--volume", "0x5A", "--", file});
+  EXPECT_EQ(hex.Status, 0);
+  EXPECT_EQ(hex.Out, Run({"--ticks", "16", "--volume", "90", file}).Out);
+}
+
+TEST_F(PulsimoRenderTest, AFileThatFailsToReadGivesStatus1AndNoOutput) {
+  std::string shortFile = KickFile();
+  shortFile.resize(shortFile.size() - EmptyTrack.size());
+  const std::string cases[] = {
+      (dir / "missing.dat").string(),
+      Pattern("empty.dat", ""),
+      Pattern("short.dat", shortFile),
+      Pattern("tempo0.dat", "0" + KickFile().substr(3)),
+      Pattern("binary.dat", std::string("\xFF\xFE\x00\x01\"", 5)),
+      dir.Path.string(),
+  };
+  for (const auto& file : cases) {
+    for (const char* format : {"text", "mid"}) {
+      const auto out = dir / "never.out";
+      const TRun run = Run({"--format", format, "-o", out.string(), file});
+      EXPECT_EQ(run.Status, 1) << file;
+      EXPECT_EQ(run.Err, "ファイルを開けません\n") << file;
+      EXPECT_FALSE(std::filesystem::exists(out)) << file;
+      const TRun toStdout = Run({"--format", format, file});
+      EXPECT_EQ(toStdout.Status, 1) << file;
+      EXPECT_EQ(toStdout.Out, "") << file;
+    }
+  }
+}
+
+TEST_F(PulsimoRenderTest, AnOutputThatCannotBeWrittenGivesStatus1) {
+  const auto file = Pattern("kick.dat", KickFile());
+  const auto target = dir / "no folder" / "out.mid";
+  const TRun run = Run({"--format", "mid", "-o", target.string(), file});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err, "ファイル「" + target.string() + "」を保存できません: No such file or directory\n");
+
+  const TRun full = Run({"-o", "/dev/full", file});
+  EXPECT_EQ(full.Status, 1);
+  EXPECT_NE(full.Err.find("「/dev/full」を保存できません"), std::string::npos) << full.Err;
+}
+
+}  // namespace
+}  // namespace pulsimo
