@@ -43,6 +43,26 @@ run_tests() {
   # The tests that race the step tick against edits, under ThreadSanitizer.
   build build-tsan -DPULSIMO_SANITIZE=thread -DPULSIMO_BUILD_UI=OFF -DPULSIMO_BUILD_BENCH=OFF
   TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L concurrency
+
+  # The pattern file reader against libFuzzer, for a bounded time; new inputs
+  # go to build-fuzz/, the committed seeds stay as they are.
+  build build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DPULSIMO_FUZZ=ON -DPULSIMO_BUILD_UI=OFF -DPULSIMO_BUILD_BENCH=OFF -DPULSIMO_BUILD_TESTS=OFF
+  fuzz pattern_reader "${PULSIMO_FUZZ_SECONDS:-45}"
+}
+
+# fuzz NAME SECONDS: runs build-fuzz/fuzz/NAME_fuzz with its seeds and
+# dictionary, its chatter in a log that is shown only when it finds something.
+fuzz() {
+  local name=$1 seconds=$2 log=build-fuzz/$1_fuzz.log corpus=build-fuzz/corpus-$1
+  mkdir -p "$corpus"
+  if build-fuzz/fuzz/"$name"_fuzz -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+      -dict=fuzz/"$name".dict -artifact_prefix=build-fuzz/ "$corpus" fuzz/corpus/"$name" >"$log" 2>&1; then
+    echo "fuzz $name: $(grep -Eo 'Done [0-9]+ runs in [0-9]+ second' "$log" | tail -1)s, nothing found"
+  else
+    tail -n 60 "$log" >&2
+    echo "fuzz $name: found a failure; see $log and build-fuzz/crash-*" >&2
+    return 1
+  fi
 }
 
 run_program() {

@@ -146,7 +146,10 @@ int Render(const TRenderArguments& args) {
   }
 
   std::ofstream file;
+  bool created = false;  // only a file this run created may be removed again
   if (args.Output) {
+    std::error_code ec;
+    created = !std::filesystem::exists(std::filesystem::symlink_status(*args.Output, ec));
     errno = 0;
     file.open(*args.Output, std::ios::binary | std::ios::trunc);
     if (!file) {
@@ -165,7 +168,8 @@ int Render(const TRenderArguments& args) {
     if (args.Output) {
       file.close();
       std::error_code ec;
-      std::filesystem::remove(*args.Output, ec);  // no half-written file
+      if (created && std::filesystem::is_regular_file(*args.Output, ec))
+        std::filesystem::remove(*args.Output, ec);  // no half-written file
       boxes.ShowMessage(CannotSaveFileText(*args.Output, SystemReason(error)));
     } else {
       boxes.ShowMessage("標準出力に書き込めません: " + SystemReason(error));

@@ -1,7 +1,9 @@
 // pulsimo-render from outside: the built program, its output and exit status.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <sstream>
@@ -44,8 +46,9 @@ const std::string EmptyTrack = "false,-1,100" + Falses16 + ",0,0,0,0,0,0\r\n";
 
 class PulsimoRenderTest : public testing::Test {
  protected:
-  TRun Run(const std::vector<std::string>& args) {
-    const auto outFile = dir / "stdout", errFile = dir / "stderr";
+  TRun Run(const std::vector<std::string>& args, std::filesystem::path outFile = {}) {
+    if (outFile.empty()) outFile = dir / "stdout";
+    const auto errFile = dir / "stderr";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -65,7 +68,7 @@ class PulsimoRenderTest : public testing::Test {
     int status = 0;
     waitpid(pid, &status, 0);
     if (WIFEXITED(status)) run.Status = WEXITSTATUS(status);
-    run.Out = ReadBytes(outFile);
+    if (std::filesystem::is_regular_file(outFile)) run.Out = ReadBytes(outFile);
     run.Err = ReadBytes(errFile);
     return run;
   }
@@ -250,9 +253,29 @@ TEST_F(PulsimoRenderTest, AnOutputThatCannotBeWrittenGivesStatus1) {
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Err, "ファイル「" + target.string() + "」を保存できません: No such file or directory\n");
 
-  const TRun full = Run({"-o", "/dev/full", file});
+  // A write that fails half way (the file-size limit, inherited by the
+  // program, stands in for a full disk): an old file is left, a new one removed.
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 300;
+  const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const auto fresh = dir / "fresh.txt", old = dir / "old.txt";
+  WriteBytes(old, "old");
+  const TRun toFresh = Run({"-o", fresh.string(), file});
+  const TRun toOld = Run({"-o", old.string(), file});
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(toFresh.Status, 1);
+  EXPECT_EQ(toFresh.Err, "ファイル「" + fresh.string() + "」を保存できません: File too large\n");
+  EXPECT_FALSE(std::filesystem::exists(fresh));
+  EXPECT_EQ(toOld.Status, 1);
+  EXPECT_TRUE(std::filesystem::exists(old));
+
+  const TRun full = Run({file}, "/dev/full");
   EXPECT_EQ(full.Status, 1);
-  EXPECT_NE(full.Err.find("「/dev/full」を保存できません"), std::string::npos) << full.Err;
+  EXPECT_EQ(full.Err, "標準出力に書き込めません: No space left on device\n");
 }
 
 }  // namespace
