@@ -52,9 +52,10 @@ void TMidiFileWriter::Delta(std::int64_t timeMs) {
   Time_ = timeMs;
 }
 
-void TMidiFileWriter::Message(std::int64_t timeMs, std::span<const std::uint8_t> bytes) {
+void TMidiFileWriter::Message(const TRecordedMessage& message) {
+  std::span<const std::uint8_t> bytes = message.Bytes;
   if (bytes.empty()) return;
-  Delta(timeMs);
+  Delta(message.TimeMs);
   if (bytes[0] == 0xF0) {
     Track_ += static_cast<char>(0xF0);
     VariableLength(static_cast<std::uint32_t>(bytes.size() - 1));

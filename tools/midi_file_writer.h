@@ -16,7 +16,7 @@ namespace pulsimo {
 class TMidiFileWriter : public IRenderWriter {
  public:
   TMidiFileWriter(std::ostream& out, std::uint32_t stepIntervalMs);
-  void Message(std::int64_t timeMs, std::span<const std::uint8_t> bytes) override;
+  void Message(const TRecordedMessage& message) override;
   void Finish() override;
 
   std::uint16_t Division() const { return Division_; }

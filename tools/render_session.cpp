@@ -26,7 +26,7 @@ void RenderSession(const TDrumPattern& pattern, std::int64_t ticks, IRenderWrite
   TStepSequencer sequencer(pattern, sink);
   // Hands on what the sink recorded, a tick at a time, so memory stays small.
   auto pass = [&] {
-    for (const TRecordedMessage& m : sink.Messages) writer.Message(m.TimeMs, m.Bytes);
+    for (const TRecordedMessage& m : sink.Messages) writer.Message(m);
     sink.Messages.clear();
   };
 

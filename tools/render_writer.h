@@ -1,7 +1,6 @@
 #pragma once
 
-#include <cstdint>
-#include <span>
+#include "midi/recording_sink.h"
 
 namespace pulsimo {
 
@@ -9,8 +8,8 @@ namespace pulsimo {
 class IRenderWriter {
  public:
   virtual ~IRenderWriter() = default;
-  // timeMs: whole milliseconds since Play; never less than the time before.
-  virtual void Message(std::int64_t timeMs, std::span<const std::uint8_t> bytes) = 0;
+  // TimeMs: whole milliseconds since Play, never less than the time before.
+  virtual void Message(const TRecordedMessage& message) = 0;
   // After the last message.
   virtual void Finish() = 0;
 };

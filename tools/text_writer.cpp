@@ -4,10 +4,10 @@
 
 namespace pulsimo {
 
-void TTextWriter::Message(std::int64_t timeMs, std::span<const std::uint8_t> bytes) {
+void TTextWriter::Message(const TRecordedMessage& message) {
   static constexpr char Hex[] = "0123456789ABCDEF";
-  std::string line = std::to_string(timeMs);
-  for (std::uint8_t b : bytes) {
+  std::string line = std::to_string(message.TimeMs);
+  for (std::uint8_t b : message.Bytes) {
     line += ' ';
     line += Hex[b >> 4];
     line += Hex[b & 0xF];

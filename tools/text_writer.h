@@ -11,7 +11,7 @@ namespace pulsimo {
 class TTextWriter : public IRenderWriter {
  public:
   explicit TTextWriter(std::ostream& out) : Out(out) {}
-  void Message(std::int64_t timeMs, std::span<const std::uint8_t> bytes) override;
+  void Message(const TRecordedMessage& message) override;
   void Finish() override { Out.flush(); }
 
  private:

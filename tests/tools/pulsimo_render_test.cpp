@@ -46,12 +46,14 @@ const std::string EmptyTrack = "false,-1,100" + Falses16 + ",0,0,0,0,0,0\r\n";
 
 class PulsimoRenderTest : public testing::Test {
  protected:
+  // Standard output goes to a new file, or to an existing outFile (a device).
   TRun Run(const std::vector<std::string>& args, std::filesystem::path outFile = {}) {
+    const int outFlags = outFile.empty() ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY;
     if (outFile.empty()) outFile = dir / "stdout";
     const auto errFile = dir / "stderr";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), outFlags, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::vector<std::string> words = {PULSIMO_RENDER};
     words.insert(words.end(), args.begin(), args.end());
@@ -273,6 +275,7 @@ TEST_F(PulsimoRenderTest, AnOutputThatCannotBeWrittenGivesStatus1) {
   EXPECT_EQ(toOld.Status, 1);
   EXPECT_TRUE(std::filesystem::exists(old));
 
+  if (!std::filesystem::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full";
   const TRun full = Run({file}, "/dev/full");
   EXPECT_EQ(full.Status, 1);
   EXPECT_EQ(full.Err, "標準出力に書き込めません: No space left on device\n");
