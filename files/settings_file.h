@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pulsimo {
+
+// A text file of sections and keys, held whole in memory between reading and
+// writing. Section and key names match without regard to ASCII letter case;
+// blanks around keys and values are dropped when read. Empty lines, lines
+// beginning with ";" and lines before the first section are ignored; every
+// other section and key is kept and written back. Written with CR LF, an
+// empty line after each section.
+class TSettingsFile {
+ public:
+  TSettingsFile() = default;
+
+  static TSettingsFile Parse(std::string_view text);
+  // A file that does not exist, or cannot be read, gives an empty document.
+  static TSettingsFile Load(const std::filesystem::path& path);
+
+  std::string Format() const;
+  // Writes a new file beside the target (creating its folder), flushes it to
+  // disk and renames it over the target, so a failure leaves the old file
+  // whole. Throws std::runtime_error with a text naming the file and the
+  // system's reason.
+  void Save(const std::filesystem::path& path) const;
+
+  std::string ReadString(std::string_view section, std::string_view key, std::string_view fallback) const;
+  // The value read as a whole number (ParseWholeNumber); anything else gives fallback.
+  std::int32_t ReadInteger(std::string_view section, std::string_view key, std::int32_t fallback) const;
+  void WriteString(std::string_view section, std::string_view key, std::string_view value);
+  void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
+
+ private:
+  struct TLine {
+    std::string Key;    // trimmed; the whole line when it holds no "="
+    std::string Value;  // trimmed
+    bool HasValue = true;
+  };
+  struct TSection {
+    std::string Name;
+    std::vector<TLine> Lines;
+  };
+  const TLine* Find(std::string_view section, std::string_view key) const;
+
+  std::vector<TSection> Sections_;
+};
+
+// The blanks the settings reader drops around a key or value (spaces, tabs
+// and other control characters). Names read back from the file compare equal
+// to names trimmed with this.
+std::string_view TrimSettingsText(std::string_view text);
+
+// Where the settings live: the executable's path with its extension replaced
+// by ".ini", when that file exists or its folder can be written; otherwise
+// $XDG_CONFIG_HOME (by default ~/.config) / pulsimo / pulsimo.ini.
+std::filesystem::path SettingsFilePath(const std::filesystem::path& executable);
+
+}  // namespace pulsimo

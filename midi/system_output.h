@@ -1,0 +1,15 @@
+#pragma once
+
+#include <memory>
+
+#include "midi/midi_output_service.h"
+
+namespace pulsimo {
+
+// The system's MIDI outputs as one service: the devices of every back end,
+// one list after the other (ALSA sequencer ports, then JACK MIDI inputs).
+// Prints nothing, starts no server, and costs no noticeable time where a
+// back end's system is missing.
+std::unique_ptr<IMidiOutputService> MakeSystemOutputService();
+
+}  // namespace pulsimo
