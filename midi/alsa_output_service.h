@@ -1,0 +1,17 @@
+#pragma once
+
+#include <memory>
+
+#include "midi/midi_output_service.h"
+
+namespace pulsimo {
+
+// The ALSA sequencer's ports that accept output, through RtMidi. Devices are
+// named "client name:port name". Where there is no ALSA sequencer the service
+// has no devices, prints nothing and costs no time.
+//
+// Device IDs refer to the listing of the latest DeviceCount(); an open finds
+// the same port again even when others came or went in between.
+std::unique_ptr<IMidiOutputService> MakeAlsaOutputService();
+
+}  // namespace pulsimo
