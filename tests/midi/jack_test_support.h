@@ -1,0 +1,70 @@
+#pragma once
+
+// A JACK server and a recording receiver of the test's own, each a child
+// process started here and stopped by its process id.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pulsimo::testing {
+
+// jackd with the dummy back end (48 kHz, 256 frames) under a name unique to
+// this process. Sets JACK_DEFAULT_SERVER so this process's clients find it.
+class TJackServer {
+ public:
+  TJackServer();
+  ~TJackServer();
+  TJackServer(const TJackServer&) = delete;
+  TJackServer& operator=(const TJackServer&) = delete;
+
+  // False when the server did not come up within a few seconds.
+  bool Running() const { return Pid_ > 0; }
+  const std::string& Name() const { return Name_; }
+  // Kills the server at once, as a crash would.
+  void Kill();
+
+ private:
+  std::string Name_;
+  pid_t Pid_ = -1;
+};
+
+struct TReceivedEvent {
+  std::uint32_t Frame;
+  std::vector<std::uint8_t> Bytes;
+};
+
+// jack_midi_recorder under the given client name; its port is "NAME:in".
+class TRecorder {
+ public:
+  explicit TRecorder(const std::string& clientName);
+  ~TRecorder();
+  TRecorder(const TRecorder&) = delete;
+  TRecorder& operator=(const TRecorder&) = delete;
+
+  bool Running() const { return Pid_ > 0; }
+  std::string PortName() const { return Name_ + ":in"; }
+  // The events received since the last call.
+  std::vector<TReceivedEvent> Take();
+  // Kills the receiver at once.
+  void Kill();
+
+ private:
+  bool ReadLine(std::string& line, std::chrono::milliseconds timeout);
+
+  std::string Name_;
+  pid_t Pid_ = -1;
+  int ToChild_ = -1;
+  int FromChild_ = -1;
+  std::string Pending_;
+};
+
+// Starts a child process with its output thrown away; -1 on failure.
+pid_t Spawn(const std::vector<std::string>& argv, int stdinFd = -1, int stdoutFd = -1);
+// Waits up to timeout for the child to end; kills it after that. Returns its status.
+int Reap(pid_t pid, std::chrono::milliseconds timeout);
+
+}  // namespace pulsimo::testing
