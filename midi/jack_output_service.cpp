@@ -105,6 +105,10 @@ bool TJackOutputService::Open(int id) {
   const int result = jack_connect(Client_, jack_port_name(Port_), device.c_str());
   if (result != 0 && result != EEXIST) return false;
   Connected_ = device;
+  // The server puts a new connection into the graph at a cycle's start: two
+  // cycles on, the first message sent goes through it.
+  const std::uint64_t start = Cycles_.load(std::memory_order_acquire);
+  WaitWhileCycling([&] { return Cycles_.load(std::memory_order_acquire) >= start + 2; });
   Open_.store(true, std::memory_order_release);
   return true;
 }
@@ -117,12 +121,9 @@ void TJackOutputService::Close() {
   Connected_.clear();
 }
 
-// Waits until every message written has been carried into a cycle, and that
-// cycle has been followed by one more, so the receiver has had it. Gives up
-// when the server goes away or the cycles stop coming.
-void TJackOutputService::WaitForDelivery() {
+template <class TDone>
+void TJackOutputService::WaitWhileCycling(TDone done) {
   using Clock = std::chrono::steady_clock;
-  const std::uint64_t target = Written_.load(std::memory_order_acquire);
   const std::uint32_t rate = SampleRate_.load(std::memory_order_relaxed);
   const std::uint32_t frames = PeriodFrames_.load(std::memory_order_relaxed);
   const auto period = std::chrono::microseconds(rate ? std::uint64_t{frames} * 1000000 / rate : 0);
@@ -130,15 +131,8 @@ void TJackOutputService::WaitForDelivery() {
 
   std::uint64_t lastCycles = Cycles_.load(std::memory_order_acquire);
   auto lastProgress = Clock::now();
-  std::uint64_t cyclesAtCarry = 0;
-  bool carried = false;
-  while (!Gone_.load(std::memory_order_acquire)) {
+  while (!Gone_.load(std::memory_order_acquire) && !done()) {
     const std::uint64_t cycles = Cycles_.load(std::memory_order_acquire);
-    if (!carried && Carried_.load(std::memory_order_acquire) >= target) {
-      carried = true;
-      cyclesAtCarry = cycles;
-    }
-    if (carried && cycles >= cyclesAtCarry + 2) return;
     const auto now = Clock::now();
     if (cycles != lastCycles) {
       lastCycles = cycles;
@@ -148,6 +142,18 @@ void TJackOutputService::WaitForDelivery() {
     }
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
+}
+
+// Every message written is carried into a cycle, and that cycle is followed
+// by one more, so the receiver has had it.
+void TJackOutputService::WaitForDelivery() {
+  const std::uint64_t target = Written_.load(std::memory_order_acquire);
+  std::uint64_t carriedBy = 0;
+  WaitWhileCycling([&] {
+    const std::uint64_t cycles = Cycles_.load(std::memory_order_acquire);
+    if (carriedBy == 0 && Carried_.load(std::memory_order_acquire) >= target) carriedBy = cycles + 1;
+    return carriedBy != 0 && cycles >= carriedBy + 1;
+  });
 }
 
 void TJackOutputService::Push(const std::uint8_t* bytes, std::size_t size) {

@@ -58,6 +58,10 @@ class TJackOutputService : public IMidiOutputService {
   bool Join();
   void Leave();
   void Push(const std::uint8_t* bytes, std::size_t size);
+  // Polls until done() holds; gives up when the server goes away or its
+  // cycles stop coming.
+  template <class TDone>
+  void WaitWhileCycling(TDone done);
   void WaitForDelivery();
   static int Process(std::uint32_t frames, void* self);
   static void Shutdown(void* self);

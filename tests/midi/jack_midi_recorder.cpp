@@ -5,7 +5,8 @@
 //   jack_midi_recorder CLIENT-NAME
 // Prints "ready" once its port exists. Then, for each "dump" line on its
 // standard input, prints the events recorded since the last dump, one
-// "FRAME HEX-BYTES" line each, and "end". Ends at "quit" or end of input.
+// "FRAME HEX-BYTES" line each, and "end XRUNS" with the number of cycles the
+// server reported as overrun so far. Ends at "quit" or end of input.
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -26,6 +27,7 @@ struct TEvent {
 constexpr std::size_t Capacity = 1 << 16;
 TEvent Events[Capacity];
 std::atomic<std::size_t> Count{0};
+std::atomic<unsigned> Xruns{0};
 jack_client_t* Client = nullptr;
 jack_port_t* Input = nullptr;
 
@@ -46,6 +48,11 @@ int Process(jack_nframes_t frames, void*) {
   return 0;
 }
 
+int OnXrun(void*) {
+  Xruns.fetch_add(1, std::memory_order_relaxed);
+  return 0;
+}
+
 void Quiet(const char*) {}
 
 }  // namespace
@@ -57,7 +64,9 @@ int main(int argc, char** argv) {
   Client = jack_client_open(argv[1], static_cast<jack_options_t>(JackNoStartServer | JackUseExactName), nullptr);
   if (!Client) return 1;
   Input = jack_port_register(Client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-  if (!Input || jack_set_process_callback(Client, Process, nullptr) != 0 || jack_activate(Client) != 0) return 1;
+  if (!Input || jack_set_process_callback(Client, Process, nullptr) != 0 ||
+      jack_set_xrun_callback(Client, OnXrun, nullptr) != 0 || jack_activate(Client) != 0)
+    return 1;
   std::printf("ready %u %u\n", jack_get_sample_rate(Client), jack_get_buffer_size(Client));
   std::fflush(stdout);
 
@@ -72,7 +81,7 @@ int main(int argc, char** argv) {
       for (std::uint32_t k = 0; k < Events[shown].Size; ++k) std::printf("%02X", Events[shown].Bytes[k]);
       std::printf("\n");
     }
-    std::printf("end\n");
+    std::printf("end %u\n", Xruns.load(std::memory_order_relaxed));
     std::fflush(stdout);
   }
   jack_client_close(Client);

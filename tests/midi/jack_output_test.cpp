@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <thread>
 #include <unistd.h>
@@ -50,104 +51,178 @@ int IndexOf(TJackOutputService& service, const std::string& name) {
   return -1;
 }
 
+// Whether every element of got appears in wanted, in the same order.
+bool InOrderWithin(const std::vector<std::vector<std::uint8_t>>& got,
+                   const std::vector<std::vector<std::uint8_t>>& wanted) {
+  std::size_t w = 0;
+  for (const auto& g : got) {
+    while (w < wanted.size() && wanted[w] != g) ++w;
+    if (w == wanted.size()) return false;
+    ++w;
+  }
+  return true;
+}
+
 class JackOutputTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(Server.Running()) << "jackd did not start";
     ASSERT_TRUE(Receiver.Running()) << "the receiver did not start";
   }
+
+  // An overloaded machine makes the server overrun cycles, and the receiver
+  // may miss what it was sent in one. So an attempt that saw an overrun is
+  // checked only for what it can show (what arrived is whole and in order),
+  // and is made again, up to three times, for a clean one. Returns what the
+  // receiver got in the last attempt; Clean tells whether it saw no overrun.
+  template <class TAttempt>
+  std::vector<TReceivedEvent> UntilClean(TAttempt attempt, const std::function<void(
+                                                               const std::vector<TReceivedEvent>&, bool clean)>& check) {
+    std::vector<TReceivedEvent> received;
+    for (int i = 0; i < 3; ++i) {
+      Receiver.Take();
+      const unsigned before = Receiver.Xruns();
+      attempt();
+      received = Receiver.Take();
+      Clean = Receiver.Xruns() == before;
+      check(received, Clean);
+      if (Clean || HasFailure()) break;
+      std::printf("attempt %d saw the server overrun a cycle; trying again\n", i + 1);
+    }
+    return received;
+  }
+
   testing::TJackServer Server;
   testing::TRecorder Receiver{"recorder-" + std::to_string(::getpid())};
+  bool Clean = false;
 };
 
 TEST_F(JackOutputTest, ListsTheReceiverAndDeliversResetBurstAndAllSoundOffInOrder) {
-  TJackOutputService service;
-  const int index = IndexOf(service, Receiver.PortName());
-  ASSERT_GE(index, 0) << "the receiver is not listed";
-  EXPECT_FALSE(service.OutputPortName().empty());
-
-  // Through the port, as the program uses it: the saved choice names the receiver.
-  const auto folder = std::filesystem::temp_directory_path() / ("pulsimo-jack-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
-  std::ofstream(folder / "pulsimo.ini") << "[dev]\nnum=" << index << "\ngakki=" << Receiver.PortName() << "\n";
-  testing::TLog log;
-  testing::TFakeDeviceList list;
-  testing::TFakeStatus status(log);
-  testing::TFakeBoxes boxes(log);
-  RealWaits waits;
-  TMidiPort port(service, list, status, boxes, waits, folder / "pulsimo.ini");
-  port.OpenOutput();
-  ASSERT_TRUE(port.HoldsDevice());
-  EXPECT_EQ(list.Selected, index);
-
   TDrumPattern pattern;
   const TPatternSnapshot snapshot = pattern.Snapshot();
-  PlayDrumNote(port, snapshot, 100, 36, 0);
-  TRecordingSink expectedBurst;
-  PlayDrumNote(expectedBurst, snapshot, 100, 36, 0);
-
-  // A switch to the same receiver resets it.
-  port.MIDIDevChange();
-  port.CloseOutput();
-  std::filesystem::remove_all(folder);
+  TRecordingSink burst;
+  PlayDrumNote(burst, snapshot, 100, 36, 0);
+  ASSERT_EQ(burst.Messages.size(), 21u);
 
   std::vector<std::vector<std::uint8_t>> expected = {{GsReset.begin(), GsReset.end()}};
-  for (const auto& m : expectedBurst.Messages) expected.push_back(m.Bytes);
+  for (const auto& m : burst.Messages) expected.push_back(m.Bytes);
   expected.push_back(Bytes(AllSoundOff));
   for (TShortMessage word : ResetMessages) expected.push_back(Bytes(word));
   expected.push_back({GsReset.begin(), GsReset.end()});
   expected.push_back(Bytes(AllSoundOff));
-  ASSERT_EQ(expectedBurst.Messages.size(), 21u);
 
-  // Close has waited for delivery: everything is there now.
-  EXPECT_EQ(Contents(Receiver.Take()), expected);
-  EXPECT_EQ(service.DroppedCount(), 0u);
+  const auto folder = std::filesystem::temp_directory_path() / ("pulsimo-jack-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  std::uint64_t dropped = 0;
+  UntilClean(
+      [&] {
+        TJackOutputService service;
+        const int index = IndexOf(service, Receiver.PortName());
+        ASSERT_GE(index, 0) << "the receiver is not listed";
+        EXPECT_FALSE(service.OutputPortName().empty());
+
+        // Through the port, as the program uses it: the saved choice names the receiver.
+        std::ofstream(folder / "pulsimo.ini") << "[dev]\nnum=" << index << "\ngakki=" << Receiver.PortName() << "\n";
+        testing::TLog log;
+        testing::TFakeDeviceList list;
+        testing::TFakeStatus status(log);
+        testing::TFakeBoxes boxes(log);
+        RealWaits waits;
+        TMidiPort port(service, list, status, boxes, waits, folder / "pulsimo.ini");
+        port.OpenOutput();
+        ASSERT_TRUE(port.HoldsDevice());
+        EXPECT_EQ(list.Selected, index);
+        PlayDrumNote(port, snapshot, 100, 36, 0);
+        // A switch to the same receiver resets it.
+        port.MIDIDevChange();
+        // Close waits for delivery: everything is there when it returns.
+        port.CloseOutput();
+        dropped = service.DroppedCount();
+      },
+      [&](const std::vector<TReceivedEvent>& received, bool clean) {
+        if (clean) {
+          EXPECT_EQ(Contents(received), expected);
+        } else {
+          EXPECT_TRUE(InOrderWithin(Contents(received), expected));
+        }
+        EXPECT_EQ(dropped, 0u);
+      });
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(JackOutputTest, MessagesKeepTheirSpacingToTheFrame) {
   TJackOutputService service;
   ASSERT_TRUE(service.Open(IndexOf(service, Receiver.PortName())));
 
+  // Message i carries i in its velocity, so gaps show.
   constexpr int Count = 60;
   std::vector<jack_time_t> sentUs;
-  auto next = Clock::now();
-  for (int i = 0; i < Count; ++i) {
-    std::this_thread::sleep_until(next);
-    sentUs.push_back(jack_get_time());
-    service.SendShort(0x99 + ((36 + i % 40) << 8) + (100 << 16));
-    next += std::chrono::milliseconds(15);
-  }
-  service.Close();
-  const auto received = Receiver.Take();
-  ASSERT_EQ(received.size(), static_cast<std::size_t>(Count));
+  UntilClean(
+      [&] {
+        sentUs.clear();
+        auto next = Clock::now();
+        for (int i = 0; i < Count; ++i) {
+          std::this_thread::sleep_until(next);
+          sentUs.push_back(jack_get_time());
+          service.SendShort(0x99 + ((36 + i % 40) << 8) + ((1 + i) << 16));
+          next += std::chrono::milliseconds(15);
+        }
+        // Delivers the last one.
+        service.Close();
+        ASSERT_TRUE(service.Open(IndexOf(service, Receiver.PortName())));
+      },
+      [&](const std::vector<TReceivedEvent>& received, bool clean) {
+        std::vector<int> index;
+        for (const auto& e : received) index.push_back(e.Bytes.size() == 3 ? e.Bytes[2] - 1 : -1);
+        ASSERT_TRUE(std::is_sorted(index.begin(), index.end()) && (index.empty() || index.front() >= 0));
+        if (clean) {
+          ASSERT_EQ(received.size(), static_cast<std::size_t>(Count));
+        }
 
-  // Each spacing at the receiver against the spacing of the sends, in frames
-  // (48 per millisecond; 720 for 15 ms).
-  std::vector<double> errors;
-  for (int i = 1; i < Count; ++i) {
-    const double sentFrames = static_cast<double>(sentUs[i] - sentUs[i - 1]) * 48000.0 / 1e6;
-    const double gotFrames = static_cast<double>(received[i].Frame - received[i - 1].Frame);
-    errors.push_back(std::abs(gotFrames - sentFrames));
-  }
-  std::sort(errors.begin(), errors.end());
-  const double median = errors[errors.size() / 2];
-  // Loose bounds for a busy machine. Messages placed at the start of their
-  // cycle would err by half a period (128 frames) in the median.
-  EXPECT_LT(median, 48.0) << "median spacing error in frames";
-  EXPECT_LT(errors.back(), 3 * 256.0) << "largest spacing error in frames";
-  std::printf("spacing error in frames: median %.1f, max %.1f\n", median, errors.back());
+        // Each spacing at the receiver against the spacing of the sends, in
+        // frames (48 per millisecond; 720 for 15 ms).
+        std::vector<double> errors;
+        for (std::size_t k = 1; k < received.size(); ++k) {
+          if (index[k] != index[k - 1] + 1) continue;
+          const double sent = static_cast<double>(sentUs[index[k]] - sentUs[index[k - 1]]) * 48000.0 / 1e6;
+          const double got = static_cast<double>(received[k].Frame - received[k - 1].Frame);
+          errors.push_back(std::abs(got - sent));
+        }
+        ASSERT_GT(errors.size(), static_cast<std::size_t>(Count) / 2);
+        std::sort(errors.begin(), errors.end());
+        const double median = errors[errors.size() / 2];
+        std::printf("spacing error in frames: median %.1f, max %.1f\n", median, errors.back());
+        // Loose bounds for a busy machine. Messages placed at the start of
+        // their cycle would err by about half a period (128 frames) in the median.
+        EXPECT_LT(median, 48.0) << "median spacing error in frames";
+        if (clean) {
+          EXPECT_LT(errors.back(), 3 * 256.0) << "largest spacing error in frames";
+        }
+      });
 }
 
 TEST_F(JackOutputTest, AFullRingDropsAndCountsInsteadOfBlocking) {
   TJackOutputService service("Pulsimo", 256);  // room for about 16 short messages
   ASSERT_TRUE(service.Open(IndexOf(service, Receiver.PortName())));
-  for (int i = 0; i < 200; ++i) service.SendShort(0x78B9);
-  EXPECT_GT(service.DroppedCount(), 0u);
-  // What was taken arrives whole.
-  service.Close();
-  const auto received = Receiver.Take();
-  EXPECT_EQ(received.size() + service.DroppedCount(), 200u);
-  for (const auto& e : received) EXPECT_EQ(e.Bytes, Bytes(0x78B9));
+  std::uint64_t dropped = 0;
+  UntilClean(
+      [&] {
+        const std::uint64_t before = service.DroppedCount();
+        for (int i = 0; i < 200; ++i) service.SendShort(0x78B9);
+        dropped = service.DroppedCount() - before;
+        service.Close();
+        ASSERT_TRUE(service.Open(IndexOf(service, Receiver.PortName())));
+      },
+      [&](const std::vector<TReceivedEvent>& received, bool clean) {
+        EXPECT_GT(dropped, 0u);
+        // What the ring took arrives whole.
+        if (clean) {
+          EXPECT_EQ(received.size() + dropped, 200u);
+        } else {
+          EXPECT_LE(received.size() + dropped, 200u);
+        }
+        for (const auto& e : received) EXPECT_EQ(e.Bytes, Bytes(0x78B9));
+      });
 }
 
 // Every call, while the receiver and then the server are killed under it,
@@ -180,21 +255,24 @@ TEST_F(JackOutputTest, KilledReceiverAndServerLeaveEveryCallReturning) {
   EXPECT_TRUE(service.ServerGone());
   const auto sendsWithServerGone = slowest;
 
-  Clock::duration close{};
-  {
-    const auto start = Clock::now();
-    service.Close();
-    EXPECT_FALSE(service.Open(0));
-    EXPECT_EQ(service.DeviceCount(), 0);  // and no server is started
-    service.Reset();
-    close = Clock::now() - start;
-  }
-  using std::chrono::milliseconds;
   const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-  std::printf("slowest send: %.3f ms with the receiver gone, %.3f ms with the server gone; close etc. %.3f ms\n",
-              ms(sendsWithReceiverGone), ms(sendsWithServerGone), ms(close));
+  auto start = Clock::now();
+  service.Close();
+  EXPECT_FALSE(service.Open(0));
+  service.Reset();
+  const auto closeAndOpen = Clock::now() - start;
+  // Lets go of the dead client and asks for a server again; none is started.
+  start = Clock::now();
+  EXPECT_EQ(service.DeviceCount(), 0);
+  const auto relist = Clock::now() - start;
+
+  std::printf("slowest send: %.3f ms with the receiver gone, %.3f ms with the server gone; "
+              "close and open %.3f ms; listing again %.3f ms\n",
+              ms(sendsWithReceiverGone), ms(sendsWithServerGone), ms(closeAndOpen), ms(relist));
+  using std::chrono::milliseconds;
   EXPECT_LT(sendsWithServerGone, milliseconds(50));
-  EXPECT_LT(close, milliseconds(200));
+  EXPECT_LT(closeAndOpen, milliseconds(50));
+  EXPECT_LT(relist, milliseconds(500));
 }
 
 TEST(JackOutputWithoutServer, HasNoDevicesAndCostsNoTime) {

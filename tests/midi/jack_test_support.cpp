@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #ifndef PULSIMO_JACK_MIDI_RECORDER
@@ -52,14 +53,19 @@ TJackServer::TJackServer() {
   Name_ = "pulsimo-test-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
   ::setenv("JACK_DEFAULT_SERVER", Name_.c_str(), 1);
   ::setenv("JACK_NO_START_SERVER", "1", 1);
+  Start();
+}
+
+bool TJackServer::Start() {
   Pid_ = Spawn({"jackd", "-n", Name_, "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256"});
-  if (Pid_ <= 0) return;
+  if (Pid_ <= 0) return false;
   const pid_t wait = Spawn({"jack_wait", "-s", Name_, "-w", "-t", "5"});
   const int status = Reap(wait, std::chrono::seconds(10));
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    Kill();
-    return;
-  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+  ::kill(Pid_, SIGKILL);
+  Reap(Pid_, std::chrono::seconds(5));
+  Pid_ = -1;
+  return false;
 }
 
 void TJackServer::Kill() {
@@ -67,12 +73,22 @@ void TJackServer::Kill() {
   ::kill(Pid_, SIGKILL);
   Reap(Pid_, std::chrono::seconds(5));
   Pid_ = -1;
+  Killed_ = true;
 }
 
 TJackServer::~TJackServer() {
-  if (Pid_ <= 0) return;
-  ::kill(Pid_, SIGTERM);
-  Reap(Pid_, std::chrono::seconds(5));
+  // A killed server leaves its shared memory behind; a server of the same
+  // name takes it over and frees it when it ends properly.
+  if (Killed_) Start();
+  if (Pid_ > 0) {
+    ::kill(Pid_, SIGTERM);
+    Reap(Pid_, std::chrono::seconds(5));
+  }
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ec)) {
+    const std::string file = entry.path().filename().string();
+    if (file.find("_" + Name_ + "_") != std::string::npos) std::filesystem::remove(entry.path(), ec);
+  }
 }
 
 TRecorder::TRecorder(const std::string& clientName) : Name_(clientName) {
@@ -132,7 +148,11 @@ std::vector<TReceivedEvent> TRecorder::Take() {
   static const char dump[] = "dump\n";
   if (::write(ToChild_, dump, sizeof dump - 1) != sizeof dump - 1) return events;
   std::string line;
-  while (ReadLine(line, std::chrono::seconds(5)) && line != "end") {
+  while (ReadLine(line, std::chrono::seconds(5))) {
+    if (line.rfind("end", 0) == 0) {
+      Xruns_ = static_cast<unsigned>(std::strtoul(line.c_str() + 3, nullptr, 10));
+      break;
+    }
     const auto space = line.find(' ');
     TReceivedEvent e{static_cast<std::uint32_t>(std::strtoul(line.c_str(), nullptr, 10)), {}};
     for (std::size_t i = space + 1; i + 1 < line.size(); i += 2)

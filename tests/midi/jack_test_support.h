@@ -28,8 +28,10 @@ class TJackServer {
   void Kill();
 
  private:
+  bool Start();
   std::string Name_;
   pid_t Pid_ = -1;
+  bool Killed_ = false;
 };
 
 struct TReceivedEvent {
@@ -49,6 +51,9 @@ class TRecorder {
   std::string PortName() const { return Name_ + ":in"; }
   // The events received since the last call.
   std::vector<TReceivedEvent> Take();
+  // Overrun cycles the server reported to the receiver, up to the last Take.
+  // In such a cycle an overloaded machine may lose what the receiver was sent.
+  unsigned Xruns() const { return Xruns_; }
   // Kills the receiver at once.
   void Kill();
 
@@ -60,6 +65,7 @@ class TRecorder {
   int ToChild_ = -1;
   int FromChild_ = -1;
   std::string Pending_;
+  unsigned Xruns_ = 0;
 };
 
 // Starts a child process with its output thrown away; -1 on failure.
