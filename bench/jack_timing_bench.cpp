@@ -1,7 +1,8 @@
 // Timing of one message every 15 ms through the program's JACK back end and
 // through RtMidi's JACK output, side by side in one run against one receiver.
 // The timing error of a message is how far its arrival at the receiver lies
-// from its send time plus that output's typical (median) latency.
+// from its send time plus that output's typical (median) latency; the
+// latency spread is the latest minus the earliest latency of the run.
 //
 //   jack_timing_bench [SECONDS]     (default 4)
 // Starts its own JACK server (dummy back end, 48 kHz, 256 frames).
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -30,11 +32,20 @@ constexpr double Rate = 48000.0;
 
 struct TFigures {
   double Median, P99, Max;
+  double Spread;  // latest minus earliest latency
 };
 
-TFigures ErrorsMs(const std::vector<double>& sentUs, const std::vector<std::uint32_t>& frames) {
+// Message i carries i in its note and velocity.
+std::pair<unsigned char, unsigned char> Tag(int i) {
+  return {static_cast<unsigned char>(i / 127), static_cast<unsigned char>(1 + i % 127)};
+}
+int Index(unsigned char note, unsigned char velocity) { return note * 127 + velocity - 1; }
+
+// frames[i] < 0: message i did not arrive.
+TFigures ErrorsMs(const std::vector<double>& sentUs, const std::vector<double>& frames) {
   std::vector<double> latency;
-  for (std::size_t i = 0; i < frames.size(); ++i) latency.push_back(frames[i] - sentUs[i] * Rate / 1e6);
+  for (std::size_t i = 0; i < frames.size(); ++i)
+    if (frames[i] >= 0) latency.push_back(frames[i] - sentUs[i] * Rate / 1e6);
   std::vector<double> sorted = latency;
   std::sort(sorted.begin(), sorted.end());
   const double typical = sorted[sorted.size() / 2];
@@ -42,7 +53,7 @@ TFigures ErrorsMs(const std::vector<double>& sentUs, const std::vector<std::uint
   for (double l : latency) errors.push_back(std::abs(l - typical) / Rate * 1000.0);
   std::sort(errors.begin(), errors.end());
   auto at = [&](double q) { return errors[std::min(errors.size() - 1, static_cast<std::size_t>(q * errors.size()))]; };
-  return {at(0.5), at(0.99), errors.back()};
+  return {at(0.5), at(0.99), errors.back(), (sorted.back() - sorted.front()) / Rate * 1000.0};
 }
 
 void Quiet(const char*) {}
@@ -50,7 +61,7 @@ void Quiet(const char*) {}
 }  // namespace
 
 int main(int argc, char** argv) {
-  const double seconds = argc > 1 ? std::atof(argv[1]) : 4.0;
+  const double seconds = std::min(argc > 1 ? std::atof(argv[1]) : 4.0, 60.0);
   jack_set_error_function(Quiet);
   jack_set_info_function(Quiet);
 
@@ -87,10 +98,10 @@ int main(int argc, char** argv) {
   auto next = std::chrono::steady_clock::now();
   for (int i = 0; i < count; ++i) {
     std::this_thread::sleep_until(next);
-    const unsigned char note = static_cast<unsigned char>(36 + i % 40);
+    const auto [note, velocity] = Tag(i);
     ourSent.push_back(static_cast<double>(jack_get_time()));
-    ours.SendShort(0x99 + note * 256U + 100 * 65536U);
-    const unsigned char message[3] = {0x90, note, 100};
+    ours.SendShort(0x99 + note * 256U + velocity * 65536U);
+    const unsigned char message[3] = {0x90, note, velocity};
     theirSent.push_back(static_cast<double>(jack_get_time()));
     theirs.sendMessage(message, 3);
     next += std::chrono::milliseconds(15);
@@ -99,27 +110,31 @@ int main(int argc, char** argv) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   theirs.closePort();
 
-  std::vector<std::uint32_t> ourFrames, theirFrames;
-  for (const auto& e : receiver.Take()) {
-    if (e.Bytes.empty()) continue;
-    if (e.Bytes[0] == 0x99) ourFrames.push_back(e.Frame);
-    if (e.Bytes[0] == 0x90) theirFrames.push_back(e.Frame);
+  std::vector<double> ourFrames(count, -1), theirFrames(count, -1);
+  int ourLost = count, theirLost = count;
+  const auto received = receiver.Take();
+  for (const auto& e : received) {
+    if (e.Bytes.size() != 3) continue;
+    const int i = Index(e.Bytes[1], e.Bytes[2]);
+    if (i < 0 || i >= count) continue;
+    if (e.Bytes[0] == 0x99 && ourFrames[i] < 0) ourFrames[i] = e.Frame, --ourLost;
+    if (e.Bytes[0] == 0x90 && theirFrames[i] < 0) theirFrames[i] = e.Frame, --theirLost;
   }
-  if (ourFrames.size() != ourSent.size() || theirFrames.size() != theirSent.size()) {
-    std::fprintf(stderr, "lost messages: ours %zu of %zu, RtMidi %zu of %zu\n", ourFrames.size(), ourSent.size(),
-                 theirFrames.size(), theirSent.size());
+  if (ourLost == count || theirLost == count) {
+    std::fprintf(stderr, "nothing arrived\n");
     return 1;
   }
 
   const TFigures o = ErrorsMs(ourSent, ourFrames);
   const TFigures t = ErrorsMs(theirSent, theirFrames);
   std::printf("%d messages 15 ms apart through each output (JACK dummy, 48000 Hz, 256 frames = 5.333 ms)\n", count);
-  std::printf("timing error, ms          median       p99       max\n");
-  std::printf("Pulsimo JACK back end   %9.4f %9.4f %9.4f\n", o.Median, o.P99, o.Max);
-  std::printf("RtMidi JACK output      %9.4f %9.4f %9.4f\n", t.Median, t.P99, t.Max);
+  std::printf("timing error, ms          median       p99       max  latency spread\n");
+  std::printf("Pulsimo JACK back end   %9.4f %9.4f %9.4f %9.4f\n", o.Median, o.P99, o.Max, o.Spread);
+  std::printf("RtMidi JACK output      %9.4f %9.4f %9.4f %9.4f\n", t.Median, t.P99, t.Max, t.Spread);
   auto ratio = [](double a, double b) { return b > 0 ? a / b : INFINITY; };
-  std::printf("ratio RtMidi / Pulsimo  %9.1f %9.1f %9.1f\n", ratio(t.Median, o.Median), ratio(t.P99, o.P99),
-              ratio(t.Max, o.Max));
-  std::printf("dropped by Pulsimo's ring: %llu\n", static_cast<unsigned long long>(ours.DroppedCount()));
+  std::printf("ratio RtMidi / Pulsimo  %9.1f %9.1f %9.1f %9.1f\n", ratio(t.Median, o.Median), ratio(t.P99, o.P99),
+              ratio(t.Max, o.Max), ratio(t.Spread, o.Spread));
+  std::printf("not arrived: Pulsimo %d, RtMidi %d; dropped by Pulsimo's ring: %llu; overrun cycles: %u\n", ourLost,
+              theirLost, static_cast<unsigned long long>(ours.DroppedCount()), receiver.Xruns());
   return 0;
 }
