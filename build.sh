@@ -36,11 +36,13 @@ run_tests() {
   build build
   ctest --test-dir build --output-on-failure -j "$jobs"
 
-  # The playing logic again under AddressSanitizer and UndefinedBehaviorSanitizer.
+  # The playing logic again under AddressSanitizer and UndefinedBehaviorSanitizer,
+  # the tests against a real JACK server (label jack) included.
   build build-asan -DPULSIMO_SANITIZE=address,undefined -DPULSIMO_BUILD_UI=OFF -DPULSIMO_BUILD_BENCH=OFF
   ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
   # The tests that race the step tick against edits, under ThreadSanitizer.
+  # The jack tests stay out: libjack's threads are not instrumented.
   build build-tsan -DPULSIMO_SANITIZE=thread -DPULSIMO_BUILD_UI=OFF -DPULSIMO_BUILD_BENCH=OFF
   TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L concurrency
 

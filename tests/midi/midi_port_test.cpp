@@ -97,6 +97,8 @@ struct TChoiceCase {
   std::vector<int> Table;
 };
 
+void PrintTo(const TChoiceCase& c, std::ostream* os) { *os << c.Name; }
+
 class MidiPortChoiceTest : public MidiPortTest, public ::testing::WithParamInterface<TChoiceCase> {};
 
 TEST_P(MidiPortChoiceTest, SelectsAndOpens) {
@@ -247,6 +249,8 @@ struct TSwitchCase {
   const char* Name;
   int OpensAtAttempt;
 };
+
+void PrintTo(const TSwitchCase& c, std::ostream* os) { *os << c.Name; }
 
 class MidiPortSwitchTest : public MidiPortTest, public ::testing::WithParamInterface<TSwitchCase> {};
 
