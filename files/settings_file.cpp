@@ -38,12 +38,12 @@ std::string OneLine(std::string_view text) {
   return s;
 }
 
-std::string CreateErrorText(const std::filesystem::path& path, int error) {
-  return "ファイル \"" + path.string() + "\" を作成できません。" + std::strerror(error);
+std::string SaveErrorText(const std::filesystem::path& path, int error) {
+  return "ファイル「" + path.string() + "」を保存できません: " + std::strerror(error);
 }
 
-[[noreturn]] void ThrowCreateError(const std::filesystem::path& path, int error) {
-  throw std::runtime_error(CreateErrorText(path, error));
+[[noreturn]] void ThrowSaveError(const std::filesystem::path& path, int error) {
+  throw std::runtime_error(SaveErrorText(path, error));
 }
 
 bool WriteAll(int fd, std::string_view data) {
@@ -124,6 +124,8 @@ void TSettingsFile::Save(const std::filesystem::path& path) const {
   }
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
   std::filesystem::create_directories(folder, ec);
+  // A file that may not be written is refused, as a plain write would be.
+  if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0) ThrowSaveError(path, errno);
 
   static std::atomic<unsigned> serial{0};
   const std::filesystem::path temp =
@@ -131,7 +133,7 @@ void TSettingsFile::Save(const std::filesystem::path& path) const {
                 std::to_string(serial.fetch_add(1)));
 
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) ThrowCreateError(path, errno);
+  if (fd < 0) ThrowSaveError(path, errno);
   struct stat old {};
   if (::stat(target.c_str(), &old) == 0) (void)::fchmod(fd, old.st_mode & 07777);
 
@@ -142,7 +144,7 @@ void TSettingsFile::Save(const std::filesystem::path& path) const {
   if (error == 0 && ::rename(temp.c_str(), target.c_str()) != 0) error = errno;
   if (error != 0) {
     ::unlink(temp.c_str());
-    ThrowCreateError(path, error);
+    ThrowSaveError(path, error);
   }
   // The rename itself reaches the disk with the folder.
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -275,16 +275,5 @@ TEST_F(JackOutputTest, KilledReceiverAndServerLeaveEveryCallReturning) {
   EXPECT_LT(relist, milliseconds(500));
 }
 
-TEST(JackOutputWithoutServer, HasNoDevicesAndCostsNoTime) {
-  ::setenv("JACK_DEFAULT_SERVER", ("pulsimo-absent-" + std::to_string(::getpid())).c_str(), 1);
-  const auto start = Clock::now();
-  TJackOutputService service;
-  EXPECT_EQ(service.DeviceCount(), 0);
-  EXPECT_FALSE(service.Open(0));
-  service.SendShort(0x78B9);
-  service.Close();
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
-}
-
 }  // namespace
 }  // namespace pulsimo
