@@ -179,24 +179,27 @@ TEST_F(JackOutputTest, MessagesKeepTheirSpacingToTheFrame) {
           ASSERT_EQ(received.size(), static_cast<std::size_t>(Count));
         }
 
-        // Each spacing at the receiver against the spacing of the sends, in
-        // frames (48 per millisecond; 720 for 15 ms).
+        // Each arrival against its send time (48 frames per millisecond), less
+        // the latency that all share: what is left is how far the spacing
+        // between any two messages differs from the spacing of their sends.
+        std::vector<double> latency;
+        for (std::size_t k = 0; k < received.size(); ++k)
+          latency.push_back(received[k].Frame - static_cast<double>(sentUs[index[k]]) * 48000.0 / 1e6);
+        ASSERT_GT(latency.size(), static_cast<std::size_t>(Count) / 2);
+        std::vector<double> sorted = latency;
+        std::sort(sorted.begin(), sorted.end());
+        const double shared = sorted[sorted.size() / 2];
         std::vector<double> errors;
-        for (std::size_t k = 1; k < received.size(); ++k) {
-          if (index[k] != index[k - 1] + 1) continue;
-          const double sent = static_cast<double>(sentUs[index[k]] - sentUs[index[k - 1]]) * 48000.0 / 1e6;
-          const double got = static_cast<double>(received[k].Frame - received[k - 1].Frame);
-          errors.push_back(std::abs(got - sent));
-        }
-        ASSERT_GT(errors.size(), static_cast<std::size_t>(Count) / 2);
+        for (double l : latency) errors.push_back(std::abs(l - shared));
         std::sort(errors.begin(), errors.end());
         const double median = errors[errors.size() / 2];
-        std::printf("spacing error in frames: median %.1f, max %.1f\n", median, errors.back());
+        std::printf("timing error in frames: median %.1f, max %.1f\n", median, errors.back());
         // Loose bounds for a busy machine. Messages placed at the start of
-        // their cycle would err by about half a period (128 frames) in the median.
-        EXPECT_LT(median, 48.0) << "median spacing error in frames";
+        // their cycle would err by about a quarter period (64 frames) in the
+        // median, and by half a period at most.
+        EXPECT_LT(median, 16.0) << "median timing error in frames";
         if (clean) {
-          EXPECT_LT(errors.back(), 3 * 256.0) << "largest spacing error in frames";
+          EXPECT_LT(errors.back(), 3 * 256.0) << "largest timing error in frames";
         }
       });
 }
