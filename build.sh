@@ -41,8 +41,8 @@ run_tests() {
   build build-asan -DPULSIMO_SANITIZE=address,undefined -DPULSIMO_BUILD_UI=OFF -DPULSIMO_BUILD_BENCH=OFF
   ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
-  # The tests that race the step tick against edits, under ThreadSanitizer.
-  # The jack tests stay out: libjack's threads are not instrumented.
+  # The tests that race the step tick against edits, under ThreadSanitizer
+  # (with the jack tests, whose sends race JACK's process callback).
   build build-tsan -DPULSIMO_SANITIZE=thread -DPULSIMO_BUILD_UI=OFF -DPULSIMO_BUILD_BENCH=OFF
   TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L concurrency
 
