@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -48,9 +50,36 @@ int Reap(pid_t pid, std::chrono::milliseconds timeout) {
   return status;
 }
 
+namespace {
+
+constexpr const char* NamePrefix = "pulsimo-test-";
+
+// Removes what servers of these tests left in /dev/shm (their sockets and
+// semaphores carry the server's name) when the test process that named them
+// is gone, or when it is this one and the server is name.
+void RemoveLeftovers(const std::string& name) {
+  std::error_code ec;
+  std::vector<std::filesystem::path> stale;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ec)) {
+    const std::string file = entry.path().filename().string();
+    const std::size_t at = file.find(std::string("_") + NamePrefix);
+    if (at == std::string::npos) continue;
+    if (!name.empty() && file.find("_" + name + "_") != std::string::npos) {
+      stale.push_back(entry.path());
+      continue;
+    }
+    const long pid = std::strtol(file.c_str() + at + 1 + std::strlen(NamePrefix), nullptr, 10);
+    if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) stale.push_back(entry.path());
+  }
+  for (const auto& path : stale) std::filesystem::remove(path, ec);
+}
+
+}  // namespace
+
 TJackServer::TJackServer() {
+  RemoveLeftovers("");
   static std::atomic<int> serial{0};
-  Name_ = "pulsimo-test-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+  Name_ = NamePrefix + std::to_string(::getpid()) + "-" + std::to_string(serial++);
   ::setenv("JACK_DEFAULT_SERVER", Name_.c_str(), 1);
   ::setenv("JACK_NO_START_SERVER", "1", 1);
   Start();
@@ -84,11 +113,7 @@ TJackServer::~TJackServer() {
     ::kill(Pid_, SIGTERM);
     Reap(Pid_, std::chrono::seconds(5));
   }
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ec)) {
-    const std::string file = entry.path().filename().string();
-    if (file.find("_" + Name_ + "_") != std::string::npos) std::filesystem::remove(entry.path(), ec);
-  }
+  RemoveLeftovers(Name_);
 }
 
 TRecorder::TRecorder(const std::string& clientName) : Name_(clientName) {
