@@ -1,19 +1,14 @@
 #include "files/settings_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 #include <system_error>
 
 #include "core/whole_number.h"
+#include "files/replace_file.h"
 
 namespace pulsimo {
 
@@ -36,26 +31,6 @@ std::string OneLine(std::string_view text) {
   for (char& c : s)
     if (c == '\r' || c == '\n') c = ' ';
   return s;
-}
-
-std::string SaveErrorText(const std::filesystem::path& path, int error) {
-  return "ファイル「" + path.string() + "」を保存できません: " + std::strerror(error);
-}
-
-[[noreturn]] void ThrowSaveError(const std::filesystem::path& path, int error) {
-  throw std::runtime_error(SaveErrorText(path, error));
-}
-
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 }  // namespace
@@ -115,43 +90,10 @@ std::string TSettingsFile::Format() const {
 }
 
 void TSettingsFile::Save(const std::filesystem::path& path) const {
-  // Through a symbolic link the file it names is replaced, not the link.
+  // The per-user folder may not exist yet.
   std::error_code ec;
-  std::filesystem::path target = path;
-  if (std::filesystem::is_symlink(path, ec)) {
-    const auto resolved = std::filesystem::canonical(path, ec);
-    if (!ec) target = resolved;
-  }
-  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-  std::filesystem::create_directories(folder, ec);
-  // A file that may not be written is refused, as a plain write would be.
-  if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0) ThrowSaveError(path, errno);
-
-  static std::atomic<unsigned> serial{0};
-  const std::filesystem::path temp =
-      folder / ("." + target.filename().string() + ".new-" + std::to_string(::getpid()) + "-" +
-                std::to_string(serial.fetch_add(1)));
-
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) ThrowSaveError(path, errno);
-  struct stat old {};
-  if (::stat(target.c_str(), &old) == 0) (void)::fchmod(fd, old.st_mode & 07777);
-
-  const std::string text = Format();
-  int error = 0;
-  if (!WriteAll(fd, text) || ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(temp.c_str(), target.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temp.c_str());
-    ThrowSaveError(path, error);
-  }
-  // The rename itself reaches the disk with the folder.
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    (void)::fsync(dir);
-    ::close(dir);
-  }
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+  ReplaceFileContents(path, Format());
 }
 
 const TSettingsFile::TLine* TSettingsFile::Find(std::string_view section, std::string_view key) const {

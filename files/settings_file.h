@@ -23,10 +23,10 @@ class TSettingsFile {
   static TSettingsFile Load(const std::filesystem::path& path);
 
   std::string Format() const;
-  // Writes a new file beside the target (creating its folder), flushes it to
-  // disk and renames it over the target, so a failure leaves the old file
-  // whole. Throws std::runtime_error with a text naming the file and the
-  // system's reason.
+  // Replaces the file whole (ReplaceFileContents: a new file beside it,
+  // flushed, renamed over it), creating its folder first, so a failure leaves
+  // the old file whole. Throws std::runtime_error with a text naming the file
+  // and the system's reason.
   void Save(const std::filesystem::path& path) const;
 
   std::string ReadString(std::string_view section, std::string_view key, std::string_view fallback) const;

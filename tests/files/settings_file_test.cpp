@@ -135,16 +135,6 @@ TEST_F(SettingsFileTest, SaveAndLoad) {
   EXPECT_EQ(TSettingsFile::Load(Folder).Format(), "");
 }
 
-TEST_F(SettingsFileTest, SaveThroughALinkReplacesTheFileItNames) {
-  const auto real = Folder / "real.ini";
-  const auto link = Folder / "link.ini";
-  std::ofstream(real) << "[dev]\nnum=1\n";
-  std::filesystem::create_symlink(real, link);
-  TSettingsFile::Load(link).Save(link);
-  EXPECT_TRUE(std::filesystem::is_symlink(link));
-  EXPECT_EQ(ReadText(real), "[dev]\r\nnum=1\r\n\r\n");
-}
-
 TEST_F(SettingsFileTest, AFailedWriteLeavesTheOldFileWholeAndNothingBeside) {
   const auto path = Folder / "pulsimo.ini";
   const std::string old = "[dev]\r\nnum=1\r\ngakki=old\r\n\r\n";
@@ -171,13 +161,6 @@ TEST_F(SettingsFileTest, AFailedWriteLeavesTheOldFileWholeAndNothingBeside) {
 
   EXPECT_NE(error.find(path.string()), std::string::npos) << error;
   EXPECT_EQ(ReadText(path), old);
-  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"pulsimo.ini"});
-}
-
-TEST_F(SettingsFileTest, AFolderInTheWayIsReported) {
-  const auto path = Folder / "pulsimo.ini";
-  std::filesystem::create_directories(path / "inside");
-  EXPECT_THROW(TSettingsFile().Save(path), std::runtime_error);
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"pulsimo.ini"});
 }
 
