@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace pulsimo {
+
+// A periodic step clock: calls the tick on a thread of its own, first one
+// interval after Start, then once every interval. Ticks never overlap.
+//
+// Threads: Start and Stop are called from one controlling thread (the
+// user-interface thread), never from inside a tick unless the implementation
+// says otherwise.
+class IStepTimer {
+ public:
+  virtual ~IStepTimer() = default;
+  // Starts the clock. False, and no clock, for an interval of 0 or when no clock
+  // can be started. Called only while stopped.
+  virtual bool Start(std::uint32_t intervalMs, std::function<void()> tick) = 0;
+  // Wakes the clock at once, waits for a tick in progress, and returns; after
+  // that no tick runs and none will start. Does nothing when not started.
+  virtual void Stop() = 0;
+};
+
+}  // namespace pulsimo

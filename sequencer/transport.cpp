@@ -1,0 +1,75 @@
+#include "sequencer/transport.h"
+
+#include <stdexcept>
+
+#include "core/whole_number.h"
+#include "sequencer/step_interval.h"
+
+namespace pulsimo {
+
+TTransport::TTransport(TDrumPattern& pattern, TStepSequencer& sequencer, IStepTimer& timer, ITransportView& view,
+                       IMessageBoxes& boxes)
+    : Pattern(pattern), Sequencer(sequencer), Timer(timer), View(view), Boxes(boxes) {
+  // The initial tempo counts as a change, so the first Play steps at the tempo
+  // the field shows rather than once a second.
+  Edit9Change();
+  Pattern.SetTempoListener([this] { Edit9Change(); });
+}
+
+TTransport::~TTransport() {
+  Pattern.SetTempoListener(nullptr);
+  if (Running_) Timer.Stop();
+}
+
+void TTransport::StartTimer() {
+  Running_ = Timer.Start(StepInterval_, [this] { Sequencer.StepTick(); });
+}
+
+void TTransport::BitBtn2Click() {
+  // The button is disabled from Play to Stop, the clockless state included; a
+  // stray request then is ignored.
+  if (Playing_) return;
+  Sequencer.CurrentStep.store(1);
+  StartTimer();
+  Playing_ = true;
+  View.SetDeviceChoiceEnabled(false);
+  View.SetPlayEnabled(false);
+}
+
+void TTransport::BitBtn1Click() {
+  if (Running_) {
+    Timer.Stop();
+    Running_ = false;
+  }
+  Playing_ = false;
+  View.SetDeviceChoiceEnabled(true);
+  View.SetPlayEnabled(true);
+}
+
+void TTransport::ChangeTempo() {
+  const std::string& text = Pattern.Tempo();
+  const std::optional<std::int32_t> tempo = ParseWholeNumber(text);
+  if (!tempo) throw std::runtime_error(NotAWholeNumberText(text));
+  const std::optional<std::uint32_t> interval = StepIntervalForTempo(*tempo);
+  if (!interval) throw std::runtime_error(ZeroDivisionText);
+
+  StepInterval_ = *interval;
+  View.SetStepIntervalText(std::to_string(StepInterval_));
+  if (Running_) {
+    Timer.Stop();
+    Running_ = false;
+    StartTimer();  // CurrentStep goes on where it was
+  }
+}
+
+void TTransport::Edit9Change() {
+  // A failure ends the tempo change and is reported here, so that whoever set
+  // the tempo goes on.
+  try {
+    ChangeTempo();
+  } catch (const std::exception& e) {
+    Boxes.ShowError(e.what());
+  }
+}
+
+}  // namespace pulsimo

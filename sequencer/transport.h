@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/drum_pattern.h"
+#include "core/message_boxes.h"
+#include "sequencer/step_tick.h"
+#include "sequencer/step_timer.h"
+
+namespace pulsimo {
+
+// What the transport switches and shows in the window.
+class ITransportView {
+ public:
+  virtual ~ITransportView() = default;
+  virtual void SetDeviceChoiceEnabled(bool enabled) = 0;       // MIDIDev
+  virtual void SetPlayEnabled(bool enabled) = 0;               // BitBtn2
+  virtual void SetStepIntervalText(const std::string& text) = 0;  // Label8
+};
+
+// Play, Stop and the tempo: starts, stops and restarts the step clock.
+//
+// Threads: every member runs on the user-interface thread, which alone owns
+// StepInterval_, Running_ and Playing_. Ticks run on the clock's thread and touch only the
+// sequencer (CurrentStep, the pattern's Snapshot, the sink).
+class TTransport {
+ public:
+  // Computes StepInterval from the pattern's tempo, shows it, and installs
+  // itself as the pattern's tempo listener.
+  TTransport(TDrumPattern& pattern, TStepSequencer& sequencer, IStepTimer& timer, ITransportView& view,
+             IMessageBoxes& boxes);
+  ~TTransport();  // stops the clock and removes the tempo listener
+  TTransport(const TTransport&) = delete;
+  TTransport& operator=(const TTransport&) = delete;
+
+  void BitBtn2Click();  // Play
+  void BitBtn1Click();  // Stop
+  // The tempo change. A failure is shown through boxes.ShowError and leaves
+  // everything as it was; it never reaches the caller.
+  void Edit9Change();
+
+  std::uint32_t StepInterval() const { return StepInterval_; }
+  // True while a clock runs (false in "shown as running, no clock").
+  bool Running() const { return Running_; }
+  // True from Play to Stop, with or without a clock.
+  bool Playing() const { return Playing_; }
+
+ private:
+  void StartTimer();
+  void ChangeTempo();
+
+  TDrumPattern& Pattern;
+  TStepSequencer& Sequencer;
+  IStepTimer& Timer;
+  ITransportView& View;
+  IMessageBoxes& Boxes;
+
+  std::uint32_t StepInterval_ = 1000;
+  bool Running_ = false;  // a clock runs
+  bool Playing_ = false;  // from Play to Stop: MIDIDev and Play disabled
+};
+
+}  // namespace pulsimo
