@@ -38,7 +38,7 @@ bool TPreciseStepTimer::Start(std::uint32_t intervalMs, std::function<void()> ti
   if (TickingTimer == this) return false;  // its own thread cannot be replaced from inside
   Stop();
   Join();
-  if (intervalMs == 0 || !tick) return false;
+  if (intervalMs == 0 || intervalMs > MaxStepIntervalMs || !tick) return false;
   {
     std::lock_guard g(Lock);
     Stopping_ = false;

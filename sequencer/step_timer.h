@@ -5,6 +5,10 @@
 
 namespace pulsimo {
 
+// The longest period a step clock accepts, as the multimedia timer it stands in
+// for: a negative tempo's wrapped interval starts no clock.
+inline constexpr std::uint32_t MaxStepIntervalMs = 1000000;
+
 // A periodic step clock: calls the tick on a thread of its own, first one
 // interval after Start, then once every interval. Ticks never overlap.
 //
@@ -14,8 +18,8 @@ namespace pulsimo {
 class IStepTimer {
  public:
   virtual ~IStepTimer() = default;
-  // Starts the clock. False, and no clock, for an interval of 0 or when no clock
-  // can be started. Called only while stopped.
+  // Starts the clock. False, and no clock, for an interval of 0 or above
+  // MaxStepIntervalMs, or when no clock can be started. Called only while stopped.
   virtual bool Start(std::uint32_t intervalMs, std::function<void()> tick) = 0;
   // Wakes the clock at once, waits for a tick in progress, and returns; after
   // that no tick runs and none will start. Does nothing when not started.

@@ -1,0 +1,202 @@
+// The real step clock, with bounds loose enough for a busy two-core machine and
+// ThreadSanitizer: lower bounds are exact (a tick never comes early), upper
+// bounds allow tens of milliseconds of lateness.
+#include "sequencer/precise_step_timer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "core/default_drum_params.h"
+#include "midi/gs_messages.h"
+#include "sequencer/transport.h"
+
+namespace pulsimo {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr double SlackMs = 80;  // lateness a busy machine may add to one wake-up
+
+double MsSince(Clock::time_point t0, Clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(t - t0).count();
+}
+
+// Tick times, kept by the clock's thread and read after Stop or under the lock.
+struct TTickLog {
+  void Add() {
+    std::lock_guard g(Lock);
+    Times.push_back(Clock::now());
+  }
+  std::vector<Clock::time_point> Get() const {
+    std::lock_guard g(Lock);
+    return Times;
+  }
+  std::size_t Count() const { return Get().size(); }
+  bool WaitFor(std::size_t n, std::chrono::milliseconds limit) const {
+    const auto end = Clock::now() + limit;
+    while (Count() < n) {
+      if (Clock::now() > end) return false;
+      std::this_thread::sleep_for(1ms);
+    }
+    return true;
+  }
+
+  mutable std::mutex Lock;
+  std::vector<Clock::time_point> Times;
+};
+
+TEST(PreciseStepTimer, TicksComeOnTheGridFromOneIntervalAfterStart) {
+  TPreciseStepTimer timer;
+  TTickLog log;
+  const auto t0 = Clock::now();
+  ASSERT_TRUE(timer.Start(40, [&] { log.Add(); }));
+  ASSERT_TRUE(log.WaitFor(5, 2s));
+  timer.Stop();
+  const std::vector<Clock::time_point> times = log.Get();
+  for (std::size_t k = 0; k < 5; ++k) {
+    const double ms = MsSince(t0, times[k]);
+    EXPECT_GE(ms, 40.0 * (k + 1)) << "tick " << k + 1 << " came early";
+    EXPECT_LT(ms, 40.0 * (k + 1) + SlackMs) << "tick " << k + 1;
+  }
+}
+
+TEST(PreciseStepTimer, RefusesZeroAndIntervalsNoStepTakes) {
+  TPreciseStepTimer timer;
+  std::atomic<int> ticks{0};
+  EXPECT_FALSE(timer.Start(0, [&] { ++ticks; }));
+  EXPECT_FALSE(timer.Start(4294964296u, [&] { ++ticks; }));
+  std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(ticks, 0);
+  timer.Stop();  // nothing to stop
+}
+
+TEST(PreciseStepTimer, StopWakesALongWaitAtOnce) {
+  TPreciseStepTimer timer;
+  std::atomic<int> ticks{0};
+  ASSERT_TRUE(timer.Start(15000, [&] { ++ticks; }));
+  std::this_thread::sleep_for(20ms);
+  const auto t0 = Clock::now();
+  timer.Stop();
+  EXPECT_LT(MsSince(t0, Clock::now()), 50.0);
+  EXPECT_EQ(ticks, 0);
+}
+
+TEST(PreciseStepTimer, StopWaitsForATickInProgressAndNoneComesAfter) {
+  TPreciseStepTimer timer;
+  std::atomic<bool> entered{false}, finished{false};
+  std::atomic<int> ticks{0};
+  ASSERT_TRUE(timer.Start(10, [&] {
+    if (++ticks > 1) return;
+    entered = true;
+    std::this_thread::sleep_for(100ms);
+    finished = true;
+  }));
+  while (!entered) std::this_thread::sleep_for(1ms);
+  timer.Stop();
+  EXPECT_TRUE(finished) << "Stop returned while the tick ran";
+  const int after = ticks;
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(ticks, after);
+  EXPECT_EQ(after, 1);
+}
+
+TEST(PreciseStepTimer, ALateTickIsNotFollowedByABurst) {
+  TPreciseStepTimer timer;
+  TTickLog log;
+  const auto t0 = Clock::now();
+  ASSERT_TRUE(timer.Start(20, [&] {
+    log.Add();
+    if (log.Count() == 1) std::this_thread::sleep_for(75ms);  // past the points at 40, 60, 80
+  }));
+  ASSERT_TRUE(log.WaitFor(3, 2s));
+  timer.Stop();
+  const std::vector<Clock::time_point> times = log.Get();
+  EXPECT_GE(MsSince(t0, times[1]), 100.0) << "the next tick is the next grid point after the late one";
+  EXPECT_GE(MsSince(t0, times[2]), 120.0);
+}
+
+TEST(PreciseStepTimer, StopFromInsideATickEndsTheClock) {
+  TPreciseStepTimer timer;
+  std::atomic<int> ticks{0};
+  ASSERT_TRUE(timer.Start(10, [&] {
+    ++ticks;
+    timer.Stop();
+  }));
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(ticks, 1);
+  // The clock can start again afterwards.
+  std::atomic<int> again{0};
+  ASSERT_TRUE(timer.Start(10, [&] { ++again; }));
+  while (again < 2) std::this_thread::sleep_for(1ms);
+  timer.Stop();
+}
+
+// A sink that notes which step each hit belongs to and when it was sent.
+class TStepSink : public IMidiSink {
+ public:
+  explicit TStepSink(const TStepSequencer* sequencer) : Sequencer(sequencer) {}
+  void SendShort(TShortMessage word) override {
+    if (StatusOf(word) != NoteOnCh10 || Data2Of(word) == 0) return;
+    std::lock_guard g(Lock);
+    Hits.push_back({Sequencer->CurrentStep.load(), Clock::now()});
+  }
+  void SendLong(std::span<const std::uint8_t>) override {}
+
+  struct THit {
+    int Step;
+    Clock::time_point Time;
+  };
+  const TStepSequencer* Sequencer;
+  std::mutex Lock;
+  std::vector<THit> Hits;
+};
+
+class TNullView : public ITransportView {
+  void SetDeviceChoiceEnabled(bool) override {}
+  void SetPlayEnabled(bool) override {}
+  void SetStepIntervalText(const std::string&) override {}
+};
+
+class TNoBoxes : public IMessageBoxes {
+  void ShowMessage(const std::string&) override { ADD_FAILURE(); }
+  void ShowError(const std::string&) override { ADD_FAILURE(); }
+};
+
+TEST(TransportOnTheRealClock, ATempoChangeWhilePlayingGoesOnFromTheNextStep) {
+  TDrumPattern pattern;
+  ChooseInstrument(pattern, 0, 1);
+  for (int s = 0; s < StepCount; ++s) pattern.SetStep(0, s, true);
+  pattern.SetTempo("600");  // 25 ms
+  TStepSink sink(nullptr);
+  TStepSequencer sequencer(pattern, sink);
+  sink.Sequencer = &sequencer;
+  TPreciseStepTimer timer;
+  TNullView view;
+  TNoBoxes boxes;
+  TTransport transport(pattern, sequencer, timer, view, boxes);
+
+  transport.BitBtn2Click();
+  while (sequencer.CurrentStep.load() < 5) std::this_thread::sleep_for(1ms);
+  const auto changed = Clock::now();
+  pattern.SetTempo("250");  // 60 ms
+  std::size_t before;
+  {
+    std::lock_guard g(sink.Lock);
+    before = sink.Hits.size();
+  }
+  while (sequencer.CurrentStep.load() < 9 && sequencer.CurrentStep.load() != 1) std::this_thread::sleep_for(1ms);
+  transport.BitBtn1Click();
+
+  ASSERT_GT(sink.Hits.size(), before);
+  for (std::size_t i = 0; i < sink.Hits.size(); ++i) EXPECT_EQ(sink.Hits[i].Step, static_cast<int>(i) + 1);
+  EXPECT_GE(MsSince(changed, sink.Hits[before].Time), 60.0) << "one new interval after the change";
+}
+
+}  // namespace
+}  // namespace pulsimo

@@ -1,0 +1,317 @@
+#include "sequencer/transport.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/whole_number.h"
+#include "midi/recording_sink.h"
+#include "sequencer/step_interval.h"
+
+namespace pulsimo {
+namespace {
+
+// A clock the test fires by hand. It refuses what the real clock refuses and
+// logs every start and stop, so the order of the transport's calls shows.
+class TFakeStepTimer : public IStepTimer {
+ public:
+  bool Start(std::uint32_t intervalMs, std::function<void()> tick) override {
+    Log.push_back("start " + std::to_string(intervalMs));
+    EXPECT_FALSE(Tick) << "a second clock while one runs";
+    if (intervalMs == 0 || intervalMs > MaxStepIntervalMs) return false;
+    Tick = std::move(tick);
+    return true;
+  }
+  void Stop() override {
+    Log.push_back("stop");
+    EXPECT_TRUE(Tick) << "stopped a clock that does not run";
+    Tick = nullptr;
+  }
+  void Fire(int times = 1) {
+    ASSERT_TRUE(Tick);
+    for (int i = 0; i < times; ++i) Tick();
+  }
+
+  std::function<void()> Tick;
+  std::vector<std::string> Log;
+};
+
+class TFakeView : public ITransportView {
+ public:
+  void SetDeviceChoiceEnabled(bool enabled) override { DeviceChoice = enabled; }
+  void SetPlayEnabled(bool enabled) override { Play = enabled; }
+  void SetStepIntervalText(const std::string& text) override {
+    Label8 = text;
+    ++LabelWrites;
+  }
+  std::optional<bool> DeviceChoice, Play;
+  std::string Label8;
+  int LabelWrites = 0;
+};
+
+class TFakeBoxes : public IMessageBoxes {
+ public:
+  void ShowMessage(const std::string& text) override { Messages.push_back(text); }
+  void ShowError(const std::string& text) override { Errors.push_back(text); }
+  std::vector<std::string> Messages, Errors;
+};
+
+// Test names from the tempo text: letters and digits kept, anything else "_".
+template <class Case>
+std::string TempoName(const testing::TestParamInfo<Case>& info) {
+  std::string name = std::to_string(info.index) + "_";
+  for (const char* c = info.param.Tempo; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+  return name;
+}
+
+class TransportTest : public testing::Test {
+ protected:
+  using Log = std::vector<std::string>;
+
+  TDrumPattern pattern;
+  TRecordingSink sink;
+  TStepSequencer sequencer{pattern, sink};
+  TFakeStepTimer timer;
+  TFakeView view;
+  TFakeBoxes boxes;
+  TTransport transport{pattern, sequencer, timer, view, boxes};
+};
+
+TEST_F(TransportTest, StartsStoppedWithTheIntervalOfTheInitialTempo) {
+  EXPECT_EQ(transport.StepInterval(), 125u);
+  EXPECT_EQ(view.Label8, "125");
+  EXPECT_FALSE(transport.Running());
+  EXPECT_EQ(timer.Log, Log{});
+  EXPECT_EQ(boxes.Errors, std::vector<std::string>{});
+}
+
+struct TIntervalCase {
+  const char* Tempo;
+  std::uint32_t Interval;
+};
+
+void PrintTo(const TIntervalCase& c, std::ostream* os) { *os << '"' << c.Tempo << "\" -> " << c.Interval; }
+
+class TransportIntervalTest : public TransportTest, public testing::WithParamInterface<TIntervalCase> {};
+
+TEST_P(TransportIntervalTest, TempoGivesTheIntervalAndItsText) {
+  const TIntervalCase c = GetParam();
+  pattern.SetTempo(c.Tempo);
+  EXPECT_EQ(transport.StepInterval(), c.Interval);
+  EXPECT_EQ(view.Label8, std::to_string(c.Interval));
+  EXPECT_EQ(boxes.Errors, std::vector<std::string>{});
+  EXPECT_EQ(timer.Log, Log{}) << "a tempo change while stopped starts nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tempos, TransportIntervalTest,
+    testing::Values(TIntervalCase{"1", 15000}, TIntervalCase{"7", 2142}, TIntervalCase{"15", 1000},
+                    // The half is dropped, never taken up.
+                    TIntervalCase{"16", 937}, TIntervalCase{"48", 312}, TIntervalCase{"80", 187},
+                    TIntervalCase{"240", 62}, TIntervalCase{"100", 150}, TIntervalCase{"121", 123},
+                    TIntervalCase{"128", 117}, TIntervalCase{"160", 93}, TIntervalCase{"999", 15},
+                    // The whole-number rule: blanks, sign, hexadecimal.
+                    TIntervalCase{"  +120", 125}, TIntervalCase{"$78", 125}, TIntervalCase{"0x78", 125},
+                    // Above 15000 the quotient is below 1.
+                    TIntervalCase{"15000", 1}, TIntervalCase{"15001", 0}, TIntervalCase{"20000", 0},
+                    // A negative quotient wraps to unsigned; tempo × 4 wraps in 32 bits.
+                    TIntervalCase{"-5", 4294964296u}, TIntervalCase{"-15000", 4294967295u},
+                    TIntervalCase{"1073741825", 15000}, TIntervalCase{"2147483647", 4294952296u}),
+    TempoName<TIntervalCase>);
+
+TEST_F(TransportTest, PlayStartsAtStepOneOneIntervalOnAndDisablesTheDeviceAndPlay) {
+  sequencer.CurrentStep = 9;
+  transport.BitBtn2Click();
+  EXPECT_EQ(sequencer.CurrentStep, 1);
+  EXPECT_EQ(timer.Log, Log{"start 125"});
+  EXPECT_TRUE(transport.Running());
+  EXPECT_EQ(view.DeviceChoice, false);
+  EXPECT_EQ(view.Play, false);
+
+  timer.Fire();
+  EXPECT_EQ(sequencer.CurrentStep, 2) << "the clock's tick is the step tick";
+
+  transport.BitBtn2Click();  // a stray Play while running
+  EXPECT_EQ(timer.Log, Log{"start 125"});
+  EXPECT_EQ(sequencer.CurrentStep, 2);
+}
+
+TEST_F(TransportTest, StopKeepsTheStepAndTheNextPlayBeginsAtOne) {
+  transport.BitBtn2Click();
+  timer.Fire(7);
+  transport.BitBtn1Click();
+  EXPECT_FALSE(transport.Running());
+  EXPECT_EQ(sequencer.CurrentStep, 8);
+  EXPECT_EQ(view.DeviceChoice, true);
+  EXPECT_EQ(view.Play, true);
+
+  transport.BitBtn2Click();
+  EXPECT_EQ(sequencer.CurrentStep, 1);
+  EXPECT_EQ(timer.Log, (Log{"start 125", "stop", "start 125"}));
+}
+
+TEST_F(TransportTest, StopWithoutPlayAndStopTwiceOnlyEnableTheControls) {
+  transport.BitBtn1Click();
+  EXPECT_EQ(timer.Log, Log{});
+  EXPECT_EQ(view.DeviceChoice, true);
+  EXPECT_EQ(view.Play, true);
+
+  transport.BitBtn2Click();
+  transport.BitBtn1Click();
+  view.DeviceChoice = view.Play = std::nullopt;
+  transport.BitBtn1Click();
+  EXPECT_EQ(timer.Log, (Log{"start 125", "stop"}));
+  EXPECT_EQ(view.DeviceChoice, true);
+  EXPECT_EQ(view.Play, true);
+}
+
+TEST_F(TransportTest, TempoChangeWhileRunningRestartsAndGoesOnFromTheNextStep) {
+  transport.BitBtn2Click();
+  timer.Fire(6);  // steps 1..6 played
+  pattern.SetTempo("121");
+  EXPECT_EQ(timer.Log, (Log{"start 125", "stop", "start 123"}));
+  EXPECT_EQ(view.Label8, "123");
+  EXPECT_TRUE(transport.Running());
+  EXPECT_EQ(sequencer.CurrentStep, 7);
+  timer.Fire();
+  EXPECT_EQ(sequencer.CurrentStep, 8);
+  EXPECT_EQ(view.Play, false) << "the controls stay as Play left them";
+  EXPECT_EQ(view.DeviceChoice, false);
+}
+
+TEST_F(TransportTest, TempoChangeWhileStoppedIsUsedByTheNextPlay) {
+  transport.BitBtn2Click();
+  transport.BitBtn1Click();
+  pattern.SetTempo("240");
+  EXPECT_EQ(timer.Log, (Log{"start 125", "stop"})) << "no clock starts on a tempo change while stopped";
+  transport.BitBtn2Click();
+  EXPECT_EQ(timer.Log, (Log{"start 125", "stop", "start 62"}));
+}
+
+TEST_F(TransportTest, SettingTheSameTempoTextIsNoChange) {
+  transport.BitBtn2Click();
+  const int writes = view.LabelWrites;
+  pattern.SetTempo("120");
+  pattern.Clear();  // sets "120" as well
+  EXPECT_EQ(view.LabelWrites, writes);
+  EXPECT_EQ(timer.Log, Log{"start 125"});
+
+  pattern.SetTempo("60");
+  pattern.Clear();  // now a change back to 120
+  EXPECT_EQ(timer.Log, (Log{"start 125", "stop", "start 250", "stop", "start 125"}));
+}
+
+struct TFailureCase {
+  const char* Tempo;
+  std::string Error;
+};
+
+void PrintTo(const TFailureCase& c, std::ostream* os) { *os << '"' << c.Tempo << '"'; }
+
+class TransportFailureTest : public TransportTest, public testing::WithParamInterface<TFailureCase> {};
+
+TEST_P(TransportFailureTest, IsReportedAndLeavesEverythingAsItWas) {
+  pattern.SetTempo("160");
+  transport.BitBtn2Click();
+  timer.Fire(3);
+  std::vector<TPatternField> seen;
+  pattern.Subscribe([&](const TPatternChange& change) { seen.push_back(change.What); });
+  const int writes = view.LabelWrites;
+
+  pattern.SetTempo(GetParam().Tempo);
+
+  EXPECT_EQ(boxes.Errors, std::vector<std::string>{GetParam().Error});
+  EXPECT_EQ(transport.StepInterval(), 93u);
+  EXPECT_EQ(view.Label8, "93");
+  EXPECT_EQ(view.LabelWrites, writes);
+  EXPECT_EQ(timer.Log, Log{"start 93"});
+  EXPECT_TRUE(transport.Running());
+  EXPECT_EQ(sequencer.CurrentStep, 4);
+  // The failure does not reach the one that set the tempo: the text is stored
+  // and the controls are told of it.
+  EXPECT_EQ(pattern.Tempo(), GetParam().Tempo);
+  EXPECT_EQ(seen, std::vector<TPatternField>{TPatternField::Tempo});
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, TransportFailureTest,
+                         testing::Values(TFailureCase{"abc", "'abc' は整数ではありません"},
+                                         TFailureCase{"", "'' は整数ではありません"},
+                                         TFailureCase{"12x", "'12x' は整数ではありません"},
+                                         TFailureCase{"2147483648", "'2147483648' は整数ではありません"},
+                                         TFailureCase{"0", "0 による浮動小数点数除算"},
+                                         TFailureCase{"-0", "0 による浮動小数点数除算"},
+                                         // tempo × 4 wraps to 0 in 32 bits
+                                         TFailureCase{"1073741824", "0 による浮動小数点数除算"},
+                                         TFailureCase{"-2147483648", "0 による浮動小数点数除算"}),
+                         TempoName<TFailureCase>);
+
+TEST_F(TransportTest, AnIntervalNoClockTakesIsShownAsRunningUntilStop) {
+  for (const char* tempo : {"20000", "-5"}) {
+    transport.BitBtn2Click();
+    timer.Log.clear();
+    pattern.SetTempo(tempo);
+    EXPECT_EQ(timer.Log, (Log{"stop", "start " + std::to_string(transport.StepInterval())})) << tempo;
+    EXPECT_FALSE(transport.Running()) << tempo;
+    EXPECT_FALSE(timer.Tick) << tempo;
+    EXPECT_EQ(view.Play, false) << tempo;
+    EXPECT_EQ(view.DeviceChoice, false) << tempo;
+
+    // Neither a Play request nor a tempo change starts a clock in this state.
+    transport.BitBtn2Click();
+    pattern.SetTempo("120");
+    EXPECT_EQ(timer.Log.size(), 2u) << tempo;
+
+    transport.BitBtn1Click();  // no clock to stop
+    EXPECT_EQ(timer.Log.size(), 2u) << tempo;
+    EXPECT_EQ(view.Play, true) << tempo;
+    EXPECT_EQ(view.DeviceChoice, true) << tempo;
+  }
+  EXPECT_EQ(view.Label8, "125");
+}
+
+TEST_F(TransportTest, PlayWithAnIntervalNoClockTakes) {
+  pattern.SetTempo("-5");
+  EXPECT_EQ(view.Label8, "4294964296");
+  transport.BitBtn2Click();
+  EXPECT_EQ(timer.Log, Log{"start 4294964296"});
+  EXPECT_FALSE(transport.Running());
+  EXPECT_EQ(view.Play, false);
+  transport.BitBtn1Click();
+  EXPECT_EQ(timer.Log, Log{"start 4294964296"});
+}
+
+TEST(TransportLifetime, DestroyingStopsTheClockAndLeavesThePattern) {
+  TDrumPattern pattern;
+  TRecordingSink sink;
+  TStepSequencer sequencer{pattern, sink};
+  TFakeStepTimer timer;
+  TFakeView view;
+  TFakeBoxes boxes;
+  {
+    TTransport transport{pattern, sequencer, timer, view, boxes};
+    transport.BitBtn2Click();
+  }
+  EXPECT_EQ(timer.Log, (std::vector<std::string>{"start 125", "stop"}));
+  pattern.SetTempo("90");  // must not call into the destroyed transport
+  EXPECT_EQ(view.Label8, "125");
+}
+
+TEST(TransportConstruction, AnInitialTempoThatIsNoNumberIsReportedAndKeeps1000) {
+  TDrumPattern pattern;
+  pattern.SetTempo("zz");
+  TRecordingSink sink;
+  TStepSequencer sequencer{pattern, sink};
+  TFakeStepTimer timer;
+  TFakeView view;
+  TFakeBoxes boxes;
+  TTransport transport{pattern, sequencer, timer, view, boxes};
+  EXPECT_EQ(transport.StepInterval(), 1000u);
+  EXPECT_EQ(view.LabelWrites, 0);
+  EXPECT_EQ(boxes.Errors, std::vector<std::string>{NotAWholeNumberText("zz")});
+}
+
+}  // namespace
+}  // namespace pulsimo
