@@ -13,7 +13,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;  // CLOCK_MONOTONIC
 
-// Below the priorities JACK gives its audio threads, above everything normal.
+// A middle real-time priority: above every normal thread, while a tick, which
+// lasts microseconds, keeps any higher audio thread waiting for no noticeable time.
 constexpr int RealTimePriority = 40;
 
 // The clock whose tick runs on this thread, so that Stop from inside a tick
@@ -32,7 +33,10 @@ bool AskForRealTime() {
 
 }  // namespace
 
-TPreciseStepTimer::~TPreciseStepTimer() { Stop(); Join(); }
+TPreciseStepTimer::~TPreciseStepTimer() {
+  Stop();
+  Join();
+}
 
 bool TPreciseStepTimer::Start(std::uint32_t intervalMs, std::function<void()> tick) {
   if (TickingTimer == this) return false;  // its own thread cannot be replaced from inside

@@ -10,7 +10,8 @@ namespace pulsimo {
 inline constexpr std::uint32_t MaxStepIntervalMs = 1000000;
 
 // A periodic step clock: calls the tick on a thread of its own, first one
-// interval after Start, then once every interval. Ticks never overlap.
+// interval after Start, then once every interval. Ticks never overlap; a tick
+// must not throw.
 //
 // Threads: Start and Stop are called from one controlling thread (the
 // user-interface thread), never from inside a tick unless the implementation
