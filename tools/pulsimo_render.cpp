@@ -1,6 +1,8 @@
 // pulsimo-render: a pattern file to the MIDI stream the program would play.
 //
 //   pulsimo-render [--ticks N] [--volume V] [--format text|mid] [-o FILE] PATTERN.dat
+//   pulsimo-render --list-devices
+//   pulsimo-render --play DEVICE [--ticks N] [--volume V] PATTERN.dat
 //
 // Exit status: 0 done, 1 the pattern or the output failed, 2 bad arguments.
 
@@ -18,6 +20,7 @@
 #include "core/whole_number.h"
 #include "files/pattern_file.h"
 #include "files/replace_file.h"
+#include "tools/live_play.h"
 #include "tools/midi_file_writer.h"
 #include "tools/render_session.h"
 #include "tools/text_writer.h"
@@ -31,6 +34,7 @@ struct TRenderArguments {
   std::string Format = "text";
   std::optional<std::filesystem::path> Output;
   std::optional<std::filesystem::path> Pattern;
+  std::optional<std::string> Play;  // --play DEVICE: live, in real time
 };
 
 std::optional<std::int32_t> NumberIn(std::string_view text, std::int32_t low, std::int32_t high) {
@@ -88,6 +92,11 @@ const TOption Options[] = {
        a.Output = std::filesystem::path(v);
        return !v.empty();
      }},
+    {"--play", "DEVICE",
+     [](TRenderArguments& a, std::string_view v) {
+       a.Play = std::string(v);
+       return !v.empty();
+     }},
 };
 
 std::string UsageLine() {
@@ -98,7 +107,7 @@ std::string UsageLine() {
       for (const TFormat& f : Formats) value += (value.empty() ? "" : "|") + std::string(f.Name);
     line += " [" + std::string(o.Name) + (value.empty() ? "" : " " + value) + "]";
   }
-  return line + " PATTERN.dat";
+  return line + " PATTERN.dat\n       pulsimo-render --list-devices";
 }
 
 // None on bad arguments.
@@ -123,6 +132,7 @@ std::optional<TRenderArguments> ParseArguments(int argc, char** argv) {
     ++i;
   }
   if (!args.Pattern) return std::nullopt;
+  if (args.Play && args.Output) return std::nullopt;  // live playback writes no file
   return args;
 }
 
@@ -189,12 +199,16 @@ int main(int argc, char** argv) {
     std::cout << UsageLine() << '\n';
     return 0;
   }
+  if (argc == 2 && std::string_view(argv[1]) == "--list-devices") return RunListDevices(std::cout, std::cerr);
   const auto args = ParseArguments(argc, argv);
   if (!args) {
     std::cerr << UsageLine() << '\n';
     return 2;
   }
   try {
+    if (args->Play)
+      return RunLivePlay({*args->Play, static_cast<std::uint64_t>(args->Ticks), args->Volume, *args->Pattern},
+                         std::cerr);
     return Render(*args);
   } catch (const std::exception& e) {
     std::cerr << e.what() << '\n';

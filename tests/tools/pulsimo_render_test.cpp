@@ -29,7 +29,8 @@ using testing_files::WriteBytes;
 using testing_tools::ReadSmf;
 
 const std::string Usage =
-    "usage: pulsimo-render [--ticks N] [--volume V] [--format text|mid] [-o FILE] PATTERN.dat\n";
+    "usage: pulsimo-render [--ticks N] [--volume V] [--format text|mid] [-o FILE] [--play DEVICE] PATTERN.dat\n"
+    "       pulsimo-render --list-devices\n";
 
 struct TRun {
   int Status = -1;  // the exit status, or -1 when the program did not exit by itself
@@ -205,6 +206,10 @@ TEST_F(PulsimoRenderTest, BadArgumentsGiveTheUsageAndStatus2) {
       {file, file},
       {"--ticks", "4", "--volume", "1"},
       {file, "-o"},
+      {"--play", "", file},
+      {"--play", "0", "-o", "out.txt", file},
+      {"--play", "0"},
+      {"--list-devices", file},
   };
   for (const auto& args : cases) {
     const TRun run = Run(args);

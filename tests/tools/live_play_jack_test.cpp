@@ -1,0 +1,197 @@
+// pulsimo-render --list-devices and --play from outside, against a JACK server
+// and a recording receiver the test starts itself.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+#include <thread>
+
+#include "core/default_drum_params.h"
+#include "files/pattern_file.h"
+#include "midi/gs_messages.h"
+#include "tests/files/scratch_dir.h"
+#include "tests/midi/jack_test_support.h"
+
+extern char** environ;
+
+namespace pulsimo {
+namespace {
+
+using namespace std::chrono_literals;
+using TStream = std::vector<std::vector<std::uint8_t>>;
+
+constexpr double FramesPerStep = 720;  // 15 ms at 48 kHz: tempo 999
+
+struct TRun {
+  int Status = -1;  // exit status; 128 + n when ended by signal n
+  std::string Out, Err;
+};
+
+class LivePlayJackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Server.Running()) << "jackd did not start";
+    ASSERT_TRUE(Receiver.Running()) << "the receiver did not start";
+    // Kick on every step, a snare on two: a note-on each step, 720 frames apart.
+    TDrumPattern pattern;
+    pattern.SetTempo("999");
+    ChooseInstrument(pattern, 0, 1);  // 36 Bass Drum 1
+    ChooseInstrument(pattern, 1, 3);  // 38 Acoustic Snare
+    pattern.SetVelocity(1, "90");
+    for (int s = 0; s < StepCount; ++s) pattern.SetStep(0, s, true);
+    pattern.SetStep(1, 4, true);
+    pattern.SetStep(1, 12, true);
+    SavePattern(pattern, File());
+  }
+
+  std::string File() const { return (Dir / "pattern.dat").string(); }
+
+  // Starts the program with its output into files of the scratch directory.
+  pid_t Start(const std::vector<std::string>& args) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, (Dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, (Dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> words = {PULSIMO_RENDER};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, PULSIMO_RENDER, &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+  }
+  TRun Finish(pid_t pid, std::chrono::milliseconds limit) {
+    TRun run;
+    if (pid <= 0) {
+      ADD_FAILURE() << "cannot start " << PULSIMO_RENDER;
+      return run;
+    }
+    const int status = testing::Reap(pid, limit);
+    if (WIFEXITED(status)) run.Status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) run.Status = 128 + WTERMSIG(status);
+    run.Out = testing_files::ReadBytes(Dir / "out");
+    run.Err = testing_files::ReadBytes(Dir / "err");
+    return run;
+  }
+  TRun Run(const std::vector<std::string>& args) { return Finish(Start(args), 30s); }
+
+  // The receiver's list index, as --list-devices prints it.
+  std::string ReceiverIndex() {
+    const TRun list = Run({"--list-devices"});
+    EXPECT_EQ(list.Status, 0);
+    EXPECT_EQ(list.Err, "");
+    std::istringstream lines(list.Out);
+    for (std::string line; std::getline(lines, line);) {
+      const auto blank = line.find(' ');
+      if (blank != std::string::npos && line.substr(blank + 1) == Receiver.PortName()) return line.substr(0, blank);
+    }
+    ADD_FAILURE() << "the receiver is not listed:\n" << list.Out;
+    return "";
+  }
+
+  // The bytes of what --format text prints, line by line.
+  TStream TextStream(const std::string& ticks) {
+    const TRun text = Run({"--format", "text", "--ticks", ticks, "--volume", "90", File()});
+    EXPECT_EQ(text.Status, 0);
+    TStream stream;
+    std::istringstream lines(text.Out);
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream words(line);
+      std::string time, hex;
+      words >> time;
+      std::vector<std::uint8_t> bytes;
+      while (words >> hex) bytes.push_back(static_cast<std::uint8_t>(std::stoul(hex, nullptr, 16)));
+      stream.push_back(std::move(bytes));
+    }
+    return stream;
+  }
+
+  static TStream Contents(const std::vector<testing::TReceivedEvent>& events) {
+    TStream out;
+    for (const auto& e : events) out.push_back(e.Bytes);
+    return out;
+  }
+  static std::vector<std::uint32_t> KickFrames(const std::vector<testing::TReceivedEvent>& events) {
+    std::vector<std::uint32_t> frames;
+    for (const auto& e : events)
+      if (e.Bytes.size() == 3 && e.Bytes[0] == 0x99 && e.Bytes[1] == 36 && e.Bytes[2] > 0) frames.push_back(e.Frame);
+    return frames;
+  }
+
+  testing::TJackServer Server;
+  testing::TRecorder Receiver{"recorder-" + std::to_string(::getpid())};
+  testing_files::TScratchDir Dir;
+};
+
+TEST_F(LivePlayJackTest, PlaysExactlyTheRenderedStreamOneStepEvery720Frames) {
+  const std::string index = ReceiverIndex();
+  ASSERT_NE(index, "");
+  const TRun play = Run({"--play", index, "--ticks", "40", "--volume", "90", File()});
+  EXPECT_EQ(play.Status, 0);
+  EXPECT_EQ(play.Err, "");
+  EXPECT_EQ(play.Out, "");
+
+  const auto received = Receiver.Take();
+  const TStream expected = TextStream("40");
+  ASSERT_GT(expected.size(), 40u * 21);
+  EXPECT_EQ(Contents(received), expected);
+
+  const std::vector<std::uint32_t> kicks = KickFrames(received);
+  ASSERT_EQ(kicks.size(), 40u);
+  std::vector<double> errors;
+  for (std::size_t i = 1; i < kicks.size(); ++i) errors.push_back(std::abs(double(kicks[i] - kicks[i - 1]) - FramesPerStep));
+  std::sort(errors.begin(), errors.end());
+  const double drift = double(kicks.back() - kicks.front()) - FramesPerStep * double(kicks.size() - 1);
+  std::printf("step spacing error in frames: median %.0f, max %.0f; drift over 39 steps %.0f\n",
+              errors[errors.size() / 2], errors.back(), drift);
+  // One frame is 21 us. On a busy machine a JACK cycle (256 frames) may now
+  // and then come too late to place a message at its frame.
+  EXPECT_LE(errors[errors.size() / 2], 12.0) << "median spacing error in frames";
+  EXPECT_LE(errors.back(), 256.0) << "largest spacing error in frames";
+  EXPECT_LE(std::abs(drift), 256.0) << "the steps keep to the grid";
+}
+
+TEST_F(LivePlayJackTest, CtrlCStopsWithAllSoundOffAfterWholeSteps) {
+  const pid_t pid = Start({"--play", Receiver.PortName(), "--ticks", "100000", "--volume", "90", File()});
+  ASSERT_GT(pid, 0);
+  // Let some steps arrive.
+  std::vector<testing::TReceivedEvent> received;
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (KickFrames(received).size() < 10 && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(20ms);
+    const auto more = Receiver.Take();
+    received.insert(received.end(), more.begin(), more.end());
+  }
+  ::kill(pid, SIGINT);
+  const TRun play = Finish(pid, 10s);
+  EXPECT_EQ(play.Status, 128 + SIGINT);
+  EXPECT_EQ(play.Err, "");
+  const auto rest = Receiver.Take();
+  received.insert(received.end(), rest.begin(), rest.end());
+
+  // Whole steps, then All Sound Off, then nothing: the stream of that many steps.
+  const std::size_t steps = KickFrames(received).size();
+  ASSERT_GE(steps, 10u);
+  EXPECT_EQ(Contents(received), TextStream(std::to_string(steps)));
+}
+
+TEST_F(LivePlayJackTest, ADeviceThatCannotBeOpenedIsReportedWithStatus1) {
+  const TRun play = Run({"--play", "no-such-client:in", "--ticks", "4", File()});
+  EXPECT_EQ(play.Status, 1);
+  EXPECT_EQ(play.Err, "ＭＩＤＩデバイスが開けません\n");
+  EXPECT_EQ(Receiver.Take().size(), 0u);
+}
+
+}  // namespace
+}  // namespace pulsimo

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "midi/midi_output_service.h"
+
+namespace pulsimo {
+
+// The output devices as the window's device list shows them: every device
+// that can be named, in the service's order.
+struct TListedDevice {
+  int Id;
+  std::string Name;
+};
+std::vector<TListedDevice> ListedDevices(IMidiOutputService& service);
+
+// --list-devices: one line per device, its list index, one blank, its name.
+void PrintDevices(IMidiOutputService& service, std::ostream& out);
+
+// The device a --play argument names: an exact name first, else a list index.
+std::optional<TListedDevice> FindDevice(IMidiOutputService& service, const std::string& device);
+
+struct TLivePlayOptions {
+  std::string Device;            // exact name or list index
+  std::uint64_t Ticks = 16;      // steps to play
+  int Volume = 100;              // the channel volume (pattern files hold none)
+  std::filesystem::path PatternFile;
+};
+
+// --list-devices on the system's devices. Exit status; a failure's text goes to err.
+int RunListDevices(std::ostream& out, std::ostream& err);
+
+// --play: opens the device through the output port (GS Reset), plays the
+// steps in real time on the step clock at the file's tempo, stops, sends All
+// Sound Off and closes. SIGINT and SIGTERM end playback the same way early
+// (exit status 128 + the signal). A device that cannot be opened:
+// CannotOpenDeviceText on err, exit status 1. A pattern that cannot be read,
+// or whose tempo gives no step clock: CannotOpenFileText, exit status 1.
+// Blocks SIGINT and SIGTERM in the calling thread: call it before any other
+// thread starts.
+int RunLivePlay(const TLivePlayOptions& options, std::ostream& err);
+
+}  // namespace pulsimo
