@@ -23,13 +23,9 @@ constexpr int StandardKitProgram = 0;
 // The drum part's own send levels are not among the messages the program
 // sends; these stand for them, so that every drum send is heard.
 constexpr float ReverbSendScale = 500.0F;  // 0.1 % units at send 127
-constexpr float ChorusSendScale = 500.0F;
+constexpr float ChorusSendScale = 300.0F;
 constexpr float EchoSendScale = 0.8F;  // gain of the echo at delay send 127
 constexpr float SilentAttenuation = 1440.0F;  // centibels: FluidSynth's maximum
-
-// Notes a GS drum part releases on note-off (long whistle, long guiro); every
-// other drum note ignores note-off and plays out.
-constexpr bool ReceivesNoteOff(int note) { return note == 72 || note == 74; }
 
 // The GS kits' exclusive groups: a note cuts the others of its group.
 int ExclusiveGroup(int note) {
@@ -77,7 +73,8 @@ TGsDrumSynth::TGsDrumSynth(const TSoundFontPaths& fonts) {
   fluid_settings_setnum(Settings_, "synth.reverb.damp", 0.3);
   fluid_settings_setnum(Settings_, "synth.reverb.width", 1.0);
   fluid_settings_setnum(Settings_, "synth.reverb.level", 0.8);
-  fluid_settings_setnum(Settings_, "synth.gain", 0.3);
+  fluid_settings_setnum(Settings_, "synth.chorus.level", 1.0);
+  fluid_settings_setnum(Settings_, "synth.gain", 0.5);
 
   Synth_ = new_fluid_synth(Settings_);
   if (!Synth_) {
@@ -119,14 +116,15 @@ TGsDrumSynth::TGsDrumSynth(const TSoundFontPaths& fonts) {
   }
   int hitChannels = ChannelCount - static_cast<int>(heldKits.size());
   hitChannels -= hitChannels % 2;
-  for (int channel = 0; channel < ChannelCount; ++channel) {
-    fluid_synth_set_channel_type(Synth_, channel, CHANNEL_TYPE_DRUM);
-    fluid_synth_cc(Synth_, channel, 91, 0);  // sends come only from the hit's own settings
-    fluid_synth_cc(Synth_, channel, 93, 0);
-  }
+  for (int channel = 0; channel < ChannelCount; ++channel) fluid_synth_set_channel_type(Synth_, channel, CHANNEL_TYPE_DRUM);
   for (std::size_t i = 0; i < heldKits.size(); ++i) {
     const TKit& kit = Kits_[heldKits[i]];
     fluid_synth_program_select(Synth_, hitChannels + static_cast<int>(i), kit.SoundFont, DrumBank, kit.Program);
+  }
+  for (int channel = 0; channel < hitChannels; ++channel) {
+    fluid_synth_program_select(Synth_, channel, generalMidi, DrumBank, StandardKitProgram);
+    fluid_synth_cc(Synth_, channel, 91, 0);  // sends come only from the hit's own settings
+    fluid_synth_cc(Synth_, channel, 93, 0);
   }
   Slots_.resize(hitChannels / 2);
   VoiceList_.resize(MaxPolyphony);
@@ -266,11 +264,18 @@ void TGsDrumSynth::NoteOn(int note, int velocity) {
 }
 
 void TGsDrumSynth::NoteOff(int note) {
-  if (!ReceivesNoteOff(note)) return;
-  for (std::size_t slot = 0; slot < Slots_.size(); ++slot) {
-    if (Slots_[slot].Settings.Note != note) continue;
-    fluid_synth_noteoff(Synth_, static_cast<int>(2 * slot), note);
-    fluid_synth_noteoff(Synth_, static_cast<int>(2 * slot + 1), note);
+  // A GS drum part lets one-shot sounds play out whatever the note-off; only
+  // sounds that loop (long whistle, long guiro, many SFX) would never end, so
+  // those are released.
+  std::fill(VoiceList_.begin(), VoiceList_.end(), nullptr);
+  fluid_synth_get_voicelist(Synth_, VoiceList_.data(), static_cast<int>(VoiceList_.size()), -1);
+  const int hitChannels = static_cast<int>(2 * Slots_.size());
+  for (fluid_voice_t* voice : VoiceList_) {
+    if (!voice) break;
+    const int channel = fluid_voice_get_channel(voice);
+    if (channel < 0 || channel >= hitChannels || fluid_voice_get_key(voice) != note) continue;
+    if (fluid_voice_gen_get(voice, GEN_SAMPLEMODE) == 0.0F) continue;  // no loop
+    fluid_synth_noteoff(Synth_, channel, note);
   }
 }
 
