@@ -1,9 +1,11 @@
 #include "midi/gs_drum_synth.h"
 
 #include <fluidsynth.h>
+#include <glib.h>
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <stdexcept>
 
 #include "core/default_drum_params.h"
@@ -51,12 +53,34 @@ float SendOf(int value, float scale) {
   return value <= 0 ? -1000.0F : static_cast<float>(value) / 127.0F * scale;
 }
 
-void Silence(int, const char*, void*) {}
+void QuietFluid(int, const char*, void*) {}
+void QuietGlib(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+
+// FluidSynth, and libinstpatch beneath it, would write their complaints to the terminal.
+void SilenceLibraries() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (int level = 0; level < LAST_LOG_LEVEL; ++level) fluid_set_log_function(level, QuietFluid, nullptr);
+    const auto all = static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION);
+    g_log_set_handler(nullptr, all, QuietGlib, nullptr);  // libinstpatch logs without a domain
+    g_log_set_handler("libInstPatch", all, QuietGlib, nullptr);
+  });
+}
+
+// Only a RIFF "sfbk" file goes to FluidSynth, which would otherwise try it as DLS too.
+bool LooksLikeSoundFont(const std::filesystem::path& file) {
+  char header[12] = {};
+  std::ifstream in(file, std::ios::binary);
+  return in.read(header, sizeof header) && std::string_view(header, 4) == "RIFF" &&
+         std::string_view(header + 8, 4) == "sfbk";
+}
 
 }  // namespace
 
 TGsDrumSynth::TGsDrumSynth(const TSoundFontPaths& fonts) {
-  for (int level = 0; level < LAST_LOG_LEVEL; ++level) fluid_set_log_function(level, Silence, nullptr);
+  SilenceLibraries();
+  if (!LooksLikeSoundFont(fonts.GeneralMidi))
+    throw std::runtime_error("The SoundFont " + fonts.GeneralMidi.string() + " cannot be loaded");
 
   Settings_ = new_fluid_settings();
   if (!Settings_) throw std::runtime_error("FluidSynth settings cannot be made");
@@ -87,7 +111,8 @@ TGsDrumSynth::TGsDrumSynth(const TSoundFontPaths& fonts) {
     delete_fluid_settings(Settings_);
     throw std::runtime_error("The SoundFont " + fonts.GeneralMidi.string() + " cannot be loaded");
   }
-  const int gs = fonts.Gs.empty() ? FLUID_FAILED : fluid_synth_sfload(Synth_, fonts.Gs.c_str(), 0);
+  const int gs = fonts.Gs.empty() || !LooksLikeSoundFont(fonts.Gs) ? FLUID_FAILED
+                                                                    : fluid_synth_sfload(Synth_, fonts.Gs.c_str(), 0);
 
   // Each program plays the General MIDI font's kit, else the GS font's, else the standard kit.
   fluid_sfont_t* gmFont = fluid_synth_get_sfont_by_id(Synth_, generalMidi);
