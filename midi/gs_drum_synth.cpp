@@ -17,7 +17,9 @@ namespace pulsimo {
 namespace {
 
 constexpr int ChannelCount = 256;  // FluidSynth's limit
-constexpr int MaxPolyphony = 256;
+// Five times a GS module's 24 voices, and half of FluidSynth's default: at the
+// heaviest load it halves the audio thread's work, the oldest tails giving way.
+constexpr int MaxPolyphony = 128;
 constexpr int RenderBlockFrames = 1024;
 constexpr int DrumBank = 128;
 constexpr int StandardKitProgram = 0;
