@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -33,12 +34,13 @@ std::int16_t ToSample(float value) {
 
 }  // namespace
 
-void WriteWav16(const std::filesystem::path& file, const TRenderedAudio& audio) {
+std::vector<std::uint8_t> Wav16Bytes(const TRenderedAudio& audio) {
   constexpr int Channels = 2;
   constexpr int BytesPerSample = 2;
   const std::size_t frames = std::min(audio.Left.size(), audio.Right.size());
   const std::uint64_t dataBytes = static_cast<std::uint64_t>(frames) * Channels * BytesPerSample;
-  if (dataBytes > std::numeric_limits<std::uint32_t>::max() - 36) Fail(file, EFBIG);
+  if (dataBytes > std::numeric_limits<std::uint32_t>::max() - 36)
+    throw std::length_error("too long for a WAV file");
 
   std::vector<std::uint8_t> bytes;
   bytes.reserve(44 + dataBytes);
@@ -59,7 +61,21 @@ void WriteWav16(const std::filesystem::path& file, const TRenderedAudio& audio) 
     PutLittle(bytes, static_cast<std::uint16_t>(ToSample(audio.Left[i])), 2);
     PutLittle(bytes, static_cast<std::uint16_t>(ToSample(audio.Right[i])), 2);
   }
+  return bytes;
+}
 
+void WriteWav16(std::ostream& out, const TRenderedAudio& audio) {
+  const std::vector<std::uint8_t> bytes = Wav16Bytes(audio);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void WriteWav16(const std::filesystem::path& file, const TRenderedAudio& audio) {
+  std::vector<std::uint8_t> bytes;
+  try {
+    bytes = Wav16Bytes(audio);
+  } catch (const std::length_error&) {
+    Fail(file, EFBIG);
+  }
   std::FILE* out = std::fopen(file.c_str(), "wb");
   if (!out) Fail(file, errno);
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
