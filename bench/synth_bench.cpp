@@ -2,7 +2,7 @@
 // (a 15 ms step) with all eight tracks sounding on every step. Prints the
 // offline render's speed as a multiple of real time, the cost of one tick's
 // messages on the step clock's thread, and the process's peak memory with the
-// SoundFonts loaded.
+// SoundFonts loaded, and how long opening the device takes.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -10,6 +10,7 @@
 #include "core/drum_lists.h"
 #include "midi/gs_drum_synth.h"
 #include "midi/offline_render.h"
+#include "midi/synth_output_service.h"
 #include "sequencer/step_tick.h"
 
 namespace pulsimo {
@@ -86,6 +87,20 @@ void BM_TickIntoSynth(benchmark::State& state) {
   state.counters["peak_rss_MB"] = PeakMemoryMegabytes();  // run alone for the synth's own figure
 }
 BENCHMARK(BM_TickIntoSynth)->ArgName("cymbals_all_sends")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// How long the device's Open takes: loading the synth and trying the audio
+// systems in turn. Where no audio output exists, every try fails and this is
+// the time until the port learns so.
+void BM_OpenAndClose(benchmark::State& state) {
+  TSynthOutputService service(Fonts());
+  bool opened = false;
+  for (auto _ : state) {
+    opened = service.Open(0);
+    service.Close();
+  }
+  state.counters["opened"] = opened;
+}
+BENCHMARK(BM_OpenAndClose)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace
 }  // namespace pulsimo
