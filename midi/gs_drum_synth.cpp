@@ -79,14 +79,14 @@ bool LooksLikeSoundFont(const std::filesystem::path& file) {
 
 }  // namespace
 
-TGsDrumSynth::TGsDrumSynth(const TSoundFontPaths& fonts) {
+TGsDrumSynth::TGsDrumSynth(const TSoundFontPaths& fonts, int sampleRate) : Rate_(sampleRate) {
   SilenceLibraries();
   if (!LooksLikeSoundFont(fonts.GeneralMidi))
     throw std::runtime_error("The SoundFont " + fonts.GeneralMidi.string() + " cannot be loaded");
 
   Settings_ = new_fluid_settings();
   if (!Settings_) throw std::runtime_error("FluidSynth settings cannot be made");
-  fluid_settings_setnum(Settings_, "synth.sample-rate", SampleRate);
+  fluid_settings_setnum(Settings_, "synth.sample-rate", Rate_);
   fluid_settings_setint(Settings_, "synth.midi-channels", ChannelCount);
   fluid_settings_setint(Settings_, "synth.polyphony", MaxPolyphony);
   // Group 0 is the dry mix, group 1 the echo send.
@@ -156,7 +156,7 @@ TGsDrumSynth::TGsDrumSynth(const TSoundFontPaths& fonts) {
   Slots_.resize(hitChannels / 2);
   VoiceList_.resize(MaxPolyphony);
 
-  const std::size_t echoFrames = static_cast<std::size_t>(SampleRate) * EchoDelayMs / 1000;
+  const std::size_t echoFrames = static_cast<std::size_t>(Rate_) * EchoDelayMs / 1000;
   EchoSendLeft_.resize(RenderBlockFrames);
   EchoSendRight_.resize(RenderBlockFrames);
   EchoLineLeft_.assign(echoFrames, 0.0F);

@@ -30,12 +30,12 @@ namespace pulsimo {
 // alone owns the echo line. Messages and rendering may overlap.
 class TGsDrumSynth : public IMidiSink {
  public:
-  static constexpr int SampleRate = 48000;
+  static constexpr int SampleRate = 48000;  // unless an audio server runs at another
   static constexpr int EchoDelayMs = 300;
 
   // Loads the SoundFonts; throws std::runtime_error when the General MIDI one
   // cannot be loaded.
-  explicit TGsDrumSynth(const TSoundFontPaths& fonts);
+  explicit TGsDrumSynth(const TSoundFontPaths& fonts, int sampleRate = SampleRate);
   ~TGsDrumSynth() override;
   TGsDrumSynth(const TGsDrumSynth&) = delete;
   TGsDrumSynth& operator=(const TGsDrumSynth&) = delete;
@@ -48,6 +48,7 @@ class TGsDrumSynth : public IMidiSink {
   // Writes the next frames of the stereo output, replacing what the buffers hold.
   void Render(float* left, float* right, int frames);
   int ActiveVoiceCount() const;
+  int Rate() const { return Rate_; }
 
   // The FluidSynth settings the synth was made with, for an audio driver.
   struct _fluid_hashtable_t* Settings() const { return Settings_; }
@@ -80,6 +81,7 @@ class TGsDrumSynth : public IMidiSink {
   void MarkBusyChannels();
   int RandomPanpot();
 
+  const int Rate_;
   struct _fluid_hashtable_t* Settings_ = nullptr;
   struct _fluid_synth_t* Synth_ = nullptr;
 

@@ -8,14 +8,14 @@
 #include <array>
 #include <cstdlib>
 #include <exception>
+#include <optional>
+#include <string_view>
 
 #include "midi/gs_drum_synth.h"
 
 namespace pulsimo {
 
 namespace {
-
-constexpr int PeriodFrames = TGsDrumSynth::SampleRate / 200;  // 5 ms
 
 void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
 void QuietJack(const char*) {}
@@ -25,6 +25,15 @@ void SilenceAudioLibraries() {
   snd_lib_error_set_handler(QuietAlsa);
   jack_set_error_function(QuietJack);
   jack_set_info_function(QuietJack);
+}
+
+// The sample rate of a JACK server that runs now; none without one. Never starts a server.
+std::optional<int> RunningJackServerRate() {
+  jack_client_t* client = jack_client_open("Pulsimo Synth probe", JackNoStartServer, nullptr);
+  if (!client) return std::nullopt;
+  const auto rate = static_cast<int>(jack_get_sample_rate(client));
+  jack_client_close(client);
+  return rate;
 }
 
 int RenderForDriver(void* data, int frames, int, float*[], int outputs, float* out[]) {
@@ -51,21 +60,31 @@ bool TSynthOutputService::Open(int id) {
   Close();
   if (id != 0 || !Fonts_) return false;
   SilenceAudioLibraries();
-  try {
-    Synth_ = std::make_unique<TGsDrumSynth>(*Fonts_);
-  } catch (const std::exception&) {
-    return false;
-  }
-  fluid_settings_t* settings = Synth_->Settings();
-  fluid_settings_setint(settings, "audio.period-size", PeriodFrames);
-  fluid_settings_setint(settings, "audio.periods", 2);
-  fluid_settings_setstr(settings, "audio.jack.id", SynthDeviceName);
-  fluid_settings_setint(settings, "audio.jack.autoconnect", 1);
-  fluid_settings_setstr(settings, "audio.pulseaudio.media-role", "music");
-  // Without this the JACK library would launch a server of its own; a user's setting stands.
-  setenv("JACK_NO_START_SERVER", "1", 0);
   static constexpr std::array<const char*, 3> Drivers = {"pulseaudio", "alsa", "jack"};
   for (const char* driver : Drivers) {
+    // PulseAudio and ALSA convert the synth's rate; JACK runs at its server's.
+    int rate = TGsDrumSynth::SampleRate;
+    if (std::string_view(driver) == "jack") {
+      const auto serverRate = RunningJackServerRate();
+      if (!serverRate) continue;
+      rate = *serverRate;
+      // Should the server go away meanwhile, the JACK library must not launch one; a user's setting stands.
+      setenv("JACK_NO_START_SERVER", "1", 0);
+    }
+    if (!Synth_ || Synth_->Rate() != rate) {
+      Synth_.reset();
+      try {
+        Synth_ = std::make_unique<TGsDrumSynth>(*Fonts_, rate);
+      } catch (const std::exception&) {
+        return false;
+      }
+    }
+    fluid_settings_t* settings = Synth_->Settings();
+    fluid_settings_setint(settings, "audio.period-size", rate / 200);  // 5 ms
+    fluid_settings_setint(settings, "audio.periods", 2);
+    fluid_settings_setstr(settings, "audio.jack.id", SynthDeviceName);
+    fluid_settings_setint(settings, "audio.jack.autoconnect", 1);
+    fluid_settings_setstr(settings, "audio.pulseaudio.media-role", "music");
     if (fluid_settings_setstr(settings, "audio.driver", driver) != FLUID_OK) continue;
     Audio_ = new_fluid_audio_driver2(settings, RenderForDriver, Synth_.get());
     if (Audio_) {

@@ -1,6 +1,7 @@
 // The real-time path end to end: a JACK server of the test's own (dummy back
-// end, a name unique to this process), the synth's Open reaching it as the
-// last audio system in its order, and a listening client that hears the hit.
+// end at 44.1 kHz, a name unique to this process), the synth's Open reaching
+// it as the last audio system in its order, and a listening client that hears
+// the hit at its true pitch.
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 #include <fcntl.h>
@@ -10,18 +11,23 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <numbers>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
 #include "core/default_drum_params.h"
 #include "midi/gs_messages.h"
+#include "midi/offline_render.h"
 #include "midi/synth_output_service.h"
 
 namespace pulsimo {
 namespace {
 
 using namespace std::chrono_literals;
+
+constexpr int Cowbell = 56;
 
 void Quiet(const char*) {}
 
@@ -43,7 +49,7 @@ class TJackServer {
       const int devNull = ::open("/dev/null", O_WRONLY);
       ::dup2(devNull, 1);
       ::dup2(devNull, 2);
-      ::execlp("jackd", "jackd", "-n", Name.c_str(), "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256", nullptr);
+      ::execlp("jackd", "jackd", "-n", Name.c_str(), "--no-realtime", "-d", "dummy", "-r", "44100", "-p", "256", nullptr);
       ::_exit(127);
     }
   }
@@ -94,6 +100,9 @@ class TEar {
       const auto* samples = static_cast<const float*>(jack_port_get_buffer(port, frames));
       for (jack_nframes_t i = 0; i < frames; ++i) sum += samples[i] * samples[i];
     }
+    const auto* left = static_cast<const float*>(jack_port_get_buffer(ear->Left, frames));
+    const std::uint64_t at = ear->Frames.load();
+    for (jack_nframes_t i = 0; i < frames && at + i < ear->Heard.size(); ++i) ear->Heard[at + i] = left[i];
     ear->Energy.fetch_add(sum);
     ear->Frames.fetch_add(frames);
     return 0;
@@ -104,7 +113,25 @@ class TEar {
   jack_port_t* Right = nullptr;
   std::atomic<double> Energy{0};
   std::atomic<std::uint64_t> Frames{0};
+  std::vector<float> Heard = std::vector<float>(10 * 44100);  // the left channel, from the start
 };
+
+// The strongest frequency in a stretch of samples, on a grid of 1/4 semitones.
+double MainFrequency(const float* samples, std::size_t count, double rate) {
+  double best = 0, bestFrequency = 0;
+  for (double f = 50; f < 8000; f *= std::pow(2.0, 1.0 / 48)) {
+    double re = 0, im = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      re += samples[i] * std::cos(2 * std::numbers::pi * f * static_cast<double>(i) / rate);
+      im += samples[i] * std::sin(2 * std::numbers::pi * f * static_cast<double>(i) / rate);
+    }
+    if (re * re + im * im > best) {
+      best = re * re + im * im;
+      bestFrequency = f;
+    }
+  }
+  return bestFrequency;
+}
 
 class TServiceSink : public IMidiSink {
  public:
@@ -135,9 +162,21 @@ TEST(SynthThroughJack, AHitSentToTheOpenDeviceIsHeard) {
 
   TServiceSink sink(service);
   TPatternSnapshot pattern;
-  pattern.Tracks[0].Params = DefaultDrumParams(38);
-  PlayDrumNote(sink, pattern, 100, 38, 0);
-  EXPECT_TRUE(WaitFor([&] { return ear.Energy.load() > 0.1; }, 3000ms)) << "the snare is not heard";
+  pattern.Tracks[0].Params = {64, 127, 64, 0, 0, 0};
+  PlayDrumNote(sink, pattern, 100, Cowbell, 0);
+  ASSERT_TRUE(WaitFor([&] { return ear.Energy.load() > 0.01; }, 3000ms)) << "the cowbell is not heard";
+  const std::uint64_t heardAt = ear.Frames.load();
+  ASSERT_TRUE(WaitFor([&] { return ear.Frames.load() > heardAt + 8192; }, 3000ms));
+
+  // The same hit rendered offline at 48 kHz: the same main frequency.
+  TRecordingSink recorder;
+  PlayDrumNote(recorder, pattern, 100, Cowbell, 0);
+  const TRenderedAudio offline = RenderMessages(recorder.Messages, *FindSoundFonts(), 200);
+  std::size_t onset = 0;
+  while (onset < heardAt && std::fabs(ear.Heard[onset]) < 1e-4F) ++onset;
+  const double live = MainFrequency(ear.Heard.data() + onset + 441 * 5 / 10, 44100 * 55 / 1000, 44100);
+  const double expected = MainFrequency(offline.Left.data() + 240, 48 * 55, 48000);
+  EXPECT_NEAR(live / expected, 1.0, 0.02) << live << " Hz heard, " << expected << " Hz rendered";
 
   service.Reset();
   service.Close();
