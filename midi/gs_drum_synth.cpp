@@ -100,7 +100,8 @@ TGsDrumSynth::TGsDrumSynth(const TSoundFontPaths& fonts, int sampleRate) : Rate_
   fluid_settings_setnum(Settings_, "synth.reverb.width", 1.0);
   fluid_settings_setnum(Settings_, "synth.reverb.level", 0.8);
   fluid_settings_setnum(Settings_, "synth.chorus.level", 1.0);
-  fluid_settings_setnum(Settings_, "synth.gain", 0.5);
+  // Eight hits on every step at tempo 999 just reach full scale.
+  fluid_settings_setnum(Settings_, "synth.gain", 0.4);
 
   Synth_ = new_fluid_synth(Settings_);
   if (!Synth_) {
