@@ -148,6 +148,15 @@ TEST(GsDrumSynth, LevelVolumeAndVelocityMakeTheHitMuchQuieter) {
   EXPECT_EQ(Energy(TSession().Hit(Snare, With(Dry, TvaLevel, 0)).Render(), 0, 1000), 0.0);
 }
 
+// Unlike the per-note parameters, the part's volume reaches notes already ringing.
+TEST(GsDrumSynth, AVolumeChangeActsOnARingingCymbal) {
+  const TRenderedAudio steady = TSession().Hit(CrashCymbal, Dry).Render(1000);
+  const TRenderedAudio lowered =
+      TSession().Hit(CrashCymbal, Dry).At(200).Short(ShortMessage(ControlChangeCh10, ChannelVolumeControl, 20)).Render(1000);
+  EXPECT_EQ(Residual(lowered, steady, 0, 200), 0.0);
+  EXPECT_LT(Energy(lowered, 300, 1000), Energy(steady, 300, 1000) * 0.01);
+}
+
 TEST(GsDrumSynth, PitchCoarseShiftsByWholeSemitones) {
   const double base = MainFrequency(TSession().Hit(Cowbell, Dry).Render(), 5, 60);
   ASSERT_GT(base, 200.0);
