@@ -5,6 +5,11 @@
 // SoundFonts loaded, and how long opening the device takes.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ostream>
+#include <vector>
 
 #include "core/default_drum_params.h"
 #include "core/drum_lists.h"
@@ -54,13 +59,15 @@ const TSoundFontPaths& Fonts() {
 // Audio seconds made per second of work, the synth's load and the tail included.
 void BM_OfflineRenderAtTempo999(benchmark::State& state) {
   const std::vector<TRecordedMessage> messages = Session(state.range(0) != 0);
-  double audioSeconds = 0;
+  double audioSeconds = 0, workSeconds = 0;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     const TRenderedAudio audio = RenderMessages(messages, Fonts());
+    workSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     audioSeconds = static_cast<double>(audio.Left.size()) / audio.SampleRate;
   }
   state.counters["audio_s"] = audioSeconds;
-  state.counters["x_realtime"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["times_realtime"] = audioSeconds * static_cast<double>(state.iterations()) / workSeconds;
   state.counters["peak_rss_MB"] = PeakMemoryMegabytes();
 }
 BENCHMARK(BM_OfflineRenderAtTempo999)->ArgName("cymbals_all_sends")->Arg(0)->Arg(1)
@@ -81,8 +88,6 @@ void BM_TickIntoSynth(benchmark::State& state) {
     synth.Render(left.data(), right.data(), static_cast<int>(left.size()));
     state.ResumeTiming();
   }
-  state.counters["of_15ms_step"] =
-      benchmark::Counter(StepMs / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["voices"] = synth.ActiveVoiceCount();
   state.counters["peak_rss_MB"] = PeakMemoryMegabytes();  // run alone for the synth's own figure
 }
@@ -105,4 +110,25 @@ BENCHMARK(BM_OpenAndClose)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRea
 }  // namespace
 }  // namespace pulsimo
 
-BENCHMARK_MAIN();
+// The usual table, then each tick's cost as a fraction of the 15 ms step.
+class TStepRatioReporter : public benchmark::ConsoleReporter {
+ public:
+  TStepRatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.benchmark_name().rfind("BM_TickIntoSynth", 0) != 0) continue;
+      const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      GetOutputStream() << "  " << run.benchmark_name() << ": " << seconds / (pulsimo::StepMs / 1000.0)
+                        << " of the 15 ms step\n";
+    }
+  }
+};
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  TStepRatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+}
