@@ -24,10 +24,12 @@ namespace pulsimo {
 // single echo of our own, since FluidSynth has no delay effect.
 //
 // Threads: SendShort, SendLong and SoundOff may come from any thread (the step
-// clock's and the user-interface thread); MessageLock serialises them, and they
-// neither allocate nor wait for more than FluidSynth's own lock. Render runs on
-// one thread at a time (the audio driver's, or the offline renderer's) and
-// alone owns the echo line. Messages and rendering may overlap.
+// clock's and the user-interface thread); MessageLock serialises them. They
+// allocate nothing and wait only for FluidSynth's own lock, which its renderer
+// holds for one block at most; the samples of the program's kits are loaded up
+// front (another kit's load on its first hit). Render runs on one thread at a
+// time (the audio driver's, or the offline renderer's) and alone owns the echo
+// line. Messages and rendering may overlap.
 class TGsDrumSynth : public IMidiSink {
  public:
   static constexpr int SampleRate = 48000;  // unless an audio server runs at another
