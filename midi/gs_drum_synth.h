@@ -25,9 +25,9 @@ namespace pulsimo {
 //
 // Threads: SendShort, SendLong and SoundOff may come from any thread (the step
 // clock's and the user-interface thread); MessageLock serialises them. They
-// allocate nothing and wait only for FluidSynth's own lock, which its renderer
-// holds for one block at most; the samples of the program's kits are loaded up
-// front (another kit's load on its first hit). Render runs on one thread at a
+// allocate nothing and wait only for FluidSynth's own short-held API lock
+// (FluidSynth takes events on one thread while another renders); the samples
+// of the program's kits are loaded up front (another kit's load on its first hit). Render runs on one thread at a
 // time (the audio driver's, or the offline renderer's) and alone owns the echo
 // line. Messages and rendering may overlap.
 class TGsDrumSynth : public IMidiSink {
