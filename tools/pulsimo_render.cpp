@@ -1,6 +1,6 @@
 // pulsimo-render: a pattern file to the MIDI stream the program would play.
 //
-//   pulsimo-render [--ticks N] [--volume V] [--format text|mid] [-o FILE] PATTERN.dat
+//   pulsimo-render [--ticks N] [--volume V] [--format text|mid|wav] [-o FILE] PATTERN.dat
 //   pulsimo-render --list-devices
 //   pulsimo-render --play DEVICE [--ticks N] [--volume V] PATTERN.dat
 //
@@ -24,6 +24,7 @@
 #include "tools/midi_file_writer.h"
 #include "tools/render_session.h"
 #include "tools/text_writer.h"
+#include "tools/wav_render_writer.h"
 
 namespace pulsimo {
 namespace {
@@ -55,6 +56,7 @@ const TFormat Formats[] = {
     {"mid", [](std::ostream& out, std::uint32_t interval) -> std::unique_ptr<IRenderWriter> {
        return std::make_unique<TMidiFileWriter>(out, interval);
      }},
+    {"wav", [](std::ostream& out, std::uint32_t) { return MakeWavRenderWriter(out); }},
 };
 
 const TFormat* FindFormat(std::string_view name) {

@@ -29,7 +29,7 @@ using testing_files::WriteBytes;
 using testing_tools::ReadSmf;
 
 const std::string Usage =
-    "usage: pulsimo-render [--ticks N] [--volume V] [--format text|mid] [-o FILE] [--play DEVICE] PATTERN.dat\n"
+    "usage: pulsimo-render [--ticks N] [--volume V] [--format text|mid|wav] [-o FILE] [--play DEVICE] PATTERN.dat\n"
     "       pulsimo-render --list-devices\n";
 
 struct TRun {
