@@ -7,7 +7,8 @@
 namespace pulsimo {
 
 // The system's MIDI outputs as one service: the devices of every back end,
-// one list after the other (ALSA sequencer ports, then JACK MIDI inputs).
+// one list after the other (the built-in synth "Pulsimo Synth", then ALSA
+// sequencer ports, then JACK MIDI inputs).
 // Prints nothing, starts no server, and costs no noticeable time where a
 // back end's system is missing.
 std::unique_ptr<IMidiOutputService> MakeSystemOutputService();

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <string_view>
 
 #include "midi/gs_messages.h"
+#include "midi/system_output.h"
 
 namespace pulsimo {
 namespace {
@@ -59,6 +61,13 @@ TEST(SynthOutputService, ListsOneDeviceOnlyWhenASoundFontIsFound) {
     EXPECT_FALSE(present.DeviceName(id)) << id;
     EXPECT_FALSE(present.Open(id)) << id;
   }
+}
+
+TEST(SynthOutputService, ComesFirstInTheSystemsDeviceList) {
+  ::setenv("JACK_DEFAULT_SERVER", ("pulsimo-absent-" + std::to_string(::getpid())).c_str(), 1);
+  auto system = MakeSystemOutputService();
+  ASSERT_GE(system->DeviceCount(), 1);
+  EXPECT_EQ(system->DeviceName(0), "Pulsimo Synth");
 }
 
 TEST(SynthOutputService, AFileThatIsNoSoundFontFailsToOpenCleanly) {
