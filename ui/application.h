@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QApplication>
+#include <QFont>
+
+#include "core/message_boxes.h"
+
+namespace pulsimo {
+
+// The application object: titled "Pulsimo", one look on every desktop, and the
+// last line of defence for failures: one that escapes any event is shown by the
+// error report and the event loop goes on. Handlers catch their own failures
+// first (RunHandler), so that Qt's frames are never unwound.
+class TApplication : public QApplication {
+ public:
+  TApplication(int& argc, char** argv);
+
+  void SetBoxes(IMessageBoxes* boxes) { Boxes_ = boxes; }
+  bool notify(QObject* receiver, QEvent* event) override;
+
+ private:
+  IMessageBoxes* Boxes_ = nullptr;
+};
+
+// The program's font: a narrow sans font (the metrics of Arial, close to the
+// classic 8-point dialog font) of character height 11 pixels, with a
+// Japanese font behind it for the menu, dialogs and messages.
+QFont ProgramFont();
+
+// Style, palette and font the windows are drawn with, on screen and in tests.
+void SetUpLook(QApplication& app);
+
+}  // namespace pulsimo

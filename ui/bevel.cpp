@@ -1,0 +1,28 @@
+#include "ui/bevel.h"
+
+namespace pulsimo {
+
+void DrawButtonBevel(QPainter& p, const QRect& r, bool sunken) {
+  const QColor light = Qt::white;
+  const QColor shadow(160, 160, 160);
+  const QColor dark(105, 105, 105);
+  p.fillRect(r, ButtonFace);
+  const int l = r.left(), t = r.top(), rt = r.right(), b = r.bottom();
+  auto edge = [&](const QColor& topLeft, const QColor& bottomRight, int inset) {
+    p.setPen(topLeft);
+    p.drawLine(l + inset, t + inset, rt - inset, t + inset);
+    p.drawLine(l + inset, t + inset, l + inset, b - inset);
+    p.setPen(bottomRight);
+    p.drawLine(l + inset, b - inset, rt - inset, b - inset);
+    p.drawLine(rt - inset, t + inset, rt - inset, b - inset);
+  };
+  if (sunken) {
+    edge(dark, light, 0);
+    edge(shadow, ButtonFace, 1);
+  } else {
+    edge(light, dark, 0);
+    edge(ButtonFace, shadow, 1);
+  }
+}
+
+}  // namespace pulsimo

@@ -1,0 +1,405 @@
+#include "ui/form1.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QSignalBlocker>
+
+#include "core/default_drum_params.h"
+#include "core/drum_lists.h"
+#include "core/whole_number.h"
+#include "ui/form2.h"
+#include "ui/handler_guard.h"
+#include "ui/palettes.h"
+#include "ui/pictures.h"
+
+namespace pulsimo {
+
+namespace {
+
+constexpr std::array<int, TrackCount> RowTops = {40, 89, 140, 190, 240, 290, 340, 390};
+constexpr int ClientWidth = 800;
+constexpr int ClientHeight = 600;
+constexpr int StatusBarHeight = 19;
+
+int StepX(int step) { return 288 + 101 * (step / 4) + 24 * (step % 4); }
+
+QLabel* Caption(const QString& text, int x, int y, const QColor& colour, QWidget* parent, const char* name) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(name);
+  label->setPalette(CaptionPalette(colour));
+  label->move(x, y);
+  label->adjustSize();
+  return label;
+}
+
+TClickLabel* ClickCaption(const QString& text, int x, int y, QWidget* parent, const char* name) {
+  auto* label = new TClickLabel(text, parent);
+  label->setObjectName(name);
+  label->setPalette(CaptionPalette(Qt::white));
+  label->move(x, y);
+  label->adjustSize();
+  return label;
+}
+
+QComboBox* DropDownList(QWidget* parent, const QString& name) {
+  auto* list = new QComboBox(parent);
+  list->setObjectName(name);
+  list->setEditable(false);
+  list->setContextMenuPolicy(Qt::NoContextMenu);
+  list->setFocusPolicy(Qt::StrongFocus);
+  return list;
+}
+
+QLineEdit* ReadOnlyEdit(const QString& text, QWidget* parent, const QString& name) {
+  auto* edit = new QLineEdit(text, parent);
+  edit->setObjectName(name);
+  edit->setReadOnly(true);
+  edit->setContextMenuPolicy(Qt::NoContextMenu);
+  edit->setPalette(ControlPalette());
+  return edit;
+}
+
+std::filesystem::path ToPath(const QString& file) { return std::filesystem::path(QFile::encodeName(file).toStdString()); }
+
+}  // namespace
+
+template <class F>
+void TForm1::Handle(F&& handler) {
+  RunHandler(Boxes, std::forward<F>(handler));
+}
+
+TForm1::TForm1(TDrumPattern& pattern, IMessageBoxes& boxes) : Pattern(pattern), Boxes(boxes) {
+  setObjectName("Form1");
+  setWindowTitle("Pulsimo");
+  BuildMenu();
+  BuildControls();
+  BuildDialogs();
+  SetTabOrder();
+  resize(ClientWidth, ClientHeight + MainMenu1->sizeHint().height());
+}
+
+TForm1::~TForm1() {
+  if (Subscription_) Pattern.Unsubscribe(Subscription_);
+}
+
+void TForm1::SetLinks(IOutputPort* port, ITransportControl* transport, IPatternFiles* files) {
+  Port_ = port;
+  Transport_ = transport;
+  Files_ = files;
+}
+
+void TForm1::BuildMenu() {
+  MainMenu1 = menuBar();
+  MainMenu1->setObjectName("MainMenu1");
+  N1 = MainMenu1->addMenu("ファイル(&F)");
+  N1->setObjectName("N1");
+  Open = N1->addAction("開く(&O)");
+  Open->setObjectName("Open");
+  save = N1->addAction("保存(&S)");
+  save->setObjectName("save");
+  clear = N1->addAction("全消去(&C)");
+  clear->setObjectName("clear");
+}
+
+void TForm1::BuildControls() {
+  Client = new QWidget(this);
+  Client->setObjectName("Client");
+  Client->setPalette(BlackWindowPalette());
+  Client->setAutoFillBackground(true);
+  Client->setMinimumSize(1, 1);
+  setCentralWidget(Client);
+
+  Label1 = Caption("Mute", 19, 21, Qt::white, Client, "Label1");
+  Label2 = Caption("Drum Instrument", 65, 21, Qt::white, Client, "Label2");
+  Label3 = Caption("Velocity", 219, 21, Qt::white, Client, "Label3");
+  Label9 = Caption("N R P N", 721, 21, Qt::white, Client, "Label9");
+
+  for (int t = 0; t < TrackCount; ++t) {
+    TFrameBox* frame = GroupBox[t] = new TFrameBox(QString(), Client);
+    frame->setObjectName(QString("GroupBox%1").arg(t + 1));
+    frame->setGeometry(8, RowTops[t], 777, 49);
+
+    Mute[t] = new TToggleButton(MuteToggleColours(), frame);
+    Mute[t]->setObjectName(QString("mute%1").arg(t));
+    Mute[t]->setGeometry(12, 16, 23, 22);
+
+    // Row 1 sits one pixel to the right, row 4's velocity one pixel higher.
+    const bool first = t == 0;
+    const int editY = t == 3 ? 15 : 16;
+    ComboBox[t] = DropDownList(frame, QString("ComboBox%1").arg(t + 1));
+    ComboBox[t]->setPalette(ControlPalette(MoneyGreen));
+    for (std::string_view entry : InstrumentEntries)
+      ComboBox[t]->addItem(QString::fromUtf8(entry.data(), static_cast<int>(entry.size())));
+    ComboBox[t]->setCurrentIndex(-1);
+    ComboBox[t]->setGeometry(first ? 41 : 40, 16, first ? 160 : 161, 21);
+
+    Edit[t] = ReadOnlyEdit("100", frame, QString("Edit%1").arg(t + 1));
+    Edit[t]->setGeometry(first ? 208 : 207, editY, 41, 21);
+    UpDown[t] = new TUpDown(0, 127, 100, frame);
+    UpDown[t]->setObjectName(QString("UpDown%1").arg(t + 1));
+    UpDown[t]->setGeometry(first ? 249 : 248, editY, 15, 21);
+    UpDown[t]->SetAssociate(Edit[t]);
+
+    for (int s = 0; s < StepCount; ++s) {
+      TToggleButton* step = SpeedButton[t][s] = new TToggleButton(StepToggleColours(), frame);
+      step->setObjectName(QString("SpeedButton%1_%2").arg(t).arg(s + 1));
+      step->setGeometry(StepX(s), 16, 23, 22);
+    }
+
+    NrpnButton[t] = new TPictureButton(NrpnBarPicture(), frame);
+    NrpnButton[t]->setObjectName(QString("BitBtn%1").arg(t + 3));
+    NrpnButton[t]->setGeometry(696, 16, 70, 22);
+  }
+
+  Label6 = ClickCaption("Tempo", 27, 459, Client, "Label6");
+  Edit9 = ReadOnlyEdit("120", Client, "Edit9");
+  Edit9->setGeometry(65, 459, 41, 21);
+  UpDown9 = new TUpDown(1, 999, 120, Client);
+  UpDown9->setObjectName("UpDown9");
+  UpDown9->setGeometry(106, 459, 15, 21);
+  UpDown9->SetAssociate(Edit9);
+  // Black on the black window: the step interval is there but does not show.
+  Label8 = Caption(QString(), 143, 459, Qt::black, Client, "Label8");
+
+  Label7 = Caption("Drum Set", 14, 491, Qt::white, Client, "Label7");
+  DrumSet = DropDownList(Client, "DrumSet");
+  DrumSet->setPalette(ControlPalette());
+  for (std::string_view entry : KitEntries)
+    DrumSet->addItem(QString::fromUtf8(entry.data(), static_cast<int>(entry.size())));
+  DrumSet->setCurrentIndex(0);
+  DrumSet->setGeometry(64, 488, 169, 21);
+
+  GroupBox9 = new TFrameBox(" Play ", Client);
+  GroupBox9->setObjectName("GroupBox9");
+  GroupBox9->setPalette(CaptionPalette(Qt::white));
+  GroupBox9->setGeometry(251, 445, 182, 60);
+  BitBtn1 = new TPictureButton(StopPicture(), GroupBox9);
+  BitBtn1->setObjectName("BitBtn1");
+  BitBtn1->setGeometry(48, 19, 38, 25);
+  BitBtn2 = new TPictureButton(PlayPicture(), GroupBox9);
+  BitBtn2->setObjectName("BitBtn2");
+  BitBtn2->setGeometry(100, 19, 38, 25);
+
+  Label5 = ClickCaption("Volume", 487, 459, Client, "Label5");
+  Volume = new TTrackBar(0, 127, 100, Client);
+  Volume->setObjectName("Volume");
+  Volume->setGeometry(527, 460, 179, 45);
+
+  Label4 = Caption("MIDI Device", 398, 8, Qt::white, Client, "Label4");
+  MIDIDev = DropDownList(Client, "MIDIDev");
+  MIDIDev->setPalette(ControlPalette());
+  MIDIDev->setGeometry(472, 8, 209, 21);
+
+  StatusBar1 = new QStatusBar(this);
+  StatusBar1->setObjectName("StatusBar1");
+  StatusBar1->setFixedHeight(StatusBarHeight);
+  StatusPanel = new QLabel(StatusBar1);
+  StatusPanel->setObjectName("StatusPanel");
+  // The one panel reaches across the whole bar.
+  StatusBar1->addWidget(StatusPanel, 1);
+  setStatusBar(StatusBar1);
+
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName("Timer1");
+  Timer1->setInterval(1000);
+}
+
+void TForm1::BuildDialogs() {
+  // Qt's own dialogs on every desktop: a desktop's native open dialog would
+  // refuse a name that does not exist.
+  const QString filter = "データファイル (*.dat)";
+  OpenDialog1 = new QFileDialog(this);
+  OpenDialog1->setObjectName("OpenDialog1");
+  OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
+  OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+  OpenDialog1->setFileMode(QFileDialog::AnyFile);
+  OpenDialog1->setNameFilter(filter);
+
+  SaveDialog1 = new QFileDialog(this);
+  SaveDialog1->setObjectName("SaveDialog1");
+  SaveDialog1->setOption(QFileDialog::DontUseNativeDialog);
+  SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
+  SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
+  SaveDialog1->setFileMode(QFileDialog::AnyFile);
+  SaveDialog1->setNameFilter(filter);
+  SaveDialog1->setDefaultSuffix("dat");
+}
+
+void TForm1::SetTabOrder() {
+  QWidget* previous = Volume;
+  for (int t = 0; t < TrackCount; ++t) {
+    for (QWidget* next : {static_cast<QWidget*>(Edit[t]), static_cast<QWidget*>(ComboBox[t]),
+                          static_cast<QWidget*>(NrpnButton[t])}) {
+      setTabOrder(previous, next);
+      previous = next;
+    }
+  }
+  for (QWidget* next : {static_cast<QWidget*>(Edit9), static_cast<QWidget*>(BitBtn1),
+                        static_cast<QWidget*>(BitBtn2), static_cast<QWidget*>(MIDIDev),
+                        static_cast<QWidget*>(DrumSet)}) {
+    setTabOrder(previous, next);
+    previous = next;
+  }
+  Volume->setFocus();
+}
+
+void TForm1::FormCreate() {
+  Handle([this] {
+    if (Port_) Port_->OpenOutput();
+  });
+  Handle([this] { Bind(); });
+  // DefaultDrumParams is a constant table, ready before anything reads it.
+}
+
+void TForm1::Bind() {
+  for (int t = 0; t < TrackCount; ++t) {
+    for (int s = 0; s < StepCount; ++s)
+      connect(SpeedButton[t][s], &QAbstractButton::clicked, this,
+              [this, t, s] { Handle([&] { Pattern.ToggleStep(t, s); }); });
+    connect(Mute[t], &QAbstractButton::clicked, this, [this, t] { Handle([&] { Pattern.ToggleMute(t); }); });
+    // activated: the user's choice only, never the program's.
+    connect(ComboBox[t], &QComboBox::activated, this, [this, t] { Handle([&] { ComboBoxChange(t); }); });
+    connect(UpDown[t], &TUpDown::Stepped, this,
+            [this, t](int value) { Handle([&] { Pattern.SetVelocity(t, std::to_string(value)); }); });
+    connect(NrpnButton[t], &QAbstractButton::clicked, this, [this, t] { Handle([&] { BitBtnNrpnClick(t); }); });
+  }
+  connect(UpDown9, &TUpDown::Stepped, this,
+          [this](int value) { Handle([&] { Pattern.SetTempo(std::to_string(value)); }); });
+  connect(Label6, &TClickLabel::clicked, this, [this] { Handle([&] { Label6Click(); }); });
+  connect(Label5, &TClickLabel::clicked, this, [this] { Handle([&] { Label5Click(); }); });
+  connect(DrumSet, &QComboBox::activated, this, [this](int index) { Handle([&] { Pattern.SetDrumKit(index); }); });
+  connect(Volume, &QSlider::valueChanged, this, [this](int value) {
+    Handle([&] {
+      if (value != Pattern.Volume()) Pattern.SetVolume(value);
+    });
+  });
+  connect(BitBtn2, &QAbstractButton::clicked, this, [this] { Handle([&] { BitBtn2Click(); }); });
+  connect(BitBtn1, &QAbstractButton::clicked, this, [this] { Handle([&] { BitBtn1Click(); }); });
+  connect(MIDIDev, &QComboBox::activated, this, [this] { Handle([&] { MIDIDevChange(); }); });
+  connect(Open, &QAction::triggered, this, [this] { Handle([&] { OpenClick(); }); });
+  connect(save, &QAction::triggered, this, [this] { Handle([&] { saveClick(); }); });
+  connect(clear, &QAction::triggered, this, [this] { Handle([&] { clearClick(); }); });
+
+  Subscription_ = Pattern.Subscribe([this](const TPatternChange& change) { ShowChange(change); });
+  ShowAll();
+}
+
+void TForm1::ShowChange(const TPatternChange& change) {
+  switch (change.What) {
+    case TPatternField::Step:
+      SpeedButton[change.Track][change.Step]->SetDown(Pattern.Track(change.Track).Steps[change.Step]);
+      break;
+    case TPatternField::Muted:
+    case TPatternField::Instrument:
+    case TPatternField::Velocity:
+      ShowTrack(change.Track);
+      break;
+    case TPatternField::Params:
+      break;  // shown only by the NRPN dialog, while it is open
+    case TPatternField::Tempo:
+      Edit9->setText(QString::fromStdString(Pattern.Tempo()));
+      break;
+    case TPatternField::DrumKit: {
+      const int kit = Pattern.DrumKit();
+      DrumSet->setCurrentIndex(kit >= 0 && kit < KitCount ? kit : -1);
+      break;
+    }
+    case TPatternField::Volume: {
+      const QSignalBlocker block(Volume);
+      Volume->setValue(Pattern.Volume());
+      break;
+    }
+    case TPatternField::All:
+      ShowAll();
+      break;
+  }
+}
+
+void TForm1::ShowTrack(int t) {
+  const TDrumTrack& track = Pattern.Track(t);
+  for (int s = 0; s < StepCount; ++s) SpeedButton[t][s]->SetDown(track.Steps[s]);
+  Mute[t]->SetDown(track.Muted);
+  ComboBox[t]->setCurrentIndex(track.Instrument);  // -1: no entry
+  Edit[t]->setText(QString::fromStdString(track.Velocity));
+}
+
+void TForm1::ShowAll() {
+  for (int t = 0; t < TrackCount; ++t) ShowTrack(t);
+  ShowChange({TPatternField::Tempo});
+  ShowChange({TPatternField::DrumKit});
+  ShowChange({TPatternField::Volume});
+}
+
+std::int32_t TForm1::GetTrackParam(int track, int index) const { return Pattern.GetTrackParam(track, index); }
+
+void TForm1::SetTrackParam(int track, int index, std::int32_t value) { Pattern.SetTrackParam(track, index, value); }
+
+void TForm1::ComboBoxChange(int track) {
+  const int index = ComboBox[track]->currentIndex();
+  if (index >= 0) ChooseInstrument(Pattern, track, index);
+}
+
+void TForm1::BitBtnNrpnClick(int track) {
+  if (!Form2_) return;
+  Form2_->EditTrack = track;
+  Form2_->FillEdits();
+  Form2_->exec();
+}
+
+void TForm1::BitBtn2Click() {
+  if (Transport_) Transport_->BitBtn2Click();
+}
+
+void TForm1::BitBtn1Click() {
+  if (Transport_) Transport_->BitBtn1Click();
+}
+
+void TForm1::MIDIDevChange() {
+  if (Port_) Port_->MIDIDevChange();
+}
+
+void TForm1::Label5Click() { Pattern.SetVolume(100); }
+
+void TForm1::Label6Click() { Pattern.SetTempo("120"); }
+
+void TForm1::OpenClick() {
+  if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty()) return;
+  if (Files_) Files_->Open(Pattern, ToPath(OpenDialog1->selectedFiles().first()), Boxes);
+}
+
+void TForm1::saveClick() {
+  if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty()) return;
+  if (Files_) Files_->Save(Pattern, ToPath(SaveDialog1->selectedFiles().first()));
+}
+
+void TForm1::clearClick() { Pattern.Clear(); }
+
+void TForm1::SetDeviceChoiceEnabled(bool enabled) { MIDIDev->setEnabled(enabled); }
+
+void TForm1::SetPlayEnabled(bool enabled) { BitBtn2->setEnabled(enabled); }
+
+void TForm1::SetStepIntervalText(const std::string& text) {
+  Label8->setText(QString::fromStdString(text));
+  Label8->adjustSize();
+  if (const auto interval = ParseWholeNumber(text); interval && *interval >= 0) Timer1->setInterval(*interval);
+}
+
+void TForm1::FormClose() {
+  if (Closed_) return;
+  Closed_ = true;
+  Handle([this] {
+    if (Transport_ && Transport_->Playing()) Transport_->BitBtn1Click();
+  });
+  // A settings file that cannot be written is reported; the window closes all
+  // the same, or it could never be closed.
+  Handle([this] {
+    if (Port_) Port_->CloseOutput();
+  });
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  FormClose();
+  event->accept();
+}
+
+}  // namespace pulsimo

@@ -1,0 +1,152 @@
+#pragma once
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "core/drum_pattern.h"
+#include "core/message_boxes.h"
+#include "ui/click_label.h"
+#include "ui/form_links.h"
+#include "ui/frame_box.h"
+#include "ui/picture_button.h"
+#include "ui/toggle_button.h"
+#include "ui/track_bar.h"
+#include "ui/up_down.h"
+
+namespace pulsimo {
+
+class TForm2;
+
+// The main window. It shows the whole pattern but the drum parameters, and
+// binds each control to the pattern, the output port and the transport; the
+// only logic of its own is the two caption clicks.
+class TForm1 : public QMainWindow {
+  Q_OBJECT
+ public:
+  TForm1(TDrumPattern& pattern, IMessageBoxes& boxes);
+  ~TForm1() override;
+
+  // What the window drives; set before FormCreate.
+  void SetLinks(IOutputPort* port, ITransportControl* transport, IPatternFiles* files);
+  void SetForm2(TForm2* form2) { Form2_ = form2; }
+
+  // Creation: opens the output, binds the controls to the pattern, and makes
+  // the default drum parameters ready. A failure of one step is reported and
+  // the remaining steps still run, so that the window works.
+  void FormCreate();
+  // The close sequence: stop the clock, then close the output and write the
+  // settings. Runs once, at the first close or at the end of the session; a
+  // failure is reported and the program closes anyway.
+  void FormClose();
+  bool Closed() const { return Closed_; }
+
+  std::int32_t GetTrackParam(int track, int index) const;
+  void SetTrackParam(int track, int index, std::int32_t value);
+
+  // Handlers.
+  // The user's choice in a track's instrument list, and its NRPN button.
+  void ComboBoxChange(int track);
+  void BitBtnNrpnClick(int track);
+  void ComboBox1Change() { ComboBoxChange(0); }
+  void ComboBox2Change() { ComboBoxChange(1); }
+  void ComboBox3Change() { ComboBoxChange(2); }
+  void ComboBox4Change() { ComboBoxChange(3); }
+  void ComboBox5Change() { ComboBoxChange(4); }
+  void ComboBox6Change() { ComboBoxChange(5); }
+  void ComboBox7Change() { ComboBoxChange(6); }
+  void ComboBox8Change() { ComboBoxChange(7); }
+  void BitBtn3Click() { BitBtnNrpnClick(0); }
+  void BitBtn4Click() { BitBtnNrpnClick(1); }
+  void BitBtn5Click() { BitBtnNrpnClick(2); }
+  void BitBtn6Click() { BitBtnNrpnClick(3); }
+  void BitBtn7Click() { BitBtnNrpnClick(4); }
+  void BitBtn8Click() { BitBtnNrpnClick(5); }
+  void BitBtn9Click() { BitBtnNrpnClick(6); }
+  void BitBtn10Click() { BitBtnNrpnClick(7); }
+  void BitBtn2Click();
+  void BitBtn1Click();
+  void MIDIDevChange();
+  void Label5Click();
+  void Label6Click();
+  void OpenClick();
+  void saveClick();
+  void clearClick();
+
+  // Written by the transport.
+  void SetDeviceChoiceEnabled(bool enabled);
+  void SetPlayEnabled(bool enabled);
+  void SetStepIntervalText(const std::string& text);
+
+  // Controls, under their object names.
+  QWidget* Client = nullptr;
+  QLabel* Label1 = nullptr;
+  QLabel* Label2 = nullptr;
+  QLabel* Label3 = nullptr;
+  QLabel* Label9 = nullptr;
+  std::array<TFrameBox*, TrackCount> GroupBox{};
+  std::array<TToggleButton*, TrackCount> Mute{};
+  std::array<QComboBox*, TrackCount> ComboBox{};
+  std::array<QLineEdit*, TrackCount> Edit{};
+  std::array<TUpDown*, TrackCount> UpDown{};
+  std::array<std::array<TToggleButton*, StepCount>, TrackCount> SpeedButton{};
+  std::array<TPictureButton*, TrackCount> NrpnButton{};  // BitBtn3 .. BitBtn10
+  TClickLabel* Label6 = nullptr;
+  QLineEdit* Edit9 = nullptr;
+  TUpDown* UpDown9 = nullptr;
+  QLabel* Label8 = nullptr;
+  QLabel* Label7 = nullptr;
+  QComboBox* DrumSet = nullptr;
+  TFrameBox* GroupBox9 = nullptr;
+  TPictureButton* BitBtn1 = nullptr;
+  TPictureButton* BitBtn2 = nullptr;
+  TClickLabel* Label5 = nullptr;
+  TTrackBar* Volume = nullptr;
+  QLabel* Label4 = nullptr;
+  QComboBox* MIDIDev = nullptr;
+  QStatusBar* StatusBar1 = nullptr;
+  QLabel* StatusPanel = nullptr;  // the status bar's one panel
+  QMenuBar* MainMenu1 = nullptr;
+  QMenu* N1 = nullptr;
+  QAction* Open = nullptr;
+  QAction* save = nullptr;
+  QAction* clear = nullptr;
+  QFileDialog* OpenDialog1 = nullptr;
+  QFileDialog* SaveDialog1 = nullptr;
+  QTimer* Timer1 = nullptr;  // never runs; holds the step interval
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildControls();
+  void BuildMenu();
+  void BuildDialogs();
+  void SetTabOrder();
+  void Bind();
+  void ShowChange(const TPatternChange& change);
+  void ShowTrack(int track);
+  void ShowAll();
+  template <class F>
+  void Handle(F&& handler);
+
+  TDrumPattern& Pattern;
+  IMessageBoxes& Boxes;
+  IOutputPort* Port_ = nullptr;
+  ITransportControl* Transport_ = nullptr;
+  IPatternFiles* Files_ = nullptr;
+  TForm2* Form2_ = nullptr;
+  int Subscription_ = 0;
+  bool Closed_ = false;
+};
+
+}  // namespace pulsimo

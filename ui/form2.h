@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <array>
+
+#include "core/drum_pattern.h"
+#include "core/message_boxes.h"
+#include "ui/up_down.h"
+
+namespace pulsimo {
+
+class TForm1;
+
+// The NRPN dialog: the six drum parameters of one track, shown modally from
+// that track's NRPN button. Edits change nothing until OK.
+class TForm2 : public QDialog {
+  Q_OBJECT
+ public:
+  // Created hidden; its creation handler fills the edits from track EditTrack.
+  TForm2(TForm1& form1, IMessageBoxes& boxes);
+
+  int EditTrack = 0;  // 0..7, set only by the main window's NRPN buttons
+
+  // The edits from the parameters of track EditTrack.
+  void FillEdits();
+
+  void FormCreate();
+  void FormShow();
+  void Button1Click();  // OK: stores what the edits show
+  void Button2Click();  // "Chancel": stores nothing
+
+  std::array<QLabel*, DrumParamCount> Label{};
+  std::array<QLineEdit*, DrumParamCount> Edit{};
+  std::array<TUpDown*, DrumParamCount> UpDown{};
+  QPushButton* Button1 = nullptr;
+  QPushButton* Button2 = nullptr;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  TForm1& Form1;
+  IMessageBoxes& Boxes;
+};
+
+}  // namespace pulsimo

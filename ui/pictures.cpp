@@ -1,0 +1,64 @@
+#include "ui/pictures.h"
+
+#include <QPainter>
+#include <QPolygon>
+
+namespace pulsimo {
+
+TToggleColours StepToggleColours() {
+  return {QColor(50, 50, 50), QColor(160, 160, 164), QColor(255, 0, 0), QColor(255, 0, 0)};
+}
+
+TToggleColours MuteToggleColours() {
+  return {QColor(0, 255, 0), QColor(160, 160, 164), QColor(0, 96, 90), QColor(0, 96, 90)};
+}
+
+QPixmap ToggleGlyph(const QColor& colour) {
+  QPixmap glyph(18, 18);
+  glyph.fill(Qt::transparent);
+  QPainter p(&glyph);
+  p.fillRect(0, 1, 18, 16, colour);
+  return glyph;
+}
+
+QPixmap NrpnBarPicture() {
+  QPixmap bar(64, 18);
+  bar.fill(Qt::transparent);
+  QPainter p(&bar);
+  p.fillRect(0, 0, 64, 18, QColor(255, 140, 0));
+  // Light from the top left: white outer edge, yellow inner edge; shadow bottom right.
+  p.setPen(Qt::white);
+  p.drawLine(0, 0, 63, 0);
+  p.drawLine(0, 0, 0, 17);
+  p.setPen(QColor(255, 255, 0));
+  p.drawLine(1, 1, 62, 1);
+  p.drawLine(1, 1, 1, 16);
+  p.setPen(QColor(160, 80, 0));
+  p.drawLine(1, 17, 63, 17);
+  p.drawLine(63, 1, 63, 17);
+  p.setPen(QColor(205, 105, 0));
+  p.drawLine(2, 16, 62, 16);
+  p.drawLine(62, 2, 62, 16);
+  return bar;
+}
+
+QPixmap StopPicture() {
+  QPixmap picture(32, 21);
+  picture.fill(Qt::transparent);
+  QPainter p(&picture);
+  p.fillRect(10, 5, 12, 12, Qt::black);
+  return picture;
+}
+
+QPixmap PlayPicture() {
+  QPixmap picture(32, 21);
+  picture.fill(Qt::transparent);
+  QPainter p(&picture);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(Qt::black);
+  p.drawPolygon(QPolygon({QPoint(11, 4), QPoint(23, 10), QPoint(11, 17)}));
+  return picture;
+}
+
+}  // namespace pulsimo

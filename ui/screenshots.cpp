@@ -1,0 +1,63 @@
+// Renders the main window and the NRPN dialog to PNG files, on Qt's offscreen
+// platform, for the README: pulsimo-screenshots OUTPUT_DIR
+#include <QDir>
+#include <QPixmap>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/default_drum_params.h"
+#include "ui/application.h"
+#include "ui/program.h"
+
+namespace {
+
+class TSilentBoxes : public pulsimo::IMessageBoxes {
+ public:
+  void ShowMessage(const std::string&) override {}
+  void ShowError(const std::string&) override {}
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace pulsimo;
+  if (argc != 2) {
+    std::fputs("usage: pulsimo-screenshots OUTPUT_DIR\n", stderr);
+    return 2;
+  }
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  TApplication app(argc, argv);
+  TSilentBoxes boxes;
+  TProgram program(boxes, nullptr, nullptr, nullptr);
+  program.Start();
+
+  // A pattern as a user would lay it out: a rock beat on three tracks.
+  TDrumPattern& pattern = program.Pattern();
+  TForm1& form1 = program.Form1();
+  ChooseInstrument(pattern, 0, 1);  // 36 Bass Drum 1
+  ChooseInstrument(pattern, 1, 3);  // 38 Acoustic Snare
+  ChooseInstrument(pattern, 2, 7);  // 42 Closed Hi-Hat
+  for (int s : {0, 6, 8, 10}) pattern.SetStep(0, s, true);
+  for (int s : {4, 12}) pattern.SetStep(1, s, true);
+  for (int s = 0; s < StepCount; s += 2) pattern.SetStep(2, s, true);
+  pattern.SetVelocity(2, "80");
+  pattern.SetMuted(3, true);
+  pattern.SetStep(3, 15, true);
+  form1.MIDIDev->addItem("Pulsimo Synth");
+  form1.MIDIDev->setCurrentIndex(0);
+  form1.StatusPanel->setText("音源切り替え完了");
+
+  const QDir dir(QString::fromLocal8Bit(argv[1]));
+  form1.show();
+  app.processEvents();
+  const bool mainOk = form1.grab().save(dir.filePath("main-window.png"));
+
+  TForm2& form2 = program.Form2();
+  form2.EditTrack = 2;
+  form2.FillEdits();
+  form2.show();
+  app.processEvents();
+  const bool dialogOk = form2.grab().save(dir.filePath("nrpn-dialog.png"));
+  form2.hide();
+  return mainOk && dialogOk ? 0 : 1;
+}
