@@ -1,0 +1,47 @@
+#include "modal.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <memory>
+
+namespace pulsimo::test {
+
+std::shared_ptr<bool> WhenModal(std::function<void(QWidget*)> answer) {
+  auto found = std::make_shared<bool>(false);
+  auto* timer = new QTimer(qApp);
+  auto clock = std::make_shared<QElapsedTimer>();
+  clock->start();
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, found, clock, answer = std::move(answer)] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal->isVisible()) {
+      *found = true;
+      timer->deleteLater();
+      timer->stop();
+      answer(modal);
+    } else if (clock->elapsed() > 5000) {
+      timer->deleteLater();
+      timer->stop();
+    }
+  });
+  timer->start(10);
+  return found;
+}
+
+TBoxRecorder::TBoxRecorder() : Poller_(new QTimer(qApp)) {
+  auto* timer = static_cast<QTimer*>(Poller_);
+  QObject::connect(timer, &QTimer::timeout, timer, [this] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    TBoxSeen seen{box->objectName(), box->windowTitle(), box->text(), box->icon(), {}};
+    for (QAbstractButton* b : box->buttons()) seen.Buttons << b->text();
+    Seen << seen;
+    box->buttons().first()->click();
+  });
+  timer->start(10);
+}
+
+TBoxRecorder::~TBoxRecorder() { delete Poller_; }
+
+}  // namespace pulsimo::test

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+namespace pulsimo::test {
+
+// Answers the next modal window from the event loop: polls for
+// QApplication::activeModalWidget() and runs answer on it once. Returns a flag
+// that tells whether one was found (false when none came within five seconds).
+std::shared_ptr<bool> WhenModal(std::function<void(QWidget*)> answer);
+
+// What a message box showed.
+struct TBoxSeen {
+  QString ObjectName;
+  QString Title;
+  QString Text;
+  QMessageBox::Icon Icon = QMessageBox::NoIcon;
+  QStringList Buttons;
+};
+
+// Answers every message box that comes with its first button, recording it.
+class TBoxRecorder {
+ public:
+  TBoxRecorder();
+  ~TBoxRecorder();
+  QList<TBoxSeen> Seen;
+
+ private:
+  QObject* Poller_;
+};
+
+}  // namespace pulsimo::test
