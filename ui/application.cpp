@@ -22,6 +22,10 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
   }
 }
 
+void SilenceQtMessages() {
+  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+}
+
 QFont ProgramFont() {
   QFont font;
   font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"), QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});

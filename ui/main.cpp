@@ -7,6 +7,7 @@
 
 int main(int argc, char** argv) {
   using namespace pulsimo;
+  SilenceQtMessages();
   TApplication app(argc, argv);
   TQtMessageBoxes boxes;
   app.SetBoxes(&boxes);

@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  SilenceQtMessages();
   TApplication app(argc, argv);
   TSilentBoxes boxes;
   TProgram program(boxes, nullptr, nullptr, nullptr);
