@@ -7,6 +7,7 @@
 #include "core/default_drum_params.h"
 #include "core/drum_lists.h"
 #include "core/whole_number.h"
+#include "files/pattern_file.h"
 #include "ui/form2.h"
 #include "ui/handler_guard.h"
 #include "ui/palettes.h"
@@ -82,10 +83,9 @@ TForm1::~TForm1() {
   if (Subscription_) Pattern.Unsubscribe(Subscription_);
 }
 
-void TForm1::SetLinks(IOutputPort* port, ITransportControl* transport, IPatternFiles* files) {
+void TForm1::SetLinks(IOutputPort* port, ITransportControl* transport) {
   Port_ = port;
   Transport_ = transport;
-  Files_ = files;
 }
 
 void TForm1::BuildMenu() {
@@ -364,12 +364,12 @@ void TForm1::Label6Click() { Pattern.SetTempo("120"); }
 
 void TForm1::OpenClick() {
   if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty()) return;
-  if (Files_) Files_->Open(Pattern, ToPath(OpenDialog1->selectedFiles().first()), Boxes);
+  OpenPattern(Pattern, ToPath(OpenDialog1->selectedFiles().first()), Boxes);
 }
 
 void TForm1::saveClick() {
   if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty()) return;
-  if (Files_) Files_->Save(Pattern, ToPath(SaveDialog1->selectedFiles().first()));
+  SavePattern(Pattern, ToPath(SaveDialog1->selectedFiles().first()));
 }
 
 void TForm1::clearClick() { Pattern.Clear(); }

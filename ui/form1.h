@@ -37,7 +37,7 @@ class TForm1 : public QMainWindow {
   ~TForm1() override;
 
   // What the window drives; set before FormCreate.
-  void SetLinks(IOutputPort* port, ITransportControl* transport, IPatternFiles* files);
+  void SetLinks(IOutputPort* port, ITransportControl* transport);
   void SetForm2(TForm2* form2) { Form2_ = form2; }
 
   // Creation: opens the output, binds the controls to the pattern, and makes
@@ -143,7 +143,6 @@ class TForm1 : public QMainWindow {
   IMessageBoxes& Boxes;
   IOutputPort* Port_ = nullptr;
   ITransportControl* Transport_ = nullptr;
-  IPatternFiles* Files_ = nullptr;
   TForm2* Form2_ = nullptr;
   int Subscription_ = 0;
   bool Closed_ = false;

@@ -8,7 +8,7 @@
 namespace pulsimo {
 
 // What the main window drives besides the pattern. The application binds the
-// real output port, transport and pattern files to these (ui/program.h); tests
+// real output port and transport to these (ui/program.h); tests
 // bind fakes or the same real classes.
 class IOutputPort {
  public:
@@ -24,13 +24,6 @@ class ITransportControl {
   virtual void BitBtn2Click() = 0;  // Play
   virtual void BitBtn1Click() = 0;  // Stop
   virtual bool Playing() const = 0;
-};
-
-class IPatternFiles {
- public:
-  virtual ~IPatternFiles() = default;
-  virtual bool Open(TDrumPattern& pattern, const std::filesystem::path& file, IMessageBoxes& boxes) = 0;
-  virtual void Save(const TDrumPattern& pattern, const std::filesystem::path& file) = 0;
 };
 
 }  // namespace pulsimo

@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
   TQtMessageBoxes boxes;
   app.SetBoxes(&boxes);
 
-  TProgram program(boxes, nullptr, nullptr, nullptr);
+  TProgram program(boxes, nullptr, nullptr);
   program.Start();
 
   TForm1& form1 = program.Form1();

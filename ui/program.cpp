@@ -2,9 +2,9 @@
 
 namespace pulsimo {
 
-TProgram::TProgram(IMessageBoxes& boxes, IOutputPort* port, ITransportControl* transport, IPatternFiles* files)
+TProgram::TProgram(IMessageBoxes& boxes, IOutputPort* port, ITransportControl* transport)
     : Boxes(boxes), Form1_(std::make_unique<TForm1>(Pattern_, boxes)) {
-  Form1_->SetLinks(port, transport, files);
+  Form1_->SetLinks(port, transport);
 }
 
 TProgram::~TProgram() {

@@ -15,7 +15,7 @@ namespace pulsimo {
 // life; they go in the reverse order, the dialog before the main window.
 class TProgram {
  public:
-  TProgram(IMessageBoxes& boxes, IOutputPort* port, ITransportControl* transport, IPatternFiles* files);
+  TProgram(IMessageBoxes& boxes, IOutputPort* port, ITransportControl* transport);
   ~TProgram();
 
   // Start-up: the main window's creation (open the output, bind, defaults),

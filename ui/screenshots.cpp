@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   SilenceQtMessages();
   TApplication app(argc, argv);
   TSilentBoxes boxes;
-  TProgram program(boxes, nullptr, nullptr, nullptr);
+  TProgram program(boxes, nullptr, nullptr);
   program.Start();
 
   // A pattern as a user would lay it out: a rock beat on three tracks.

@@ -71,7 +71,7 @@ class TWindowTest : public QObject {
 
  private slots:
   void init() {
-    Program = std::make_unique<TProgram>(Boxes, nullptr, nullptr, nullptr);
+    Program = std::make_unique<TProgram>(Boxes, nullptr, nullptr);
     Program->Start();
     Form1().show();
     QVERIFY(QTest::qWaitForWindowExposed(&Form1()));
