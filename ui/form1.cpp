@@ -8,6 +8,8 @@
 #include "core/drum_lists.h"
 #include "core/whole_number.h"
 #include "files/pattern_file.h"
+#include "midi/midi_port.h"
+#include "sequencer/transport.h"
 #include "ui/form2.h"
 #include "ui/handler_guard.h"
 #include "ui/palettes.h"
@@ -83,7 +85,7 @@ TForm1::~TForm1() {
   if (Subscription_) Pattern.Unsubscribe(Subscription_);
 }
 
-void TForm1::SetLinks(IOutputPort* port, ITransportControl* transport) {
+void TForm1::SetLinks(TMidiPort* port, TTransport* transport) {
   Port_ = port;
   Transport_ = transport;
 }

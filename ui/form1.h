@@ -16,7 +16,6 @@
 #include "core/drum_pattern.h"
 #include "core/message_boxes.h"
 #include "ui/click_label.h"
-#include "ui/form_links.h"
 #include "ui/frame_box.h"
 #include "ui/picture_button.h"
 #include "ui/toggle_button.h"
@@ -26,6 +25,8 @@
 namespace pulsimo {
 
 class TForm2;
+class TMidiPort;
+class TTransport;
 
 // The main window. It shows the whole pattern but the drum parameters, and
 // binds each control to the pattern, the output port and the transport; the
@@ -36,8 +37,8 @@ class TForm1 : public QMainWindow {
   TForm1(TDrumPattern& pattern, IMessageBoxes& boxes);
   ~TForm1() override;
 
-  // What the window drives; set before FormCreate.
-  void SetLinks(IOutputPort* port, ITransportControl* transport);
+  // The output port and the transport the window drives; set before FormCreate.
+  void SetLinks(TMidiPort* port, TTransport* transport);
   void SetForm2(TForm2* form2) { Form2_ = form2; }
 
   // Creation: opens the output, binds the controls to the pattern, and makes
@@ -141,8 +142,8 @@ class TForm1 : public QMainWindow {
 
   TDrumPattern& Pattern;
   IMessageBoxes& Boxes;
-  IOutputPort* Port_ = nullptr;
-  ITransportControl* Transport_ = nullptr;
+  TMidiPort* Port_ = nullptr;
+  TTransport* Transport_ = nullptr;
   TForm2* Form2_ = nullptr;
   int Subscription_ = 0;
   bool Closed_ = false;

@@ -15,5 +15,4 @@ class TFrameBox : public QGroupBox {
   void paintEvent(QPaintEvent* event) override;
 };
 
-
 }  // namespace pulsimo

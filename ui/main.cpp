@@ -1,9 +1,12 @@
-#include <QGuiApplication>
+#include <QCoreApplication>
 
+#include "files/settings_file.h"
+#include "midi/system_output.h"
+#include "sequencer/precise_step_timer.h"
 #include "ui/application.h"
 #include "ui/message_boxes_qt.h"
 #include "ui/program.h"
-#include "ui/session_end.h"
+#include "ui/views_qt.h"
 
 int main(int argc, char** argv) {
   using namespace pulsimo;
@@ -12,18 +15,21 @@ int main(int argc, char** argv) {
   TQtMessageBoxes boxes;
   app.SetBoxes(&boxes);
 
-  TProgram program(boxes, nullptr, nullptr);
-  program.Start();
-
-  TForm1& form1 = program.Form1();
-  // The end of the session runs the close sequence as a close of the window does.
-  TSessionEnd sessionEnd;
-  QObject::connect(&sessionEnd, &TSessionEnd::Ended, &form1, &QWidget::close);
-  QObject::connect(&app, &QGuiApplication::commitDataRequest, &form1, [&form1] { form1.close(); });
-  QObject::connect(&app, &QCoreApplication::aboutToQuit, &form1, [&form1] { form1.FormClose(); });
-
-  form1.show();
-  const int result = app.exec();
+  const auto output = MakeSystemOutputService();
+  TPreciseStepTimer timer;
+  TBlockingWaits waits;
+  const std::filesystem::path executable = QCoreApplication::applicationFilePath().toStdString();
+  {
+    TProgram program(boxes, {*output, timer, waits, SettingsFilePath(executable)});
+    program.WatchSessionEnd(app);
+    program.Start();
+    if (program.EndRequested()) {
+      program.Form1().FormClose();
+    } else {
+      program.Form1().show();
+      app.exec();
+    }
+  }
   app.SetBoxes(nullptr);
-  return result;
+  return 0;
 }

@@ -1,5 +1,7 @@
 #include "ui/message_boxes_qt.h"
 
+#include "ui/session_end.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -10,6 +12,7 @@ namespace pulsimo {
 namespace {
 
 void Show(const char* objectName, QMessageBox::Icon icon, const std::string& text) {
+  if (TSessionEnd::Ending()) return;
   QMessageBox box;
   box.setObjectName(objectName);
   box.setWindowTitle(ApplicationTitle);

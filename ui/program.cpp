@@ -1,14 +1,30 @@
 #include "ui/program.h"
 
+#include <QApplication>
+
 namespace pulsimo {
 
-TProgram::TProgram(IMessageBoxes& boxes, IOutputPort* port, ITransportControl* transport)
+TProgram::TProgram(IMessageBoxes& boxes, const TProgramServices& services)
     : Boxes(boxes), Form1_(std::make_unique<TForm1>(Pattern_, boxes)) {
-  Form1_->SetLinks(port, transport);
+  DeviceList_ = std::make_unique<TComboDeviceList>(*Form1_->MIDIDev);
+  Status_ = std::make_unique<TStatusPanelText>(*Form1_->StatusPanel);
+  Port_ = std::make_unique<TMidiPort>(services.Output, *DeviceList_, *Status_, boxes, services.Waits,
+                                      services.SettingsFile);
+  Sequencer_ = std::make_unique<TStepSequencer>(Pattern_, *Port_);
+  TransportView_ = std::make_unique<TWindowTransportView>(*Form1_);
+  Transport_ = std::make_unique<TTransport>(Pattern_, *Sequencer_, services.Timer, *TransportView_, boxes);
+  Form1_->SetLinks(Port_.get(), Transport_.get());
 }
 
 TProgram::~TProgram() {
+  SessionEnd_.reset();
   Form2_.reset();
+  Transport_.reset();  // stops the clock if it still runs
+  Sequencer_.reset();
+  Port_.reset();
+  TransportView_.reset();
+  Status_.reset();
+  DeviceList_.reset();
   Form1_.reset();
 }
 
@@ -16,6 +32,24 @@ void TProgram::Start() {
   Form1_->FormCreate();
   Form2_ = std::make_unique<TForm2>(*Form1_, Boxes);
   Form1_->SetForm2(Form2_.get());
+  Started_ = true;
+}
+
+void TProgram::WatchSessionEnd(QGuiApplication& app) {
+  TForm1* form1 = Form1_.get();
+  SessionEnd_ = std::make_unique<TSessionEnd>();
+  // An open dialog or message box goes first (it stores nothing), then the
+  // window's close runs the close sequence and the event loop ends.
+  const auto end = [this, form1] {
+    EndRequested_ = true;
+    for (int i = 0; i < 8 && QApplication::activeModalWidget(); ++i) QApplication::activeModalWidget()->close();
+    if (!Started_) return;  // start-up goes on to its end, then the caller closes
+    form1->close();
+    QCoreApplication::quit();
+  };
+  QObject::connect(SessionEnd_.get(), &TSessionEnd::Ended, form1, end);
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, form1, end);
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, form1, [form1] { form1->FormClose(); });
 }
 
 }  // namespace pulsimo

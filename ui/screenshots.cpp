@@ -17,6 +17,31 @@ class TSilentBoxes : public pulsimo::IMessageBoxes {
   void ShowError(const std::string&) override {}
 };
 
+// One device that opens and takes everything.
+class TOneDevice : public pulsimo::IMidiOutputService {
+ public:
+  int DeviceCount() override { return 1; }
+  std::optional<std::string> DeviceName(int id) override {
+    return id == 0 ? std::optional<std::string>("Pulsimo Synth") : std::nullopt;
+  }
+  bool Open(int id) override { return id == 0; }
+  void Close() override {}
+  void SendShort(pulsimo::TShortMessage) override {}
+  void SendLong(std::span<const std::uint8_t>) override {}
+  void Reset() override {}
+};
+
+class TNoClock : public pulsimo::IStepTimer {
+ public:
+  bool Start(std::uint32_t, std::function<void()>) override { return false; }
+  void Stop() override {}
+};
+
+class TNoWaits : public pulsimo::IWaits {
+ public:
+  void Sleep(int) override {}
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -29,7 +54,11 @@ int main(int argc, char** argv) {
   SilenceQtMessages();
   TApplication app(argc, argv);
   TSilentBoxes boxes;
-  TProgram program(boxes, nullptr, nullptr);
+  TOneDevice output;
+  TNoClock clock;
+  TNoWaits waits;
+  // The settings file goes nowhere: the program is never closed here.
+  TProgram program(boxes, {output, clock, waits, std::filesystem::path()});
   program.Start();
 
   // A pattern as a user would lay it out: a rock beat on three tracks.
@@ -44,8 +73,6 @@ int main(int argc, char** argv) {
   pattern.SetVelocity(2, "80");
   pattern.SetMuted(3, true);
   pattern.SetStep(3, 15, true);
-  form1.MIDIDev->addItem("Pulsimo Synth");
-  form1.MIDIDev->setCurrentIndex(0);
   form1.StatusPanel->setText("音源切り替え完了");
 
   const QDir dir(QString::fromLocal8Bit(argv[1]));

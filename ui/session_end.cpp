@@ -11,6 +11,7 @@ namespace pulsimo {
 namespace {
 
 int SignalPipe[2] = {-1, -1};
+bool EndingFlag = false;  // user-interface thread only
 
 extern "C" void OnSignal(int) {
   const char byte = 1;
@@ -21,6 +22,7 @@ extern "C" void OnSignal(int) {
 }  // namespace
 
 TSessionEnd::TSessionEnd(QObject* parent) : QObject(parent) {
+  EndingFlag = false;
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, SignalPipe) != 0) return;
   for (int fd : SignalPipe) ::fcntl(fd, F_SETFL, O_NONBLOCK);
   Notifier_ = new QSocketNotifier(SignalPipe[1], QSocketNotifier::Read, this);
@@ -28,6 +30,7 @@ TSessionEnd::TSessionEnd(QObject* parent) : QObject(parent) {
     char buffer[16];
     while (::read(SignalPipe[1], buffer, sizeof buffer) > 0) {
     }
+    EndingFlag = true;
     emit Ended();
   });
   struct sigaction action = {};
@@ -37,7 +40,10 @@ TSessionEnd::TSessionEnd(QObject* parent) : QObject(parent) {
   for (int signal : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(signal, &action, nullptr);
 }
 
+bool TSessionEnd::Ending() { return EndingFlag; }
+
 TSessionEnd::~TSessionEnd() {
+  EndingFlag = false;
   struct sigaction action = {};
   action.sa_handler = SIG_DFL;
   for (int signal : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(signal, &action, nullptr);

@@ -9,11 +9,17 @@ namespace pulsimo {
 // the terminal goes), Ctrl+C SIGINT. Each becomes a close of the main window,
 // so that the close sequence runs: the clock stops before anything it reads
 // goes away, the device is silenced and the choice saved.
+//
+// Once the session has ended, the program's boxes show nothing: nobody is
+// there to answer them, and a box would keep the program from ending.
 class TSessionEnd : public QObject {
   Q_OBJECT
  public:
   explicit TSessionEnd(QObject* parent = nullptr);
   ~TSessionEnd() override;
+
+  // Whether a session end has come, on this or any watcher.
+  static bool Ending();
 
  signals:
   void Ended();

@@ -1,5 +1,6 @@
 #include "ui/up_down.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -42,8 +43,15 @@ void TUpDown::Step(int delta) {
 }
 
 void TUpDown::Repeat() {
+  // A release that went elsewhere (a box opened meanwhile) ends the repeat too.
+  if (Held_ == 0 || !(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
+    Held_ = 0;
+    RepeatTimer_.stop();
+    update();
+    return;
+  }
   RepeatTimer_.setInterval(50);
-  if (Held_ != 0) Step(Held_);
+  Step(Held_);
 }
 
 void TUpDown::mousePressEvent(QMouseEvent* event) {

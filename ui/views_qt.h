@@ -4,21 +4,24 @@
 #include <QLabel>
 #include <string>
 
+#include "midi/port_views.h"
+#include "sequencer/transport.h"
+
 namespace pulsimo {
 
 class TForm1;
 
 // The device list as the port sees it: MIDIDev. Setting the selection from
 // here never runs the switch, which follows only the user's choice.
-class TComboDeviceList {
+class TComboDeviceList : public IDeviceList {
  public:
   explicit TComboDeviceList(QComboBox& list) : List(list) {}
-  void Clear();
-  void Add(const std::string& name);
-  void Select(int index);
-  int SelectedIndex() const;
-  std::string Text() const;
-  int Count() const;
+  void Clear() override;
+  void Add(const std::string& name) override;
+  void Select(int index) override;
+  int SelectedIndex() const override;
+  std::string Text() const override;
+  int Count() const override;
 
  private:
   QComboBox& List;
@@ -26,28 +29,28 @@ class TComboDeviceList {
 
 // The status bar's one panel. Setting the text repaints the panel at once and
 // handles no input, so no other handler can run in the middle of a switch.
-class TStatusPanelText {
+class TStatusPanelText : public IStatusText {
  public:
   explicit TStatusPanelText(QLabel& panel) : Panel(panel) {}
-  void SetText(const std::string& text);
+  void SetText(const std::string& text) override;
 
  private:
   QLabel& Panel;
 };
 
 // The port's fixed pauses block the user-interface thread.
-class TBlockingWaits {
+class TBlockingWaits : public IWaits {
  public:
-  void Sleep(int milliseconds);
+  void Sleep(int milliseconds) override;
 };
 
 // What the transport switches and shows in the main window.
-class TWindowTransportView {
+class TWindowTransportView : public ITransportView {
  public:
   explicit TWindowTransportView(TForm1& form) : Form(form) {}
-  void SetDeviceChoiceEnabled(bool enabled);
-  void SetPlayEnabled(bool enabled);
-  void SetStepIntervalText(const std::string& text);
+  void SetDeviceChoiceEnabled(bool enabled) override;
+  void SetPlayEnabled(bool enabled) override;
+  void SetStepIntervalText(const std::string& text) override;
 
  private:
   TForm1& Form;

@@ -1,5 +1,6 @@
 // The main window and the NRPN dialog, driven as a user drives them.
 #include <QAction>
+#include <QApplication>
 #include <QListView>
 #include <QMenu>
 #include <QTest>
@@ -8,6 +9,7 @@
 #include "core/default_drum_params.h"
 #include "core/drum_lists.h"
 #include "modal.h"
+#include "rig.h"
 #include "ui/application.h"
 #include "ui/message_boxes_qt.h"
 #include "ui/program.h"
@@ -34,12 +36,11 @@ QStringList Texts(const TDrumParams& params) {
 class TWindowTest : public QObject {
   Q_OBJECT
 
-  TQtMessageBoxes Boxes;
-  std::unique_ptr<TProgram> Program;
+  std::unique_ptr<TRig> Rig;
 
-  TDrumPattern& Pattern() { return Program->Pattern(); }
-  TForm1& Form1() { return Program->Form1(); }
-  TForm2& Form2() { return Program->Form2(); }
+  TDrumPattern& Pattern() { return Rig->Pattern(); }
+  TForm1& Form1() { return Rig->Form1(); }
+  TForm2& Form2() { return Rig->Form2(); }
 
   // Opens the NRPN dialog of a track with its button and runs answer inside it.
   void InDialog(int track, const std::function<void(TForm2&)>& answer) {
@@ -71,13 +72,12 @@ class TWindowTest : public QObject {
 
  private slots:
   void init() {
-    Program = std::make_unique<TProgram>(Boxes, nullptr, nullptr);
-    Program->Start();
+    Rig = std::make_unique<TRig>();
     Form1().show();
     QVERIFY(QTest::qWaitForWindowExposed(&Form1()));
   }
 
-  void cleanup() { Program.reset(); }
+  void cleanup() { Rig.reset(); }
 
   void startsAsItShouldLook() {
     QCOMPARE(Form1().windowTitle(), QString("Pulsimo"));
@@ -113,6 +113,20 @@ class TWindowTest : public QObject {
     QCOMPARE(items, QStringList({"開く(&O)", "保存(&S)", "全消去(&C)"}));
     QVERIFY(!Form2().isVisible());
     QCOMPARE(Form2().windowTitle(), QString("NRPN"));
+  }
+
+  void tabGoesThroughTheFieldsInTheirOrder() {
+    QList<QWidget*> expected;
+    for (int t = 0; t < TrackCount; ++t) expected << Form1().Edit[t] << Form1().ComboBox[t] << Form1().NrpnButton[t];
+    expected << Form1().Edit9 << Form1().BitBtn1 << Form1().BitBtn2 << Form1().MIDIDev << Form1().DrumSet
+             << Form1().Volume;
+    Form1().activateWindow();
+    Form1().Volume->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form1().Volume));
+    for (QWidget* next : expected) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QCOMPARE(QApplication::focusWidget(), next);
+    }
   }
 
   void stepToggleChangesThatStepAlone() {
@@ -206,6 +220,17 @@ class TWindowTest : public QObject {
     QCOMPARE(Pattern().Track(0).Velocity, std::string("99"));
     for (int i = 0; i < 30; ++i) QTest::mouseClick(upDown, Qt::LeftButton, {}, upper);
     QCOMPARE(Form1().Edit[0]->text(), QString("127"));
+  }
+
+  void holdingAnArrowRepeatsUntilReleased() {
+    TUpDown* upDown = Form1().UpDown[1];
+    const QPoint upper(upDown->width() / 2, 3);
+    QTest::mousePress(upDown, Qt::LeftButton, {}, upper);
+    QTRY_VERIFY_WITH_TIMEOUT(Form1().Edit[1]->text().toInt() >= 103, 5000);
+    QTest::mouseRelease(upDown, Qt::LeftButton, {}, upper);
+    const QString released = Form1().Edit[1]->text();
+    QTest::qWait(200);
+    QCOMPARE(Form1().Edit[1]->text(), released);
   }
 
   void editsAcceptNoTyping() {
@@ -335,6 +360,7 @@ class TWindowTest : public QObject {
 
   void messageBoxesCarryTheTitleAndTheirTexts() {
     TBoxRecorder recorder;
+    TQtMessageBoxes& Boxes = Rig->Boxes;
     Boxes.ShowMessage("ファイルを開けません");
     Boxes.ShowError("'abc' は整数ではありません");
     Boxes.ShowError("Write error.");

@@ -1,0 +1,360 @@
+// Start-up, shutdown, the device switch, the transport and the File menu,
+// on fakes of the MIDI output and the clock.
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <csignal>
+#include <fstream>
+
+#include "core/drum_lists.h"
+#include "files/pattern_file.h"
+#include "midi/gs_messages.h"
+#include "midi/midi_port.h"
+#include "modal.h"
+#include "rig.h"
+#include "ui/application.h"
+
+using namespace pulsimo;
+using namespace pulsimo::test;
+
+namespace {
+
+bool SentVolume(const TFakeOutput& output, std::size_t from, int volume) {
+  for (std::size_t i = from; i < output.Sent.size(); ++i)
+    if (output.Sent[i] == ShortMessage(ControlChangeCh10, ChannelVolumeControl, volume)) return true;
+  return false;
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+// Chooses a File menu item from the keyboard: Alt+F, then its access key.
+void FileMenu(TForm1& form, Qt::Key item) {
+  // The access keys work in the active window, as after a dialog has closed.
+  form.activateWindow();
+  QTRY_COMPARE(QApplication::activeWindow(), &form);
+  QTest::keyClick(&form, Qt::Key_F, Qt::AltModifier);
+  QTRY_VERIFY(form.N1->isVisible());
+  QTest::keyClick(form.N1, item);
+}
+
+// Answers the next file dialog by typing a name and pressing Enter.
+std::shared_ptr<bool> TypeFileName(const QString& name) {
+  return WhenModal([name](QWidget* modal) {
+    auto* edit = modal->findChild<QLineEdit*>("fileNameEdit");
+    QVERIFY(edit);
+    edit->setFocus();
+    edit->setText(name);
+    QTest::keyClick(edit, Qt::Key_Return);
+  });
+}
+
+}  // namespace
+
+class TProgramTest : public QObject {
+  Q_OBJECT
+
+  void Show(TRig& rig) {
+    rig.Form1().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.Form1()));
+  }
+
+ private slots:
+  void withoutDevicesBothMessagesComeBeforeTheWindowWhichThenWorks() {
+    TBoxRecorder recorder;
+    std::unique_ptr<TRig> rig;
+    rig = std::make_unique<TRig>(std::vector<std::string>{});
+    QCOMPARE(recorder.Seen.size(), 2);
+    QCOMPARE(recorder.Seen[0].Text, QString("ＭＩＤＩ音源がないのでこのソフトは利用できません"));
+    QCOMPARE(recorder.Seen[1].Text, QString("ＭＩＤＩデバイスが開けません"));
+    for (const TBoxSeen& seen : recorder.Seen) {
+      QCOMPARE(seen.Title, QString("Pulsimo"));
+      QCOMPARE(seen.Icon, QMessageBox::NoIcon);
+    }
+    QVERIFY(!rig->Form1().isVisible());
+    QCOMPARE(rig->Form1().MIDIDev->count(), 0);
+    Show(*rig);
+    QTest::mouseClick(rig->Form1().SpeedButton[0][0], Qt::LeftButton);
+    QVERIFY(rig->Pattern().Track(0).Steps[0]);
+    rig->Form1().close();
+    QCOMPARE(rig->Settings(), std::string("[dev]\r\nnum=-1\r\ngakki=\r\n\r\n"));
+  }
+
+  void aFailureInStartUpIsReportedAndTheWindowStillWorks() {
+    TBoxRecorder recorder;
+    TRig rig({"A"}, [](TRig& r) { r.Output.OnDeviceName = [] { throw std::runtime_error("device query failed"); }; });
+    QCOMPARE(recorder.Seen.size(), 1);
+    QCOMPARE(recorder.Seen[0].Icon, QMessageBox::Critical);
+    QCOMPARE(recorder.Seen[0].Text, QString("device query failed."));
+    Show(rig);
+    // The controls were bound all the same.
+    QTest::mouseClick(rig.Form1().Mute[2], Qt::LeftButton);
+    QVERIFY(rig.Pattern().Track(2).Muted);
+    QVERIFY(rig.Form1().Mute[2]->Down());
+  }
+
+  void closeRightAfterStartWritesTheChosenDevice() {
+    TRig rig({"A", "B"});
+    Show(rig);
+    QCOMPARE(rig.Form1().MIDIDev->currentText(), QString("A"));
+    rig.Form1().close();
+    QVERIFY(!rig.Form1().isVisible());
+    QCOMPARE(rig.Settings(), std::string("[dev]\r\nnum=0\r\ngakki=A\r\n\r\n"));
+  }
+
+  void closeWhilePlayingStopsTheClockBeforeTheDeviceCloses() {
+    TRig rig({"A", "B"});
+    Show(rig);
+    QTest::mouseClick(rig.Form1().BitBtn2, Qt::LeftButton);
+    QVERIFY(rig.Clock.Running);
+    rig.Log.clear();
+    rig.Form1().close();
+    QCOMPARE(rig.Log, TLog({"clock stop", "all sound off", "close"}));
+    QVERIFY(!rig.Clock.Running);
+    QVERIFY(!rig.Settings().empty());
+  }
+
+  void aSettingsFileThatCannotBeWrittenIsReportedAndTheProgramClosesAnyway() {
+    TRig rig({"A"});
+    // A plain file where the settings folder should be.
+    const std::filesystem::path blocker = rig.SettingsFile.parent_path() / "blocker";
+    WriteFile(blocker, "x");
+    TRig blocked({"A"}, [&](TRig& r) {
+      r.Program = std::make_unique<TProgram>(r.Boxes, TProgramServices{r.Output, r.Clock, r.Waits, blocker / "pulsimo.ini"});
+    });
+    Show(blocked);
+    TBoxRecorder recorder;
+    blocked.Form1().close();
+    QCOMPARE(recorder.Seen.size(), 1);
+    QCOMPARE(recorder.Seen[0].Icon, QMessageBox::Critical);
+    QCOMPARE(recorder.Seen[0].Title, QString("Pulsimo"));
+    QVERIFY(recorder.Seen[0].Text.contains("pulsimo.ini"));
+    QVERIFY(!blocked.Form1().isVisible());
+    // A second close (the session ending) does not run the sequence again.
+    blocked.Form1().FormClose();
+    QCOMPARE(recorder.Seen.size(), 1);
+  }
+
+  void theEndOfTheSessionRunsTheCloseSequence() {
+    TRig rig({"A", "B"});
+    rig.Program->WatchSessionEnd(*qApp);
+    Show(rig);
+    QTest::mouseClick(rig.Form1().BitBtn2, Qt::LeftButton);
+    rig.Log.clear();
+    std::raise(SIGTERM);
+    QTRY_VERIFY(rig.Form1().Closed());
+    QCOMPARE(rig.Log, TLog({"clock stop", "all sound off", "close"}));
+    QCOMPARE(rig.Settings(), std::string("[dev]\r\nnum=0\r\ngakki=A\r\n\r\n"));
+  }
+
+  void theSessionEndingWithTheDialogOpenClosesItStoringNothing() {
+    TRig rig({"A"});
+    rig.Program->WatchSessionEnd(*qApp);
+    Show(rig);
+    auto found = WhenModal([&rig](QWidget*) {
+      TForm2& dialog = rig.Form2();
+      dialog.Edit[0]->setFocus();
+      QTest::keyClick(dialog.Edit[0], Qt::Key_Up);
+      std::raise(SIGTERM);
+      QTRY_VERIFY(!dialog.isVisible());
+    });
+    QTest::mouseClick(rig.Form1().NrpnButton[0], Qt::LeftButton);
+    QVERIFY(*found);
+    QVERIFY(rig.Form1().Closed());
+    QCOMPARE(rig.Pattern().GetTrackParam(0, PitchCoarse), 0);
+    QCOMPARE(rig.Settings(), std::string("[dev]\r\nnum=0\r\ngakki=A\r\n\r\n"));
+  }
+
+  void theSessionEndingDuringStartUpLeavesTheWindowUnshown() {
+    std::shared_ptr<bool> found;
+    TRig rig(std::vector<std::string>{}, [&found](TRig& r) {
+      r.Program->WatchSessionEnd(*qApp);
+      found = WhenModal([](QWidget*) { std::raise(SIGTERM); });
+    });
+    QVERIFY(*found);
+    QVERIFY(rig.Program->EndRequested());
+    QVERIFY(!rig.Form1().isVisible());
+    // The second message of a start without devices was not shown to nobody.
+    QVERIFY(!QApplication::activeModalWidget());
+  }
+
+  void playDisablesTheDeviceChoiceAndPlayAndStopEnablesThem() {
+    TRig rig;
+    Show(rig);
+    TForm1& form = rig.Form1();
+    QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+    QVERIFY(!form.MIDIDev->isEnabled());
+    QVERIFY(!form.BitBtn2->isEnabled());
+    QVERIFY(form.BitBtn1->isEnabled());
+    QVERIFY(form.Edit9->isEnabled());
+    QCOMPARE(rig.Clock.Interval, 125u);
+    QCOMPARE(form.Label8->text(), QString("125"));
+    // Clicking the disabled Play does nothing.
+    QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+    QCOMPARE(rig.Clock.Starts, 1);
+    QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+    QVERIFY(!rig.Clock.Running);
+    QVERIFY(form.MIDIDev->isEnabled());
+    QVERIFY(form.BitBtn2->isEnabled());
+  }
+
+  void tempoCaptionAt120ChangesNothingElsewhereItRestartsTheClock() {
+    TRig rig;
+    Show(rig);
+    TForm1& form = rig.Form1();
+    QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+    QTest::mouseClick(form.Label6, Qt::LeftButton);
+    QCOMPARE(rig.Clock.Starts, 1);  // no restart at 120
+    form.Edit9->setFocus();
+    QTest::keyClick(form.Edit9, Qt::Key_Up);
+    QCOMPARE(form.Edit9->text(), QString("121"));
+    QCOMPARE(rig.Clock.Starts, 2);
+    QCOMPARE(rig.Clock.Interval, 123u);
+    QCOMPARE(form.Label8->text(), QString("123"));
+    QTest::mouseClick(form.Label6, Qt::LeftButton);
+    QCOMPARE(form.Edit9->text(), QString("120"));
+    QCOMPARE(rig.Clock.Starts, 3);
+    QCOMPARE(rig.Clock.Interval, 125u);
+  }
+
+  void theNextHitCarriesTheVolumeTheCaptionSets() {
+    TRig rig;
+    Show(rig);
+    TForm1& form = rig.Form1();
+    form.ComboBox[0]->setFocus();
+    QTest::keyClick(form.ComboBox[0], Qt::Key_Down);  // 35 Acoustic Bass Drum
+    QTest::mouseClick(form.SpeedButton[0][0], Qt::LeftButton);
+    QTest::mouseClick(form.SpeedButton[0][1], Qt::LeftButton);
+    form.Volume->setFocus();
+    for (int i = 0; i < 10; ++i) QTest::keyClick(form.Volume, Qt::Key_Left);
+    QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+    std::size_t from = rig.Output.Sent.size();
+    rig.Clock.Fire();  // step 1
+    QVERIFY(SentVolume(rig.Output, from, 90));
+    QTest::mouseClick(form.Label5, Qt::LeftButton);
+    QCOMPARE(form.Volume->value(), 100);
+    from = rig.Output.Sent.size();
+    rig.Clock.Fire();  // step 2
+    QVERIFY(SentVolume(rig.Output, from, 100));
+    QVERIFY(!SentVolume(rig.Output, from, 90));
+  }
+
+  void aDeviceSwitchShowsItsThreeTexts() {
+    TRig rig({"A", "B"});
+    Show(rig);
+    rig.Log.clear();
+    rig.Form1().MIDIDev->setFocus();
+    QTest::keyClick(rig.Form1().MIDIDev, Qt::Key_Down);  // the user chooses B
+    QCOMPARE(rig.Form1().MIDIDev->currentText(), QString("B"));
+    QCOMPARE(rig.Only("status"), TLog({"status 音源切り替え中", "status 音源初期化中"}));
+    QCOMPARE(rig.Form1().StatusPanel->text(), QString("音源切り替え完了"));
+    QCOMPARE(rig.Only("open"), TLog({"open 1 ok"}));
+    // The one panel spans the status bar.
+    QVERIFY(rig.Form1().StatusPanel->width() > rig.Form1().StatusBar1->width() - 40);
+    rig.Form1().close();
+    QCOMPARE(rig.Settings(), std::string("[dev]\r\nnum=1\r\ngakki=B\r\n\r\n"));
+  }
+
+  void theProgramSelectingADeviceDoesNotSwitch() {
+    // Start-up selects the remembered device; no switch texts, one open.
+    TRig rig({"A", "B"}, [](TRig& r) { WriteFile(r.SettingsFile, "[dev]\r\nnum=1\r\ngakki=B\r\n"); });
+    QCOMPARE(rig.Form1().MIDIDev->currentText(), QString("B"));
+    QCOMPARE(rig.Only("open"), TLog({"open 1 ok"}));
+    QCOMPARE(rig.Only("status"), TLog({"status "}));  // the panel, empty, as the device opened
+    QVERIFY(rig.Form1().StatusPanel->text().isEmpty());
+  }
+
+  void openingABadFileShowsItsMessageAndChangesNothing_data() {
+    QTest::addColumn<QString>("content");  // "" for no file at all
+    QTest::newRow("no such file") << "";
+    QTest::newRow("cut short") << "120,0\r\nFalse,3,100\r\n";
+  }
+
+  void openingABadFileShowsItsMessageAndChangesNothing() {
+    QFETCH(QString, content);
+    TRig rig;
+    Show(rig);
+    QTest::mouseClick(rig.Form1().SpeedButton[4][9], Qt::LeftButton);
+    const std::filesystem::path file = rig.SettingsFile.parent_path() / "bad.dat";
+    if (!content.isEmpty()) WriteFile(file, content.toStdString());
+    auto typed = TypeFileName(QString::fromStdString(file.string()));
+    TBoxRecorder recorder;
+    FileMenu(rig.Form1(), Qt::Key_O);
+    QTRY_VERIFY(*typed);
+    QTRY_COMPARE(recorder.Seen.size(), 1);
+    QCOMPARE(recorder.Seen[0].Text, QString("ファイルを開けません"));
+    QCOMPARE(recorder.Seen[0].Icon, QMessageBox::NoIcon);
+    QVERIFY(rig.Pattern().Track(4).Steps[9]);
+    QVERIFY(rig.Form1().SpeedButton[4][9]->Down());
+    QCOMPARE(rig.Pattern().Tempo(), std::string("120"));
+  }
+
+  void savedAndOpenedThePatternComesBackAndTheControlsFollow() {
+    TRig rig;
+    Show(rig);
+    TForm1& form = rig.Form1();
+    form.ComboBox[3]->setFocus();
+    for (int i = 0; i < 8; ++i) QTest::keyClick(form.ComboBox[3], Qt::Key_Down);  // 42 Closed Hi-Hat
+    rig.Pattern().SetTrackParam(3, Panpot, 12);  // as if edited in the dialog
+    QTest::mouseClick(form.SpeedButton[3][2], Qt::LeftButton);
+    QTest::mouseClick(form.Mute[3], Qt::LeftButton);
+    form.Edit9->setFocus();
+    QTest::keyClick(form.Edit9, Qt::Key_Down);
+
+    // Save under a name without extension: ".dat" is added; a second save replaces it unasked.
+    const QString base = QString::fromStdString((rig.SettingsFile.parent_path() / "beat").string());
+    for (int round = 0; round < 2; ++round) {
+      auto typed = TypeFileName(base);
+      TBoxRecorder recorder;
+      FileMenu(form, Qt::Key_S);
+      QTRY_VERIFY(*typed);
+      QTest::qWait(50);
+      QCOMPARE(recorder.Seen.size(), 0);
+    }
+    QVERIFY(std::filesystem::exists((base + ".dat").toStdString()));
+
+    FileMenu(form, Qt::Key_C);
+    QCOMPARE(form.ComboBox[3]->currentIndex(), -1);
+    QCOMPARE(form.Edit9->text(), QString("120"));
+
+    auto typed = TypeFileName(base + ".dat");
+    FileMenu(form, Qt::Key_O);
+    QTRY_VERIFY(*typed);
+    QTRY_COMPARE(form.ComboBox[3]->currentText(), QString("42 Closed Hi-Hat"));
+    QVERIFY(form.SpeedButton[3][2]->Down());
+    QVERIFY(form.Mute[3]->Down());
+    QCOMPARE(form.Edit9->text(), QString("119"));
+    QCOMPARE(form.Label8->text(), QString("126"));
+    // The file's parameters, not the note's defaults: opening is not the user's choice.
+    QCOMPARE(rig.Pattern().GetTrackParam(3, Panpot), 12);
+  }
+
+  void aFailedSaveIsReportedAndTheProgramGoesOn() {
+    TRig rig;
+    Show(rig);
+    const QString name = QString::fromStdString((rig.SettingsFile.parent_path() / "no-such-folder" / "x.dat").string());
+    auto typed = TypeFileName(name);
+    TBoxRecorder recorder;
+    FileMenu(rig.Form1(), Qt::Key_S);
+    QTRY_VERIFY(*typed);
+    QTRY_COMPARE(recorder.Seen.size(), 1);
+    QCOMPARE(recorder.Seen[0].Icon, QMessageBox::Critical);
+    QCOMPARE(recorder.Seen[0].Title, QString("Pulsimo"));
+    QVERIFY(recorder.Seen[0].Text.contains("x.dat"));
+    QVERIFY(recorder.Seen[0].Text.endsWith("."));
+    QTest::mouseClick(rig.Form1().SpeedButton[0][3], Qt::LeftButton);
+    QVERIFY(rig.Pattern().Track(0).Steps[3]);
+  }
+};
+
+int main(int argc, char** argv) {
+  TApplication app(argc, argv);
+  TProgramTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "program_test.moc"

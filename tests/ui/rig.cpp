@@ -1,0 +1,97 @@
+#include "rig.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "midi/gs_messages.h"
+
+namespace pulsimo::test {
+
+namespace {
+TRig* Current = nullptr;  // for the fakes that note the status panel
+}
+
+void TRig::LogStatus() { Log.push_back("status " + Form1().StatusPanel->text().toStdString()); }
+
+std::optional<std::string> TFakeOutput::DeviceName(int id) {
+  if (OnDeviceName) OnDeviceName();
+  if (id < 0 || id >= DeviceCount()) return std::nullopt;
+  return Devices[static_cast<std::size_t>(id)];
+}
+
+bool TFakeOutput::Open(int id) {
+  if (Current && Current->Program) Current->LogStatus();
+  Open_ = id >= 0 && id < DeviceCount() && !Unopenable.count(id);
+  Log.push_back("open " + std::to_string(id) + (Open_ ? " ok" : " fails"));
+  return Open_;
+}
+
+void TFakeOutput::Close() {
+  Log.push_back("close");
+  Open_ = false;
+}
+
+void TFakeOutput::SendShort(TShortMessage word) {
+  if (!Open_) return;
+  Sent.push_back(word);
+  if (word == AllSoundOff) Log.push_back("all sound off");
+}
+
+void TFakeOutput::SendLong(std::span<const std::uint8_t>) { Log.push_back(Open_ ? "GS Reset" : "GS Reset to nothing"); }
+
+void TFakeOutput::Reset() {
+  if (Current && Current->Program) Current->LogStatus();
+  Log.push_back("reset");
+}
+
+bool TFakeClock::Start(std::uint32_t intervalMs, std::function<void()> tick) {
+  ++Starts;
+  Interval = intervalMs;
+  Log.push_back("clock start " + std::to_string(intervalMs));
+  if (intervalMs == 0) return false;
+  Tick_ = std::move(tick);
+  Running = true;
+  return true;
+}
+
+void TFakeClock::Stop() {
+  if (!Running) return;
+  Log.push_back("clock stop");
+  Running = false;
+  Tick_ = nullptr;
+}
+
+void TFakeClock::Fire() {
+  if (Running && Tick_) Tick_();
+}
+
+TRig::TRig(std::vector<std::string> devices, const std::function<void(TRig&)>& beforeStart) {
+  Current = this;
+  Output.Devices = std::move(devices);
+  SettingsFile = std::filesystem::path(Folder.path().toStdString()) / "pulsimo.ini";
+  Program = std::make_unique<TProgram>(Boxes, TProgramServices{Output, Clock, Waits, SettingsFile});
+  if (beforeStart) beforeStart(*this);
+  Program->Start();
+}
+
+TRig::~TRig() {
+  Program.reset();
+  Current = nullptr;
+}
+
+TLog TRig::Only(const std::string& prefix) const {
+  TLog out;
+  for (const auto& entry : Log)
+    if (entry.rfind(prefix, 0) == 0) out.push_back(entry);
+  return out;
+}
+
+std::string TRig::Settings() const {
+  std::ifstream in(SettingsFile, std::ios::binary);
+  if (!in) return {};
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace pulsimo::test

@@ -1,0 +1,103 @@
+#pragma once
+
+// The whole program on fakes of its platform: a scripted MIDI output service,
+// a clock fired by hand, and waits that only record. Every fake writes to one
+// log, with the status panel's text where it matters, so a test reads a whole
+// sequence in the order it happened.
+
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "midi/midi_output_service.h"
+#include "midi/port_views.h"
+#include "sequencer/step_timer.h"
+#include "ui/message_boxes_qt.h"
+#include "ui/program.h"
+
+namespace pulsimo::test {
+
+using TLog = std::vector<std::string>;
+
+class TFakeOutput : public IMidiOutputService {
+ public:
+  explicit TFakeOutput(TLog& log) : Log(log) {}
+  std::vector<std::string> Devices;
+  std::set<int> Unopenable;
+  std::function<void()> OnDeviceName;  // may throw, as a broken system might
+
+  int DeviceCount() override { return static_cast<int>(Devices.size()); }
+  std::optional<std::string> DeviceName(int id) override;
+  bool Open(int id) override;
+  void Close() override;
+  void SendShort(TShortMessage word) override;
+  void SendLong(std::span<const std::uint8_t> bytes) override;
+  void Reset() override;
+
+  std::vector<TShortMessage> Sent;  // short messages that reached an open device
+
+ private:
+  TLog& Log;
+  bool Open_ = false;
+};
+
+class TFakeClock : public IStepTimer {
+ public:
+  explicit TFakeClock(TLog& log) : Log(log) {}
+  bool Start(std::uint32_t intervalMs, std::function<void()> tick) override;
+  void Stop() override;
+  // One period of the running clock.
+  void Fire();
+
+  int Starts = 0;
+  std::uint32_t Interval = 0;
+  bool Running = false;
+
+ private:
+  TLog& Log;
+  std::function<void()> Tick_;
+};
+
+class TFakeWaits : public IWaits {
+ public:
+  explicit TFakeWaits(TLog& log) : Log(log) {}
+  void Sleep(int milliseconds) override { Log.push_back("sleep " + std::to_string(milliseconds)); }
+
+ private:
+  TLog& Log;
+};
+
+// The program with fakes, its settings file in a fresh folder.
+class TRig {
+ public:
+  explicit TRig(std::vector<std::string> devices = {"A", "B"},
+                const std::function<void(TRig&)>& beforeStart = nullptr);
+  ~TRig();
+
+  // Entries of the log that begin with prefix, in order.
+  TLog Only(const std::string& prefix) const;
+
+  TLog Log;
+  QTemporaryDir Folder;
+  std::filesystem::path SettingsFile;
+  TFakeOutput Output{Log};
+  TFakeClock Clock{Log};
+  TFakeWaits Waits{Log};
+  TQtMessageBoxes Boxes;
+  std::unique_ptr<TProgram> Program;
+
+  TDrumPattern& Pattern() { return Program->Pattern(); }
+  TForm1& Form1() { return Program->Form1(); }
+  TForm2& Form2() { return Program->Form2(); }
+
+  // The settings file's text, "" when it does not exist.
+  std::string Settings() const;
+  // Puts the status panel's text into the log, as it stands now.
+  void LogStatus();
+};
+
+}  // namespace pulsimo::test
