@@ -1,6 +1,5 @@
 // Start-up, shutdown, the device switch, the transport and the File menu,
 // on fakes of the MIDI output and the clock.
-#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -8,10 +7,7 @@
 #include <csignal>
 #include <fstream>
 
-#include "core/drum_lists.h"
-#include "files/pattern_file.h"
 #include "midi/gs_messages.h"
-#include "midi/midi_port.h"
 #include "modal.h"
 #include "rig.h"
 #include "ui/application.h"
@@ -66,8 +62,7 @@ class TProgramTest : public QObject {
  private slots:
   void withoutDevicesBothMessagesComeBeforeTheWindowWhichThenWorks() {
     TBoxRecorder recorder;
-    std::unique_ptr<TRig> rig;
-    rig = std::make_unique<TRig>(std::vector<std::string>{});
+    auto rig = std::make_unique<TRig>(std::vector<std::string>{});
     QCOMPARE(recorder.Seen.size(), 2);
     QCOMPARE(recorder.Seen[0].Text, QString("ＭＩＤＩ音源がないのでこのソフトは利用できません"));
     QCOMPARE(recorder.Seen[1].Text, QString("ＭＩＤＩデバイスが開けません"));
@@ -119,13 +114,11 @@ class TProgramTest : public QObject {
   }
 
   void aSettingsFileThatCannotBeWrittenIsReportedAndTheProgramClosesAnyway() {
-    TRig rig({"A"});
     // A plain file where the settings folder should be.
-    const std::filesystem::path blocker = rig.SettingsFile.parent_path() / "blocker";
+    QTemporaryDir folder;
+    const std::filesystem::path blocker = std::filesystem::path(folder.path().toStdString()) / "blocker";
     WriteFile(blocker, "x");
-    TRig blocked({"A"}, [&](TRig& r) {
-      r.Program = std::make_unique<TProgram>(r.Boxes, TProgramServices{r.Output, r.Clock, r.Waits, blocker / "pulsimo.ini"});
-    });
+    TRig blocked({"A"}, nullptr, blocker / "pulsimo.ini");
     Show(blocked);
     TBoxRecorder recorder;
     blocked.Form1().close();

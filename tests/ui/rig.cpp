@@ -65,10 +65,12 @@ void TFakeClock::Fire() {
   if (Running && Tick_) Tick_();
 }
 
-TRig::TRig(std::vector<std::string> devices, const std::function<void(TRig&)>& beforeStart) {
+TRig::TRig(std::vector<std::string> devices, const std::function<void(TRig&)>& beforeStart,
+           const std::filesystem::path& settingsFile) {
   Current = this;
   Output.Devices = std::move(devices);
-  SettingsFile = std::filesystem::path(Folder.path().toStdString()) / "pulsimo.ini";
+  SettingsFile =
+      settingsFile.empty() ? std::filesystem::path(Folder.path().toStdString()) / "pulsimo.ini" : settingsFile;
   Program = std::make_unique<TProgram>(Boxes, TProgramServices{Output, Clock, Waits, SettingsFile});
   if (beforeStart) beforeStart(*this);
   Program->Start();

@@ -74,8 +74,11 @@ class TFakeWaits : public IWaits {
 // The program with fakes, its settings file in a fresh folder.
 class TRig {
  public:
+  // beforeStart runs once the parts exist, before start-up; settingsFile
+  // replaces the settings file in the rig's folder.
   explicit TRig(std::vector<std::string> devices = {"A", "B"},
-                const std::function<void(TRig&)>& beforeStart = nullptr);
+                const std::function<void(TRig&)>& beforeStart = nullptr,
+                const std::filesystem::path& settingsFile = {});
   ~TRig();
 
   // Entries of the log that begin with prefix, in order.
