@@ -1,6 +1,7 @@
 #include "ui/application.h"
 
 #include <QStyle>
+#include <cstdio>
 #include <QStyleFactory>
 
 #include "ui/message_boxes_qt.h"
@@ -23,7 +24,11 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 void SilenceQtMessages() {
-  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+  // Only a fatal one (no display to open, say) is printed, since the program
+  // ends on it and the user must learn why.
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtFatalMsg) std::fprintf(stderr, "pulsimo: %s\n", qPrintable(text));
+  });
 }
 
 QFont ProgramFont() {

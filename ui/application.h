@@ -27,8 +27,9 @@ class TApplication : public QApplication {
 // Japanese font behind it for the menu, dialogs and messages.
 QFont ProgramFont();
 
-// The program logs nothing: Qt's own messages go nowhere. Call before the
-// application object exists, which already talks while it starts.
+// The program logs nothing: Qt's own messages go nowhere, but for the fatal
+// one that ends it. Call before the application object exists, which already
+// talks while it starts.
 void SilenceQtMessages();
 
 // Style, palette and font the windows are drawn with, on screen and in tests.
