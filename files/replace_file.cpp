@@ -19,10 +19,28 @@ std::string CannotSaveFileText(const fs::path& file, std::string_view reason) {
   return text;
 }
 
+std::string SystemReasonText(int error) {
+  switch (error) {
+    case ENOENT: return "指定されたパスが見つかりません";
+    case EACCES:
+    case EPERM: return "アクセスが拒否されました";
+    case EROFS: return "読み取り専用のファイルシステムです";
+    case ENOSPC: return "ディスクに十分な空き領域がありません";
+    case EDQUOT: return "ディスククォータを超えました";
+    case EFBIG: return "ファイルが大きすぎます";
+    case EISDIR: return "フォルダーには書き込めません";
+    case ENOTDIR: return "パスの途中がフォルダーではありません";
+    case ENAMETOOLONG: return "ファイル名が長すぎます";
+    case ELOOP: return "シンボリックリンクが多すぎます";
+    case EIO: return "入出力エラーが発生しました";
+    default: return std::generic_category().message(error);
+  }
+}
+
 namespace {
 
 [[noreturn]] void Fail(const fs::path& file, int error) {
-  throw std::runtime_error(CannotSaveFileText(file, std::generic_category().message(error)));
+  throw std::runtime_error(CannotSaveFileText(file, SystemReasonText(error)));
 }
 
 // The file a save really replaces: the one a symbolic link names.

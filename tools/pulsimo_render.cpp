@@ -144,8 +144,6 @@ struct TConsoleBoxes : IMessageBoxes {
   void ShowError(const std::string& text) override { std::cerr << ErrorReportText(text) << '\n'; }
 };
 
-std::string SystemReason(int error) { return std::generic_category().message(error); }
-
 int Render(const TRenderArguments& args) {
   TConsoleBoxes boxes;
   TDrumPattern pattern;
@@ -165,7 +163,7 @@ int Render(const TRenderArguments& args) {
     errno = 0;
     file.open(*args.Output, std::ios::binary | std::ios::trunc);
     if (!file) {
-      boxes.ShowMessage(CannotSaveFileText(*args.Output, SystemReason(errno ? errno : EIO)));
+      boxes.ShowMessage(CannotSaveFileText(*args.Output, SystemReasonText(errno ? errno : EIO)));
       return 1;
     }
   }
@@ -182,9 +180,9 @@ int Render(const TRenderArguments& args) {
       std::error_code ec;
       if (created && std::filesystem::is_regular_file(*args.Output, ec))
         std::filesystem::remove(*args.Output, ec);  // no half-written file
-      boxes.ShowMessage(CannotSaveFileText(*args.Output, SystemReason(error)));
+      boxes.ShowMessage(CannotSaveFileText(*args.Output, SystemReasonText(error)));
     } else {
-      boxes.ShowMessage("標準出力に書き込めません: " + SystemReason(error));
+      boxes.ShowMessage("標準出力に書き込めません: " + SystemReasonText(error));
     }
     return 1;
   }

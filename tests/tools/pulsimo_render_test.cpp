@@ -258,7 +258,7 @@ TEST_F(PulsimoRenderTest, AnOutputThatCannotBeWrittenGivesStatus1) {
   const auto target = dir / "no folder" / "out.mid";
   const TRun run = Run({"--format", "mid", "-o", target.string(), file});
   EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Err, "ファイル「" + target.string() + "」を保存できません: No such file or directory\n");
+  EXPECT_EQ(run.Err, "ファイル「" + target.string() + "」を保存できません: 指定されたパスが見つかりません\n");
 
   // A write that fails half way (the file-size limit, inherited by the
   // program, stands in for a full disk): an old file is left, a new one removed.
@@ -275,7 +275,7 @@ TEST_F(PulsimoRenderTest, AnOutputThatCannotBeWrittenGivesStatus1) {
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(toFresh.Status, 1);
-  EXPECT_EQ(toFresh.Err, "ファイル「" + fresh.string() + "」を保存できません: File too large\n");
+  EXPECT_EQ(toFresh.Err, "ファイル「" + fresh.string() + "」を保存できません: ファイルが大きすぎます\n");
   EXPECT_FALSE(std::filesystem::exists(fresh));
   EXPECT_EQ(toOld.Status, 1);
   EXPECT_TRUE(std::filesystem::exists(old));
@@ -283,7 +283,7 @@ TEST_F(PulsimoRenderTest, AnOutputThatCannotBeWrittenGivesStatus1) {
   if (!std::filesystem::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full";
   const TRun full = Run({file}, "/dev/full");
   EXPECT_EQ(full.Status, 1);
-  EXPECT_EQ(full.Err, "標準出力に書き込めません: No space left on device\n");
+  EXPECT_EQ(full.Err, "標準出力に書き込めません: ディスクに十分な空き領域がありません\n");
 }
 
 }  // namespace
