@@ -33,7 +33,7 @@ build() {
 }
 
 run_tests() {
-  build build
+  build build -DPULSIMO_BUILD_UI=ON -DPULSIMO_BUILD_BENCH=ON
   ctest --test-dir build --output-on-failure -j "$jobs"
 
   # The playing logic again under AddressSanitizer and UndefinedBehaviorSanitizer,
@@ -68,7 +68,7 @@ fuzz() {
 }
 
 run_program() {
-  build build
+  build build -DPULSIMO_BUILD_UI=ON -DPULSIMO_BUILD_BENCH=ON
   if [ -x build/ui/pulsimo ]; then
     exec build/ui/pulsimo "$@"
   elif [ -x build/tools/pulsimo-render ]; then
