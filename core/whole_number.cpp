@@ -51,4 +51,10 @@ std::string NotAWholeNumberText(std::string_view text) {
   return s;
 }
 
+std::optional<std::int32_t> WholeNumberIn(std::string_view text, std::int32_t low, std::int32_t high) {
+  const auto value = ParseWholeNumber(text);
+  if (!value || *value < low || *value > high) return std::nullopt;
+  return value;
+}
+
 }  // namespace pulsimo

@@ -15,12 +15,6 @@ constexpr int PatternLineCount = 1 + TrackCount;
 constexpr std::size_t ShortTrackFieldCount = 3 + StepCount;               // 19: no parameters
 constexpr std::size_t FullTrackFieldCount = ShortTrackFieldCount + DrumParamCount;  // 25
 
-std::optional<std::int32_t> NumberIn(const std::string& field, std::int32_t low, std::int32_t high) {
-  const auto value = ParseWholeNumber(field);
-  if (!value || *value < low || *value > high) return std::nullopt;
-  return value;
-}
-
 std::optional<TTrackFileContent> ReadTrackLine(std::string_view line) {
   const std::vector<std::string> f = SplitCommaText(line);
   if (f.size() < ShortTrackFieldCount) return std::nullopt;
@@ -33,7 +27,7 @@ std::optional<TTrackFileContent> ReadTrackLine(std::string_view line) {
   track.Instrument = (*instrument >= 0 && *instrument < InstrumentCount) ? *instrument : -1;
 
   if (!f[2].empty()) {
-    const auto velocity = NumberIn(f[2], 0, 127);
+    const auto velocity = WholeNumberIn(f[2], 0, 127);
     if (!velocity) return std::nullopt;
     track.Velocity = std::to_string(*velocity);
   }
@@ -47,7 +41,7 @@ std::optional<TTrackFileContent> ReadTrackLine(std::string_view line) {
   } else {
     if (f.size() < FullTrackFieldCount) return std::nullopt;
     for (int i = 0; i < DrumParamCount; ++i) {
-      const auto value = NumberIn(f[ShortTrackFieldCount + i], 0, 127);
+      const auto value = WholeNumberIn(f[ShortTrackFieldCount + i], 0, 127);
       if (!value) return std::nullopt;
       track.Params[i] = *value;
     }
@@ -65,8 +59,8 @@ std::optional<TPatternFileContent> ReadPatternText(std::string_view bytes) {
   TPatternFileContent content;
   const std::vector<std::string> head = SplitCommaText(lines[0]);
   if (head.size() < 2) return std::nullopt;
-  const auto tempo = NumberIn(head[0], 1, 999);
-  const auto kit = NumberIn(head[1], 0, KitCount - 1);
+  const auto tempo = WholeNumberIn(head[0], 1, 999);
+  const auto kit = WholeNumberIn(head[1], 0, KitCount - 1);
   if (!tempo || !kit) return std::nullopt;
   content.Tempo = std::to_string(*tempo);
   content.DrumKit = *kit;

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "midi/reset_messages.h"
 #include "midi/short_message.h"
 
 namespace pulsimo {
@@ -28,8 +29,11 @@ class IMidiOutputService {
   // To the open device; nothing open: does nothing.
   virtual void SendShort(TShortMessage word) = 0;
   virtual void SendLong(std::span<const std::uint8_t> bytes) = 0;
-  // Silences every note on every channel of the open device.
-  virtual void Reset() = 0;
+  // Silences every note on every channel of the open device. Where the system
+  // has no reset of its own, the reset messages do it.
+  virtual void Reset() {
+    for (TShortMessage word : ResetMessages) SendShort(word);
+  }
 };
 
 }  // namespace pulsimo

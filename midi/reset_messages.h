@@ -7,7 +7,7 @@
 
 namespace pulsimo {
 
-// What a back end sends for IMidiOutputService::Reset, where the system has no
+// What IMidiOutputService::Reset sends by default, where the system has no
 // reset of its own: on each of the 16 channels All Sound Off (control 120),
 // All Notes Off (123) and sustain off (64 = 0).
 inline constexpr std::size_t ResetMessageCount = 16 * 3;

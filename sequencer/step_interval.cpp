@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/whole_number.h"
+
 namespace pulsimo {
 
 std::optional<std::uint32_t> StepIntervalForTempo(std::int32_t tempo) {
@@ -12,6 +14,14 @@ std::optional<std::uint32_t> StepIntervalForTempo(std::int32_t tempo) {
   // |quotient| <= 60000: the truncated value fits 64 bits; the unsigned cast wraps.
   const auto whole = static_cast<std::int64_t>(std::trunc(quotient));
   return static_cast<std::uint32_t>(whole);
+}
+
+TTempoInterval StepIntervalForTempoText(std::string_view text) {
+  const std::optional<std::int32_t> tempo = ParseWholeNumber(text);
+  if (!tempo) return {std::nullopt, NotAWholeNumberText(text)};
+  const std::optional<std::uint32_t> interval = StepIntervalForTempo(*tempo);
+  if (!interval) return {std::nullopt, ZeroDivisionText};
+  return {interval, {}};
 }
 
 }  // namespace pulsimo

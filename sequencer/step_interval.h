@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace pulsimo {
 
@@ -16,5 +18,13 @@ inline constexpr const char* ZeroDivisionText = "0 による浮動小数点数�
 // tempos above 15000 give 0, and a negative tempo gives a wrapped, very large
 // value (-5 gives 2^32 - 3000). None when tempo × 4 is 0.
 std::optional<std::uint32_t> StepIntervalForTempo(std::int32_t tempo);
+
+// The same for a tempo as the user writes it. Without an interval, Failure
+// says why: the text is no whole number, or its tempo gives no interval.
+struct TTempoInterval {
+  std::optional<std::uint32_t> Interval;
+  std::string Failure;
+};
+TTempoInterval StepIntervalForTempoText(std::string_view text);
 
 }  // namespace pulsimo

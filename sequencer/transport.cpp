@@ -2,7 +2,6 @@
 
 #include <stdexcept>
 
-#include "core/whole_number.h"
 #include "sequencer/step_interval.h"
 
 namespace pulsimo {
@@ -12,8 +11,8 @@ TTransport::TTransport(TDrumPattern& pattern, TStepSequencer& sequencer, IStepTi
     : Pattern(pattern), Sequencer(sequencer), Timer(timer), View(view), Boxes(boxes) {
   // The initial tempo counts as a change, so the first Play steps at the tempo
   // the field shows rather than once a second.
-  Edit9Change();
-  Pattern.SetTempoListener([this] { Edit9Change(); });
+  TempoChanged();
+  Pattern.SetTempoListener([this] { TempoChanged(); });
 }
 
 TTransport::~TTransport() {
@@ -25,7 +24,7 @@ void TTransport::StartTimer() {
   Running_ = Timer.Start(StepInterval_, [this] { Sequencer.StepTick(); });
 }
 
-void TTransport::BitBtn2Click() {
+void TTransport::Play() {
   // The button is disabled from Play to Stop, the clockless state included; a
   // stray request then is ignored.
   if (Playing_) return;
@@ -36,7 +35,7 @@ void TTransport::BitBtn2Click() {
   View.SetPlayEnabled(false);
 }
 
-void TTransport::BitBtn1Click() {
+void TTransport::Stop() {
   if (Running_) {
     Timer.Stop();
     Running_ = false;
@@ -46,14 +45,11 @@ void TTransport::BitBtn1Click() {
   View.SetPlayEnabled(true);
 }
 
-void TTransport::ChangeTempo() {
-  const std::string& text = Pattern.Tempo();
-  const std::optional<std::int32_t> tempo = ParseWholeNumber(text);
-  if (!tempo) throw std::runtime_error(NotAWholeNumberText(text));
-  const std::optional<std::uint32_t> interval = StepIntervalForTempo(*tempo);
-  if (!interval) throw std::runtime_error(ZeroDivisionText);
+void TTransport::ApplyTempo() {
+  const TTempoInterval tempo = StepIntervalForTempoText(Pattern.Tempo());
+  if (!tempo.Interval) throw std::runtime_error(tempo.Failure);
 
-  StepInterval_ = *interval;
+  StepInterval_ = *tempo.Interval;
   View.SetStepIntervalText(std::to_string(StepInterval_));
   if (Running_) {
     Timer.Stop();
@@ -62,11 +58,11 @@ void TTransport::ChangeTempo() {
   }
 }
 
-void TTransport::Edit9Change() {
+void TTransport::TempoChanged() {
   // A failure ends the tempo change and is reported here, so that whoever set
   // the tempo goes on.
   try {
-    ChangeTempo();
+    ApplyTempo();
   } catch (const std::exception& e) {
     Boxes.ShowError(e.what());
   }

@@ -14,9 +14,9 @@ namespace pulsimo {
 class ITransportView {
  public:
   virtual ~ITransportView() = default;
-  virtual void SetDeviceChoiceEnabled(bool enabled) = 0;       // MIDIDev
-  virtual void SetPlayEnabled(bool enabled) = 0;               // BitBtn2
-  virtual void SetStepIntervalText(const std::string& text) = 0;  // Label8
+  virtual void SetDeviceChoiceEnabled(bool enabled) = 0;          // the device list
+  virtual void SetPlayEnabled(bool enabled) = 0;                  // the Play button
+  virtual void SetStepIntervalText(const std::string& text) = 0;  // the step interval shown
 };
 
 // Play, Stop and the tempo: starts, stops and restarts the step clock.
@@ -34,11 +34,11 @@ class TTransport {
   TTransport(const TTransport&) = delete;
   TTransport& operator=(const TTransport&) = delete;
 
-  void BitBtn2Click();  // Play
-  void BitBtn1Click();  // Stop
-  // The tempo change. A failure is shown through boxes.ShowError and leaves
-  // everything as it was; it never reaches the caller.
-  void Edit9Change();
+  void Play();
+  void Stop();
+  // The pattern's tempo text has changed. A failure is shown through
+  // boxes.ShowError and leaves everything as it was; it never reaches the caller.
+  void TempoChanged();
 
   std::uint32_t StepInterval() const { return StepInterval_; }
   // True while a clock runs (false in "shown as running, no clock").
@@ -48,7 +48,7 @@ class TTransport {
 
  private:
   void StartTimer();
-  void ChangeTempo();
+  void ApplyTempo();
 
   TDrumPattern& Pattern;
   TStepSequencer& Sequencer;
@@ -58,7 +58,7 @@ class TTransport {
 
   std::uint32_t StepInterval_ = 1000;
   bool Running_ = false;  // a clock runs
-  bool Playing_ = false;  // from Play to Stop: MIDIDev and Play disabled
+  bool Playing_ = false;  // from Play to Stop: the device list and Play disabled
 };
 
 }  // namespace pulsimo

@@ -5,25 +5,17 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <vector>
 
-#include "midi/midi_output_service.h"
+#include "midi/midi_port.h"
 
 namespace pulsimo {
 
-// The output devices as the window's device list shows them: every device
-// that can be named, in the service's order.
-struct TListedDevice {
-  int Id;
-  std::string Name;
-};
-std::vector<TListedDevice> ListedDevices(IMidiOutputService& service);
-
-// --list-devices: one line per device, its list index, one blank, its name.
-void PrintDevices(IMidiOutputService& service, std::ostream& out);
+// --list-devices: one line per device the port lists, its list index, one
+// blank, its name.
+void PrintDevices(TMidiPort& port, std::ostream& out);
 
 // The device a --play argument names: an exact name first, else a list index.
-std::optional<TListedDevice> FindDevice(IMidiOutputService& service, const std::string& device);
+std::optional<TListedDevice> FindDevice(TMidiPort& port, const std::string& device);
 
 struct TLivePlayOptions {
   std::string Device;            // exact name or list index

@@ -20,11 +20,12 @@
 #include "core/whole_number.h"
 #include "files/pattern_file.h"
 #include "files/replace_file.h"
+#include "render/midi_file_writer.h"
+#include "render/render_session.h"
+#include "render/text_writer.h"
+#include "render/wav_render_writer.h"
+#include "tools/console_boxes.h"
 #include "tools/live_play.h"
-#include "tools/midi_file_writer.h"
-#include "tools/render_session.h"
-#include "tools/text_writer.h"
-#include "tools/wav_render_writer.h"
 
 namespace pulsimo {
 namespace {
@@ -37,12 +38,6 @@ struct TRenderArguments {
   std::optional<std::filesystem::path> Pattern;
   std::optional<std::string> Play;  // --play DEVICE: live, in real time
 };
-
-std::optional<std::int32_t> NumberIn(std::string_view text, std::int32_t low, std::int32_t high) {
-  const auto value = ParseWholeNumber(text);
-  if (!value || *value < low || *value > high) return std::nullopt;
-  return value;
-}
 
 // The output formats, by the name --format takes.
 struct TFormat {
@@ -74,13 +69,13 @@ struct TOption {
 const TOption Options[] = {
     {"--ticks", "N",
      [](TRenderArguments& a, std::string_view v) {
-       const auto n = NumberIn(v, 0, 100000);
+       const auto n = WholeNumberIn(v, 0, 100000);
        if (n) a.Ticks = *n;
        return n.has_value();
      }},
     {"--volume", "V",
      [](TRenderArguments& a, std::string_view v) {
-       const auto n = NumberIn(v, 0, 127);
+       const auto n = WholeNumberIn(v, 0, 127);
        if (n) a.Volume = *n;
        return n.has_value();
      }},
@@ -138,14 +133,8 @@ std::optional<TRenderArguments> ParseArguments(int argc, char** argv) {
   return args;
 }
 
-// The boxes of a command-line program: texts on standard error.
-struct TConsoleBoxes : IMessageBoxes {
-  void ShowMessage(const std::string& text) override { std::cerr << text << '\n'; }
-  void ShowError(const std::string& text) override { std::cerr << ErrorReportText(text) << '\n'; }
-};
-
 int Render(const TRenderArguments& args) {
-  TConsoleBoxes boxes;
+  TConsoleBoxes boxes(std::cerr);
   TDrumPattern pattern;
   pattern.SetVolume(args.Volume);
   if (!OpenPattern(pattern, *args.Pattern, boxes)) return 1;

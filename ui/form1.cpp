@@ -7,8 +7,8 @@
 #include "core/default_drum_params.h"
 #include "core/drum_lists.h"
 #include "core/whole_number.h"
+#include "device_choice/device_choice.h"
 #include "files/pattern_file.h"
-#include "midi/midi_port.h"
 #include "sequencer/transport.h"
 #include "ui/form2.h"
 #include "ui/handler_guard.h"
@@ -85,8 +85,8 @@ TForm1::~TForm1() {
   if (Subscription_) Pattern.Unsubscribe(Subscription_);
 }
 
-void TForm1::SetLinks(TMidiPort* port, TTransport* transport) {
-  Port_ = port;
+void TForm1::SetLinks(TDeviceChoice* deviceChoice, TTransport* transport) {
+  DeviceChoice_ = deviceChoice;
   Transport_ = transport;
 }
 
@@ -247,7 +247,7 @@ void TForm1::SetTabOrder() {
 
 void TForm1::FormCreate() {
   Handle([this] {
-    if (Port_) Port_->OpenOutput();
+    if (DeviceChoice_) DeviceChoice_->OpenOutput();
   });
   Handle([this] { Bind(); });
   // DefaultDrumParams is a constant table, ready before anything reads it.
@@ -349,15 +349,15 @@ void TForm1::BitBtnNrpnClick(int track) {
 }
 
 void TForm1::BitBtn2Click() {
-  if (Transport_) Transport_->BitBtn2Click();
+  if (Transport_) Transport_->Play();
 }
 
 void TForm1::BitBtn1Click() {
-  if (Transport_) Transport_->BitBtn1Click();
+  if (Transport_) Transport_->Stop();
 }
 
 void TForm1::MIDIDevChange() {
-  if (Port_) Port_->MIDIDevChange();
+  if (DeviceChoice_) DeviceChoice_->SwitchDevice();
 }
 
 void TForm1::Label5Click() { Pattern.SetVolume(100); }
@@ -390,12 +390,12 @@ void TForm1::FormClose() {
   if (Closed_) return;
   Closed_ = true;
   Handle([this] {
-    if (Transport_ && Transport_->Playing()) Transport_->BitBtn1Click();
+    if (Transport_ && Transport_->Playing()) Transport_->Stop();
   });
   // A settings file that cannot be written is reported; the window closes all
   // the same, or it could never be closed.
   Handle([this] {
-    if (Port_) Port_->CloseOutput();
+    if (DeviceChoice_) DeviceChoice_->CloseOutput();
   });
 }
 

@@ -25,11 +25,11 @@
 namespace pulsimo {
 
 class TForm2;
-class TMidiPort;
+class TDeviceChoice;
 class TTransport;
 
 // The main window. It shows the whole pattern but the drum parameters, and
-// binds each control to the pattern, the output port and the transport; the
+// binds each control to the pattern, the device choice and the transport; the
 // only logic of its own is the two caption clicks.
 class TForm1 : public QMainWindow {
   Q_OBJECT
@@ -37,8 +37,8 @@ class TForm1 : public QMainWindow {
   TForm1(TDrumPattern& pattern, IMessageBoxes& boxes);
   ~TForm1() override;
 
-  // The output port and the transport the window drives; set before FormCreate.
-  void SetLinks(TMidiPort* port, TTransport* transport);
+  // The device choice and the transport the window drives; set before FormCreate.
+  void SetLinks(TDeviceChoice* deviceChoice, TTransport* transport);
   void SetForm2(TForm2* form2) { Form2_ = form2; }
 
   // Creation: opens the output, binds the controls to the pattern, and makes
@@ -58,22 +58,6 @@ class TForm1 : public QMainWindow {
   // The user's choice in a track's instrument list, and its NRPN button.
   void ComboBoxChange(int track);
   void BitBtnNrpnClick(int track);
-  void ComboBox1Change() { ComboBoxChange(0); }
-  void ComboBox2Change() { ComboBoxChange(1); }
-  void ComboBox3Change() { ComboBoxChange(2); }
-  void ComboBox4Change() { ComboBoxChange(3); }
-  void ComboBox5Change() { ComboBoxChange(4); }
-  void ComboBox6Change() { ComboBoxChange(5); }
-  void ComboBox7Change() { ComboBoxChange(6); }
-  void ComboBox8Change() { ComboBoxChange(7); }
-  void BitBtn3Click() { BitBtnNrpnClick(0); }
-  void BitBtn4Click() { BitBtnNrpnClick(1); }
-  void BitBtn5Click() { BitBtnNrpnClick(2); }
-  void BitBtn6Click() { BitBtnNrpnClick(3); }
-  void BitBtn7Click() { BitBtnNrpnClick(4); }
-  void BitBtn8Click() { BitBtnNrpnClick(5); }
-  void BitBtn9Click() { BitBtnNrpnClick(6); }
-  void BitBtn10Click() { BitBtnNrpnClick(7); }
   void BitBtn2Click();
   void BitBtn1Click();
   void MIDIDevChange();
@@ -142,7 +126,7 @@ class TForm1 : public QMainWindow {
 
   TDrumPattern& Pattern;
   IMessageBoxes& Boxes;
-  TMidiPort* Port_ = nullptr;
+  TDeviceChoice* DeviceChoice_ = nullptr;
   TTransport* Transport_ = nullptr;
   TForm2* Form2_ = nullptr;
   int Subscription_ = 0;

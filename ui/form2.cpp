@@ -86,14 +86,12 @@ TForm2::TForm2(TForm1& form1, IMessageBoxes& boxes) : QDialog(&form1), Form1(for
   setTabOrder(Edit[DrumParamCount - 1], Button1);
   setTabOrder(Button1, Button2);
 
-  RunHandler(Boxes, [this] { FormCreate(); });
+  RunHandler(Boxes, [this] { FillEdits(); });
 }
 
 void TForm2::FillEdits() {
   for (int i = 0; i < DrumParamCount; ++i) Edit[i]->setText(QString::number(Form1.GetTrackParam(EditTrack, i)));
 }
-
-void TForm2::FormCreate() { FillEdits(); }
 
 void TForm2::FormShow() { FillEdits(); }
 

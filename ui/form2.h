@@ -27,7 +27,6 @@ class TForm2 : public QDialog {
   // The edits from the parameters of track EditTrack.
   void FillEdits();
 
-  void FormCreate();
   void FormShow();
   void Button1Click();  // OK: stores what the edits show
   void Button2Click();  // "Chancel": stores nothing

@@ -8,12 +8,13 @@ TProgram::TProgram(IMessageBoxes& boxes, const TProgramServices& services)
     : Boxes(boxes), Form1_(std::make_unique<TForm1>(Pattern_, boxes)) {
   DeviceList_ = std::make_unique<TComboDeviceList>(*Form1_->MIDIDev);
   Status_ = std::make_unique<TStatusPanelText>(*Form1_->StatusPanel);
-  Port_ = std::make_unique<TMidiPort>(services.Output, *DeviceList_, *Status_, boxes, services.Waits,
-                                      services.SettingsFile);
+  Port_ = std::make_unique<TMidiPort>(services.Output);
+  DeviceChoice_ = std::make_unique<TDeviceChoice>(*Port_, *DeviceList_, *Status_, boxes, services.Waits,
+                                                  services.SettingsFile);
   Sequencer_ = std::make_unique<TStepSequencer>(Pattern_, *Port_);
   TransportView_ = std::make_unique<TWindowTransportView>(*Form1_);
   Transport_ = std::make_unique<TTransport>(Pattern_, *Sequencer_, services.Timer, *TransportView_, boxes);
-  Form1_->SetLinks(Port_.get(), Transport_.get());
+  Form1_->SetLinks(DeviceChoice_.get(), Transport_.get());
 }
 
 TProgram::~TProgram() {
@@ -21,6 +22,7 @@ TProgram::~TProgram() {
   Form2_.reset();
   Transport_.reset();  // stops the clock if it still runs
   Sequencer_.reset();
+  DeviceChoice_.reset();
   Port_.reset();
   TransportView_.reset();
   Status_.reset();

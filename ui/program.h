@@ -7,6 +7,7 @@
 #include "core/drum_pattern.h"
 #include "core/message_boxes.h"
 #include "midi/midi_output_service.h"
+#include "device_choice/device_choice.h"
 #include "midi/midi_port.h"
 #include "sequencer/step_tick.h"
 #include "sequencer/step_timer.h"
@@ -53,6 +54,7 @@ class TProgram {
   TForm1& Form1() { return *Form1_; }
   TForm2& Form2() { return *Form2_; }
   TMidiPort& Port() { return *Port_; }
+  TDeviceChoice& DeviceChoice() { return *DeviceChoice_; }
   TTransport& Transport() { return *Transport_; }
 
  private:
@@ -62,6 +64,7 @@ class TProgram {
   std::unique_ptr<TComboDeviceList> DeviceList_;
   std::unique_ptr<TStatusPanelText> Status_;
   std::unique_ptr<TMidiPort> Port_;
+  std::unique_ptr<TDeviceChoice> DeviceChoice_;
   std::unique_ptr<TStepSequencer> Sequencer_;
   std::unique_ptr<TWindowTransportView> TransportView_;
   std::unique_ptr<TTransport> Transport_;

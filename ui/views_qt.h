@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <string>
 
-#include "midi/port_views.h"
+#include "device_choice/device_choice_views.h"
 #include "sequencer/transport.h"
 
 namespace pulsimo {

@@ -17,11 +17,12 @@ TPatternSnapshot OneTrack(const TDrumParams& params, int kit = 0, int volume = 1
 
 TEST(PlayDrumNote, SendsTheTwentyOneMessageBurstByteForByte) {
   TRecordingSink sink;
-  PlayDrumNote(sink, OneTrack({64, 127, 64, 0, 0, 0}), 100, 36, 0);
+  // Six distinct values, so that each NRPN number is seen to carry its own parameter.
+  PlayDrumNote(sink, OneTrack({60, 100, 30, 40, 50, 70}), 100, 36, 0);
   const std::vector<TShortMessage> expected = {
-      0x000000C9, 0x001863B9, 0x002462B9, 0x004006B9, 0x001A63B9, 0x002462B9, 0x007F06B9,
-      0x001C63B9, 0x002462B9, 0x004006B9, 0x001D63B9, 0x002462B9, 0x000006B9, 0x001E63B9,
-      0x002462B9, 0x000006B9, 0x001F63B9, 0x002462B9, 0x000006B9, 0x006407B9, 0x00642499};
+      0x000000C9, 0x001863B9, 0x002462B9, 0x003C06B9, 0x001A63B9, 0x002462B9, 0x006406B9,
+      0x001C63B9, 0x002462B9, 0x001E06B9, 0x001D63B9, 0x002462B9, 0x002806B9, 0x001E63B9,
+      0x002462B9, 0x003206B9, 0x001F63B9, 0x002462B9, 0x004606B9, 0x006407B9, 0x00642499};
   EXPECT_EQ(sink.ShortWords(), expected);
   EXPECT_EQ(sink.Messages[0].Bytes, (std::vector<std::uint8_t>{0xC9, 0x00}));
   EXPECT_EQ(sink.Messages[20].Bytes, (std::vector<std::uint8_t>{0x99, 0x24, 0x64}));

@@ -181,7 +181,7 @@ TEST(TransportOnTheRealClock, ATempoChangeWhilePlayingGoesOnFromTheNextStep) {
   TNoBoxes boxes;
   TTransport transport(pattern, sequencer, timer, view, boxes);
 
-  transport.BitBtn2Click();
+  transport.Play();
   while (sequencer.CurrentStep.load() < 5) std::this_thread::sleep_for(1ms);
   const auto changed = Clock::now();
   pattern.SetTempo("250");  // 60 ms
@@ -191,7 +191,7 @@ TEST(TransportOnTheRealClock, ATempoChangeWhilePlayingGoesOnFromTheNextStep) {
     before = sink.Hits.size();
   }
   while (sequencer.CurrentStep.load() < 9 && sequencer.CurrentStep.load() != 1) std::this_thread::sleep_for(1ms);
-  transport.BitBtn1Click();
+  transport.Stop();
 
   ASSERT_GT(sink.Hits.size(), before);
   for (std::size_t i = 0; i < sink.Hits.size(); ++i) EXPECT_EQ(sink.Hits[i].Step, static_cast<int>(i) + 1);

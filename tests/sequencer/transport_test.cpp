@@ -44,11 +44,11 @@ class TFakeView : public ITransportView {
   void SetDeviceChoiceEnabled(bool enabled) override { DeviceChoice = enabled; }
   void SetPlayEnabled(bool enabled) override { Play = enabled; }
   void SetStepIntervalText(const std::string& text) override {
-    Label8 = text;
+    IntervalText = text;
     ++LabelWrites;
   }
   std::optional<bool> DeviceChoice, Play;
-  std::string Label8;
+  std::string IntervalText;
   int LabelWrites = 0;
 };
 
@@ -82,7 +82,7 @@ class TransportTest : public testing::Test {
 
 TEST_F(TransportTest, StartsStoppedWithTheIntervalOfTheInitialTempo) {
   EXPECT_EQ(transport.StepInterval(), 125u);
-  EXPECT_EQ(view.Label8, "125");
+  EXPECT_EQ(view.IntervalText, "125");
   EXPECT_FALSE(transport.Running());
   EXPECT_EQ(timer.Log, Log{});
   EXPECT_EQ(boxes.Errors, std::vector<std::string>{});
@@ -101,7 +101,7 @@ TEST_P(TransportIntervalTest, TempoGivesTheIntervalAndItsText) {
   const TIntervalCase c = GetParam();
   pattern.SetTempo(c.Tempo);
   EXPECT_EQ(transport.StepInterval(), c.Interval);
-  EXPECT_EQ(view.Label8, std::to_string(c.Interval));
+  EXPECT_EQ(view.IntervalText, std::to_string(c.Interval));
   EXPECT_EQ(boxes.Errors, std::vector<std::string>{});
   EXPECT_EQ(timer.Log, Log{}) << "a tempo change while stopped starts nothing";
 }
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TransportTest, PlayStartsAtStepOneOneIntervalOnAndDisablesTheDeviceAndPlay) {
   sequencer.CurrentStep = 9;
-  transport.BitBtn2Click();
+  transport.Play();
   EXPECT_EQ(sequencer.CurrentStep, 1);
   EXPECT_EQ(timer.Log, Log{"start 125"});
   EXPECT_TRUE(transport.Running());
@@ -134,46 +134,46 @@ TEST_F(TransportTest, PlayStartsAtStepOneOneIntervalOnAndDisablesTheDeviceAndPla
   timer.Fire();
   EXPECT_EQ(sequencer.CurrentStep, 2) << "the clock's tick is the step tick";
 
-  transport.BitBtn2Click();  // a stray Play while running
+  transport.Play();  // a stray Play while running
   EXPECT_EQ(timer.Log, Log{"start 125"});
   EXPECT_EQ(sequencer.CurrentStep, 2);
 }
 
 TEST_F(TransportTest, StopKeepsTheStepAndTheNextPlayBeginsAtOne) {
-  transport.BitBtn2Click();
+  transport.Play();
   timer.Fire(7);
-  transport.BitBtn1Click();
+  transport.Stop();
   EXPECT_FALSE(transport.Running());
   EXPECT_EQ(sequencer.CurrentStep, 8);
   EXPECT_EQ(view.DeviceChoice, true);
   EXPECT_EQ(view.Play, true);
 
-  transport.BitBtn2Click();
+  transport.Play();
   EXPECT_EQ(sequencer.CurrentStep, 1);
   EXPECT_EQ(timer.Log, (Log{"start 125", "stop", "start 125"}));
 }
 
 TEST_F(TransportTest, StopWithoutPlayAndStopTwiceOnlyEnableTheControls) {
-  transport.BitBtn1Click();
+  transport.Stop();
   EXPECT_EQ(timer.Log, Log{});
   EXPECT_EQ(view.DeviceChoice, true);
   EXPECT_EQ(view.Play, true);
 
-  transport.BitBtn2Click();
-  transport.BitBtn1Click();
+  transport.Play();
+  transport.Stop();
   view.DeviceChoice = view.Play = std::nullopt;
-  transport.BitBtn1Click();
+  transport.Stop();
   EXPECT_EQ(timer.Log, (Log{"start 125", "stop"}));
   EXPECT_EQ(view.DeviceChoice, true);
   EXPECT_EQ(view.Play, true);
 }
 
 TEST_F(TransportTest, TempoChangeWhileRunningRestartsAndGoesOnFromTheNextStep) {
-  transport.BitBtn2Click();
+  transport.Play();
   timer.Fire(6);  // steps 1..6 played
   pattern.SetTempo("121");
   EXPECT_EQ(timer.Log, (Log{"start 125", "stop", "start 123"}));
-  EXPECT_EQ(view.Label8, "123");
+  EXPECT_EQ(view.IntervalText, "123");
   EXPECT_TRUE(transport.Running());
   EXPECT_EQ(sequencer.CurrentStep, 7);
   timer.Fire();
@@ -183,16 +183,16 @@ TEST_F(TransportTest, TempoChangeWhileRunningRestartsAndGoesOnFromTheNextStep) {
 }
 
 TEST_F(TransportTest, TempoChangeWhileStoppedIsUsedByTheNextPlay) {
-  transport.BitBtn2Click();
-  transport.BitBtn1Click();
+  transport.Play();
+  transport.Stop();
   pattern.SetTempo("240");
   EXPECT_EQ(timer.Log, (Log{"start 125", "stop"})) << "no clock starts on a tempo change while stopped";
-  transport.BitBtn2Click();
+  transport.Play();
   EXPECT_EQ(timer.Log, (Log{"start 125", "stop", "start 62"}));
 }
 
 TEST_F(TransportTest, SettingTheSameTempoTextIsNoChange) {
-  transport.BitBtn2Click();
+  transport.Play();
   const int writes = view.LabelWrites;
   pattern.SetTempo("120");
   pattern.Clear();  // sets "120" as well
@@ -215,7 +215,7 @@ class TransportFailureTest : public TransportTest, public testing::WithParamInte
 
 TEST_P(TransportFailureTest, IsReportedAndLeavesEverythingAsItWas) {
   pattern.SetTempo("160");
-  transport.BitBtn2Click();
+  transport.Play();
   timer.Fire(3);
   std::vector<TPatternField> seen;
   pattern.Subscribe([&](const TPatternChange& change) { seen.push_back(change.What); });
@@ -225,7 +225,7 @@ TEST_P(TransportFailureTest, IsReportedAndLeavesEverythingAsItWas) {
 
   EXPECT_EQ(boxes.Errors, std::vector<std::string>{GetParam().Error});
   EXPECT_EQ(transport.StepInterval(), 93u);
-  EXPECT_EQ(view.Label8, "93");
+  EXPECT_EQ(view.IntervalText, "93");
   EXPECT_EQ(view.LabelWrites, writes);
   EXPECT_EQ(timer.Log, Log{"start 93"});
   EXPECT_TRUE(transport.Running());
@@ -250,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, TransportFailureTest,
 
 TEST_F(TransportTest, AnIntervalNoClockTakesIsShownAsRunningUntilStop) {
   for (const char* tempo : {"20000", "-5"}) {
-    transport.BitBtn2Click();
+    transport.Play();
     timer.Log.clear();
     pattern.SetTempo(tempo);
     EXPECT_EQ(timer.Log, (Log{"stop", "start " + std::to_string(transport.StepInterval())})) << tempo;
@@ -260,26 +260,26 @@ TEST_F(TransportTest, AnIntervalNoClockTakesIsShownAsRunningUntilStop) {
     EXPECT_EQ(view.DeviceChoice, false) << tempo;
 
     // Neither a Play request nor a tempo change starts a clock in this state.
-    transport.BitBtn2Click();
+    transport.Play();
     pattern.SetTempo("120");
     EXPECT_EQ(timer.Log.size(), 2u) << tempo;
 
-    transport.BitBtn1Click();  // no clock to stop
+    transport.Stop();  // no clock to stop
     EXPECT_EQ(timer.Log.size(), 2u) << tempo;
     EXPECT_EQ(view.Play, true) << tempo;
     EXPECT_EQ(view.DeviceChoice, true) << tempo;
   }
-  EXPECT_EQ(view.Label8, "125");
+  EXPECT_EQ(view.IntervalText, "125");
 }
 
 TEST_F(TransportTest, PlayWithAnIntervalNoClockTakes) {
   pattern.SetTempo("-5");
-  EXPECT_EQ(view.Label8, "4294964296");
-  transport.BitBtn2Click();
+  EXPECT_EQ(view.IntervalText, "4294964296");
+  transport.Play();
   EXPECT_EQ(timer.Log, Log{"start 4294964296"});
   EXPECT_FALSE(transport.Running());
   EXPECT_EQ(view.Play, false);
-  transport.BitBtn1Click();
+  transport.Stop();
   EXPECT_EQ(timer.Log, Log{"start 4294964296"});
 }
 
@@ -292,11 +292,11 @@ TEST(TransportLifetime, DestroyingStopsTheClockAndLeavesThePattern) {
   TFakeBoxes boxes;
   {
     TTransport transport{pattern, sequencer, timer, view, boxes};
-    transport.BitBtn2Click();
+    transport.Play();
   }
   EXPECT_EQ(timer.Log, (std::vector<std::string>{"start 125", "stop"}));
   pattern.SetTempo("90");  // must not call into the destroyed transport
-  EXPECT_EQ(view.Label8, "125");
+  EXPECT_EQ(view.IntervalText, "125");
 }
 
 TEST(TransportConstruction, AnInitialTempoThatIsNoNumberIsReportedAndKeeps1000) {

@@ -19,7 +19,7 @@
 #include "files/pattern_file.h"
 #include "midi/gs_messages.h"
 #include "tests/files/scratch_dir.h"
-#include "tests/midi/jack_test_support.h"
+#include "tests/backends/jack_test_support.h"
 
 extern char** environ;
 

@@ -5,33 +5,26 @@
 #include <sstream>
 #include <vector>
 
+#include "tests/midi/fake_output_service.h"
+
 namespace pulsimo {
 namespace {
 
-// Devices by id; an empty optional is a device that cannot be named.
-class TFakeService : public IMidiOutputService {
- public:
-  explicit TFakeService(std::vector<std::optional<std::string>> names) : Names(std::move(names)) {}
-  int DeviceCount() override { return static_cast<int>(Names.size()); }
-  std::optional<std::string> DeviceName(int id) override { return Names.at(id); }
-  bool Open(int) override { return false; }
-  void Close() override {}
-  void SendShort(TShortMessage) override {}
-  void SendLong(std::span<const std::uint8_t>) override {}
-  void Reset() override {}
-
-  std::vector<std::optional<std::string>> Names;
-};
-
 TEST(LivePlayDevices, ListsNamedDevicesWithTheirListIndex) {
-  TFakeService service({"Midi Through:0", std::nullopt, "system:midi_playback_1"});
+  testing::TLog log;
+  testing::TFakeService service(log);
+  service.Devices = {"Midi Through:0", std::nullopt, "system:midi_playback_1"};
+  TMidiPort port(service);
   std::ostringstream out;
-  PrintDevices(service, out);
+  PrintDevices(port, out);
   EXPECT_EQ(out.str(), "0 Midi Through:0\n1 system:midi_playback_1\n");
 }
 
 TEST(LivePlayDevices, FindsByExactNameFirstThenByListIndex) {
-  TFakeService service({"A", std::nullopt, "B", "0", "B c"});
+  testing::TLog log;
+  testing::TFakeService service(log);
+  service.Devices = {"A", std::nullopt, "B", "0", "B c"};
+  TMidiPort port(service);
   struct TCase {
     const char* Argument;
     int Id;  // -1: none
@@ -42,7 +35,7 @@ TEST(LivePlayDevices, FindsByExactNameFirstThenByListIndex) {
       {"99999999999999999999", -1},
   };
   for (const TCase& c : cases) {
-    const std::optional<TListedDevice> found = FindDevice(service, c.Argument);
+    const std::optional<TListedDevice> found = FindDevice(port, c.Argument);
     EXPECT_EQ(found ? found->Id : -1, c.Id) << '"' << c.Argument << '"';
   }
 }

@@ -15,7 +15,7 @@
 #include "midi/recording_sink.h"
 #include "sequencer/step_tick.h"
 #include "tests/files/scratch_dir.h"
-#include "tests/tools/smf_reader.h"
+#include "tests/render/smf_reader.h"
 
 extern char** environ;
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "midi/midi_output_service.h"
-#include "midi/port_views.h"
+#include "device_choice/device_choice_views.h"
 #include "sequencer/step_timer.h"
 #include "ui/message_boxes_qt.h"
 #include "ui/program.h"

@@ -1,0 +1,68 @@
+#include "backends/combined_output_service.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace pulsimo {
+
+TCombinedOutputService::TCombinedOutputService(std::vector<std::unique_ptr<IMidiOutputService>> backEnds)
+    : BackEnds_(std::move(backEnds)), Counts_(BackEnds_.size(), 0) {}
+
+int TCombinedOutputService::DeviceCount() {
+  int total = 0;
+  for (std::size_t i = 0; i < BackEnds_.size(); ++i) {
+    Counts_[i] = std::max(0, BackEnds_[i]->DeviceCount());
+    total += Counts_[i];
+  }
+  return total;
+}
+
+int TCombinedOutputService::BackEndOf(int id, int& local) const {
+  if (id < 0) return -1;
+  for (std::size_t i = 0; i < Counts_.size(); ++i) {
+    if (id < Counts_[i]) {
+      local = id;
+      return static_cast<int>(i);
+    }
+    id -= Counts_[i];
+  }
+  return -1;
+}
+
+std::optional<std::string> TCombinedOutputService::DeviceName(int id) {
+  int local = 0;
+  const int b = BackEndOf(id, local);
+  if (b < 0) return std::nullopt;
+  return BackEnds_[static_cast<std::size_t>(b)]->DeviceName(local);
+}
+
+bool TCombinedOutputService::Open(int id) {
+  Close();
+  int local = 0;
+  const int b = BackEndOf(id, local);
+  if (b < 0 || !BackEnds_[static_cast<std::size_t>(b)]->Open(local)) return false;
+  OpenBackEnd_.store(b, std::memory_order_release);
+  return true;
+}
+
+void TCombinedOutputService::Close() {
+  const int b = OpenBackEnd_.exchange(-1, std::memory_order_acq_rel);
+  if (b >= 0) BackEnds_[static_cast<std::size_t>(b)]->Close();
+}
+
+void TCombinedOutputService::SendShort(TShortMessage word) {
+  const int b = OpenBackEnd_.load(std::memory_order_acquire);
+  if (b >= 0) BackEnds_[static_cast<std::size_t>(b)]->SendShort(word);
+}
+
+void TCombinedOutputService::SendLong(std::span<const std::uint8_t> bytes) {
+  const int b = OpenBackEnd_.load(std::memory_order_acquire);
+  if (b >= 0) BackEnds_[static_cast<std::size_t>(b)]->SendLong(bytes);
+}
+
+void TCombinedOutputService::Reset() {
+  const int b = OpenBackEnd_.load(std::memory_order_acquire);
+  if (b >= 0) BackEnds_[static_cast<std::size_t>(b)]->Reset();
+}
+
+}  // namespace pulsimo

@@ -1,0 +1,134 @@
+// The built-in synth at the heaviest load the program can make: tempo 999
+// (a 15 ms step) with all eight tracks sounding on every step. Prints the
+// offline render's speed as a multiple of real time, the cost of one tick's
+// messages on the step clock's thread, and the process's peak memory with the
+// SoundFonts loaded, and how long opening the device takes.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ostream>
+#include <vector>
+
+#include "core/default_drum_params.h"
+#include "core/drum_lists.h"
+#include "synth/gs_drum_synth.h"
+#include "render/offline_render.h"
+#include "synth/synth_output_service.h"
+#include "sequencer/step_tick.h"
+
+namespace pulsimo {
+namespace {
+
+constexpr int StepMs = 15000 / 999;
+constexpr int RenderSeconds = 10;
+
+double PeakMemoryMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+// Eight tracks on every step: the list's first eight instruments at their
+// defaults, or the eight longest-ringing ones with every send at full.
+void FillPattern(TDrumPattern& pattern, bool cymbalsAllSends) {
+  const int cymbals[TrackCount] = {49, 51, 52, 53, 55, 57, 59, 81};
+  for (int t = 0; t < TrackCount; ++t) {
+    ChooseInstrument(pattern, t, cymbalsAllSends ? cymbals[t] - InstrumentNote(0) : t);
+    if (cymbalsAllSends)
+      for (int p : {ReverbSend, ChorusSend, DelaySend}) pattern.SetTrackParam(t, p, 127);
+    for (int s = 0; s < StepCount; ++s) pattern.SetStep(t, s, true);
+  }
+}
+
+std::vector<TRecordedMessage> Session(bool cymbalsAllSends) {
+  TDrumPattern pattern;
+  FillPattern(pattern, cymbalsAllSends);
+  TRecordingSink sink;
+  TStepSequencer sequencer(pattern, sink);
+  for (sink.Now = 0; sink.Now < RenderSeconds * 1000; sink.Now += StepMs) sequencer.StepTick();
+  return sink.Messages;
+}
+
+const TSoundFontPaths& Fonts() {
+  static const TSoundFontPaths fonts = *FindSoundFonts();
+  return fonts;
+}
+
+// Audio seconds made per second of work, the synth's load and the tail included.
+void BM_OfflineRenderAtTempo999(benchmark::State& state) {
+  const std::vector<TRecordedMessage> messages = Session(state.range(0) != 0);
+  double audioSeconds = 0, workSeconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const TRenderedAudio audio = RenderMessages(messages, Fonts());
+    workSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    audioSeconds = static_cast<double>(audio.Left.size()) / audio.SampleRate;
+  }
+  state.counters["audio_s"] = audioSeconds;
+  state.counters["times_realtime"] = audioSeconds * static_cast<double>(state.iterations()) / workSeconds;
+  state.counters["peak_rss_MB"] = PeakMemoryMegabytes();
+}
+BENCHMARK(BM_OfflineRenderAtTempo999)->ArgName("cymbals_all_sends")->Arg(0)->Arg(1)
+    ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// One tick's 176 messages into the synth, as the step clock's thread sends
+// them, with 15 ms of audio rendered between ticks (not timed) so that voices
+// ring as they would.
+void BM_TickIntoSynth(benchmark::State& state) {
+  TDrumPattern pattern;
+  FillPattern(pattern, state.range(0) != 0);
+  TGsDrumSynth synth(Fonts());
+  TStepSequencer sequencer(pattern, synth);
+  std::vector<float> left(StepMs * 48), right(StepMs * 48);
+  for (auto _ : state) {
+    sequencer.StepTick();
+    state.PauseTiming();
+    synth.Render(left.data(), right.data(), static_cast<int>(left.size()));
+    state.ResumeTiming();
+  }
+  state.counters["voices"] = synth.ActiveVoiceCount();
+  state.counters["peak_rss_MB"] = PeakMemoryMegabytes();  // run alone for the synth's own figure
+}
+BENCHMARK(BM_TickIntoSynth)->ArgName("cymbals_all_sends")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// How long the device's Open takes: loading the synth and trying the audio
+// systems in turn. Where no audio output exists, every try fails and this is
+// the time until the port learns so.
+void BM_OpenAndClose(benchmark::State& state) {
+  TSynthOutputService service(Fonts());
+  bool opened = false;
+  for (auto _ : state) {
+    opened = service.Open(0);
+    service.Close();
+  }
+  state.counters["opened"] = opened;
+}
+BENCHMARK(BM_OpenAndClose)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+}  // namespace
+}  // namespace pulsimo
+
+// The usual table, then each tick's cost as a fraction of the 15 ms step.
+class TStepRatioReporter : public benchmark::ConsoleReporter {
+ public:
+  TStepRatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.benchmark_name().rfind("BM_TickIntoSynth", 0) != 0) continue;
+      const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      GetOutputStream() << "  " << run.benchmark_name() << ": " << seconds / (pulsimo::StepMs / 1000.0)
+                        << " of the 15 ms step\n";
+    }
+  }
+};
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  TStepRatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+}

@@ -1,0 +1,122 @@
+#include "device_choice/device_choice.h"
+
+#include <utility>
+
+#include "midi/gs_messages.h"
+
+namespace pulsimo {
+
+namespace {
+
+constexpr const char* DeviceSection = "dev";
+constexpr const char* IndexKey = "num";
+constexpr const char* NameKey = "gakki";
+
+constexpr int StartupRetryWaitMs = 100;
+constexpr int SwitchRetries = 7;
+constexpr int SwitchRetryWaitMs = 500;
+constexpr int AfterSwitchResetWaitMs = 200;
+
+}  // namespace
+
+TDeviceChoice::TDeviceChoice(TMidiPort& port, IDeviceList& deviceList, IStatusText& status, IMessageBoxes& boxes,
+                             IWaits& waits, std::filesystem::path settingsFile)
+    : Port_(port),
+      DeviceList_(deviceList),
+      Status_(status),
+      Boxes_(boxes),
+      Waits_(waits),
+      SettingsFile_(std::move(settingsFile)) {}
+
+int TDeviceChoice::SelectedDeviceId() const {
+  const int index = DeviceList_.SelectedIndex();
+  if (index < 0 || index >= static_cast<int>(DeviceIdTable_.size())) return 0;
+  return DeviceIdTable_[static_cast<std::size_t>(index)];
+}
+
+void TDeviceChoice::OpenOutput() {
+  if (Port_.DeviceCount() == 0) Boxes_.ShowMessage(NoMidiSourceText);
+  const int deviceCount = Port_.DeviceCount();
+
+  DeviceList_.Clear();
+  DeviceIdTable_.clear();
+
+  Settings_ = TSettingsFile::Load(SettingsFile_);
+  const std::int32_t savedIndex = Settings_->ReadInteger(DeviceSection, IndexKey, 0);
+  const std::string savedName = Settings_->ReadString(DeviceSection, NameKey, "none");
+
+  // Every device that can be named gets an entry; the table grows with the list.
+  for (const TListedDevice& device : Port_.ListDevices()) {
+    DeviceIdTable_.push_back(device.Id);
+    DeviceList_.Add(device.Name);
+  }
+  const int listed = static_cast<int>(DeviceIdTable_.size());
+
+  DeviceList_.Select(savedIndex >= 0 && savedIndex < listed ? savedIndex : -1);
+  int v = SelectedDeviceId();
+  if (v > deviceCount) {
+    DeviceList_.Select(0);
+    v = SelectedDeviceId();
+  }
+  // The settings reader drops trailing blanks from the saved name, so the
+  // entry's name is compared with the same blanks dropped.
+  const std::string text = DeviceList_.SelectedIndex() >= 0 ? DeviceList_.Text() : std::string();
+  if (TrimSettingsText(savedName) != TrimSettingsText(text)) {
+    DeviceList_.Select(listed > 0 ? 0 : -1);
+    v = SelectedDeviceId();
+  }
+
+  if (!Port_.Open(v)) {
+    Waits_.Sleep(StartupRetryWaitMs);
+    Port_.Close();
+    // The next device ID, not the same device again.
+    if (!Port_.Open(SelectedDeviceId() + 1)) Boxes_.ShowMessage(CannotOpenDeviceText);
+  }
+
+  Port_.SendLong(GsReset);
+  Waits_.Sleep(AfterResetWaitMs);
+}
+
+void TDeviceChoice::SwitchDevice() {
+  Status_.SetText(SwitchingStatusText);
+
+  Port_.SendShort(AllSoundOff);
+  Port_.Close();
+
+  // A switch runs on the user's choice of an entry; with none selected there
+  // is nothing to open.
+  const int index = DeviceList_.SelectedIndex();
+  bool opened = false;
+  if (index >= 0 && index < static_cast<int>(DeviceIdTable_.size())) {
+    const int v = DeviceIdTable_[static_cast<std::size_t>(index)];
+    opened = Port_.Open(v);
+    for (int retry = 0; !opened && retry < SwitchRetries; ++retry) {
+      Port_.Close();
+      Waits_.Sleep(SwitchRetryWaitMs);
+      opened = Port_.Open(v);
+    }
+  }
+  if (!opened) Boxes_.ShowMessage(CannotOpenDeviceText);
+
+  Status_.SetText(InitialisingStatusText);
+  Port_.Reset();
+  Port_.SendLong(GsReset);
+  Waits_.Sleep(AfterSwitchResetWaitMs);
+  Status_.SetText(SwitchedStatusText);
+}
+
+void TDeviceChoice::CloseOutput() {
+  Port_.SendShort(AllSoundOff);
+  Port_.Close();
+
+  // A second close after a failed write keeps the document; a close without
+  // a start-up still keeps what the file holds.
+  if (!Settings_) Settings_ = TSettingsFile::Load(SettingsFile_);
+  const int index = DeviceList_.SelectedIndex();
+  Settings_->WriteInteger(DeviceSection, IndexKey, index < 0 ? -1 : index);
+  Settings_->WriteString(DeviceSection, NameKey, index < 0 ? std::string() : DeviceList_.Text());
+  Settings_->Save(SettingsFile_);
+  Settings_.reset();
+}
+
+}  // namespace pulsimo

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "core/message_boxes.h"
+#include "device_choice/device_choice_views.h"
+#include "files/settings_file.h"
+#include "midi/midi_port.h"
+
+namespace pulsimo {
+
+// Texts the device choice shows.
+inline constexpr const char* NoMidiSourceText = "ＭＩＤＩ音源がないのでこのソフトは利用できません";
+inline constexpr const char* CannotOpenDeviceText = "ＭＩＤＩデバイスが開けません";
+inline constexpr const char* SwitchingStatusText = "音源切り替え中";
+inline constexpr const char* InitialisingStatusText = "音源初期化中";
+inline constexpr const char* SwitchedStatusText = "音源切り替え完了";
+
+// The pause after the GS Reset that follows an open, for the module to take it.
+inline constexpr int AfterResetWaitMs = 100;
+
+// Which device the port plays through, and its memory between runs: the
+// device list, the remembered choice in the settings file, opening at
+// start-up with one retry, switching with seven, closing.
+//
+// Threads: every member runs on the user-interface thread, which owns the
+// device table and the settings document. The window keeps the step clock
+// stopped whenever one of the three sequences runs, so no send ever meets the
+// port's device being changed.
+class TDeviceChoice {
+ public:
+  TDeviceChoice(TMidiPort& port, IDeviceList& deviceList, IStatusText& status, IMessageBoxes& boxes, IWaits& waits,
+                std::filesystem::path settingsFile);
+
+  // At start-up: lists the devices, selects and opens the remembered one
+  // (one retry on the next device), sends GS Reset, waits 100 ms.
+  void OpenOutput();
+  // On the user's choice in the device list: closes the device, opens the
+  // chosen one (seven retries, 500 ms apart), resets it, sends GS Reset.
+  void SwitchDevice();
+  // At close: All Sound Off, close, then writes the list's index and name to
+  // the settings file. Throws std::runtime_error with the error report's text
+  // when the file cannot be written; the device is closed by then.
+  void CloseOutput();
+
+  // Entry i of the device list is the port's device DeviceIdTable()[i].
+  // Built once by OpenOutput; it has a place for every listed device.
+  const std::vector<int>& DeviceIdTable() const { return DeviceIdTable_; }
+
+ private:
+  int SelectedDeviceId() const;
+
+  TMidiPort& Port_;
+  IDeviceList& DeviceList_;
+  IStatusText& Status_;
+  IMessageBoxes& Boxes_;
+  IWaits& Waits_;
+  const std::filesystem::path SettingsFile_;
+
+  // User-interface thread only.
+  std::vector<int> DeviceIdTable_;
+  // The settings document, from OpenOutput to a successful CloseOutput.
+  // User-interface thread only.
+  std::optional<TSettingsFile> Settings_;
+};
+
+}  // namespace pulsimo

@@ -1,0 +1,39 @@
+#include "quiet/quiet_libraries.h"
+
+#include <alsa/asoundlib.h>
+#include <fluidsynth.h>
+#include <glib.h>
+#include <jack/jack.h>
+
+#include <mutex>
+
+namespace pulsimo {
+
+namespace {
+
+void NoAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+void NoJackMessage(const char*) {}
+void NoFluidMessage(int, const char*, void*) {}
+void NoGlibMessage(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+
+}  // namespace
+
+void QuietAlsa() { snd_lib_error_set_handler(NoAlsaMessage); }
+
+void QuietJack() {
+  jack_set_error_function(NoJackMessage);
+  jack_set_info_function(NoJackMessage);
+}
+
+void QuietFluidSynth() {
+  // GLib handlers pile up with every call; set them once.
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (int level = 0; level < LAST_LOG_LEVEL; ++level) fluid_set_log_function(level, NoFluidMessage, nullptr);
+    const auto all = static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION);
+    g_log_set_handler(nullptr, all, NoGlibMessage, nullptr);  // libinstpatch logs without a domain
+    g_log_set_handler("libInstPatch", all, NoGlibMessage, nullptr);
+  });
+}
+
+}  // namespace pulsimo

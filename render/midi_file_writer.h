@@ -1,0 +1,34 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "render/render_writer.h"
+
+namespace pulsimo {
+
+// A Standard MIDI File, format 0, one track, written by Finish. One tick is a
+// millisecond. Where the file's limits allow it, a quarter note is four steps
+// (division 4 × the step interval, tempo to match), so that a sequencer shows
+// the pattern's bars; otherwise a quarter note is 500 ticks at 120 beats per
+// minute. A system-exclusive message becomes an F0 event; a gap too long for
+// one delta time is bridged by empty text events.
+class TMidiFileWriter : public IRenderWriter {
+ public:
+  TMidiFileWriter(std::ostream& out, std::uint32_t stepIntervalMs);
+  void Message(const TRecordedMessage& message) override;
+  void Finish() override;
+
+  std::uint16_t Division() const { return Division_; }
+
+ private:
+  void Delta(std::int64_t timeMs);
+  void VariableLength(std::uint32_t value);
+
+  std::ostream& Out;
+  std::uint16_t Division_;
+  std::string Track_;
+  std::int64_t Time_ = 0;
+};
+
+}  // namespace pulsimo

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "core/drum_pattern.h"
+#include "render/render_writer.h"
+
+namespace pulsimo {
+
+// The step clock's period for the pattern's tempo; none when the tempo text
+// gives no usable period.
+std::optional<std::uint32_t> PatternStepInterval(const TDrumPattern& pattern);
+
+// Plays the pattern as the program would live, on a virtual clock with no
+// device and no waiting: GS Reset at 0, Play, tick k (1..ticks) at
+// k × the step interval, Stop, and the closing All Sound Off at
+// ticks × the step interval. Throws std::invalid_argument when the pattern has
+// no usable step interval.
+void RenderSession(const TDrumPattern& pattern, std::int64_t ticks, IRenderWriter& writer);
+
+}  // namespace pulsimo

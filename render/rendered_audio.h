@@ -1,0 +1,13 @@
+#pragma once
+
+#include <vector>
+
+namespace pulsimo {
+
+// Stereo audio in memory, one float a sample, full scale at ±1.
+struct TRenderedAudio {
+  int SampleRate = 0;
+  std::vector<float> Left, Right;
+};
+
+}  // namespace pulsimo

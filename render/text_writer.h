@@ -1,0 +1,21 @@
+#pragma once
+
+#include <ostream>
+
+#include "render/render_writer.h"
+
+namespace pulsimo {
+
+// One line per message: the time in milliseconds, a blank, then the bytes as
+// two-digit upper-case hex separated by single blanks.
+class TTextWriter : public IRenderWriter {
+ public:
+  explicit TTextWriter(std::ostream& out) : Out(out) {}
+  void Message(const TRecordedMessage& message) override;
+  void Finish() override { Out.flush(); }
+
+ private:
+  std::ostream& Out;
+};
+
+}  // namespace pulsimo

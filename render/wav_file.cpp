@@ -1,0 +1,92 @@
+#include "render/wav_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace pulsimo {
+
+namespace {
+
+void PutLittle(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+void PutTag(std::vector<std::uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+
+std::int16_t ToSample(float value) {
+  const float scaled = std::round(std::clamp(value, -1.0F, 1.0F) * 32767.0F);
+  return static_cast<std::int16_t>(scaled);
+}
+
+[[noreturn]] void Fail(const std::filesystem::path& file, int error) {
+  throw std::runtime_error("cannot write " + file.string() + ": " + std::strerror(error));
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> Wav16Bytes(const TRenderedAudio& audio) {
+  constexpr int Channels = 2;
+  constexpr int BytesPerSample = 2;
+  const std::size_t frames = std::min(audio.Left.size(), audio.Right.size());
+  const std::uint64_t dataBytes = static_cast<std::uint64_t>(frames) * Channels * BytesPerSample;
+  if (dataBytes > std::numeric_limits<std::uint32_t>::max() - 36)
+    throw std::length_error("too long for a WAV file");
+
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(44 + dataBytes);
+  PutTag(bytes, "RIFF");
+  PutLittle(bytes, static_cast<std::uint32_t>(36 + dataBytes), 4);
+  PutTag(bytes, "WAVE");
+  PutTag(bytes, "fmt ");
+  PutLittle(bytes, 16, 4);
+  PutLittle(bytes, 1, 2);  // PCM
+  PutLittle(bytes, Channels, 2);
+  PutLittle(bytes, static_cast<std::uint32_t>(audio.SampleRate), 4);
+  PutLittle(bytes, static_cast<std::uint32_t>(audio.SampleRate * Channels * BytesPerSample), 4);
+  PutLittle(bytes, Channels * BytesPerSample, 2);
+  PutLittle(bytes, 8 * BytesPerSample, 2);
+  PutTag(bytes, "data");
+  PutLittle(bytes, static_cast<std::uint32_t>(dataBytes), 4);
+  for (std::size_t i = 0; i < frames; ++i) {
+    PutLittle(bytes, static_cast<std::uint16_t>(ToSample(audio.Left[i])), 2);
+    PutLittle(bytes, static_cast<std::uint16_t>(ToSample(audio.Right[i])), 2);
+  }
+  return bytes;
+}
+
+void WriteWav16(std::ostream& out, const TRenderedAudio& audio) {
+  const std::vector<std::uint8_t> bytes = Wav16Bytes(audio);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void WriteWav16(const std::filesystem::path& file, const TRenderedAudio& audio) {
+  std::vector<std::uint8_t> bytes;
+  try {
+    bytes = Wav16Bytes(audio);
+  } catch (const std::length_error&) {
+    Fail(file, EFBIG);
+  }
+  std::FILE* out = std::fopen(file.c_str(), "wb");
+  if (!out) Fail(file, errno);
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  const int writeError = errno;
+  const bool closed = std::fclose(out) == 0;
+  const int closeError = errno;
+  if (!written || !closed) {
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+    Fail(file, !written ? writeError : closeError);
+  }
+}
+
+}  // namespace pulsimo

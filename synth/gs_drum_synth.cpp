@@ -1,0 +1,390 @@
+#include "synth/gs_drum_synth.h"
+
+#include <fluidsynth.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <stdexcept>
+
+#include "core/default_drum_params.h"
+#include "core/drum_lists.h"
+#include "midi/gs_messages.h"
+#include "quiet/quiet_libraries.h"
+
+namespace pulsimo {
+
+namespace {
+
+constexpr int ChannelCount = 256;  // FluidSynth's limit
+// Five times a GS module's 24 voices, and half of FluidSynth's default: at the
+// heaviest load it halves the audio thread's work, the oldest tails giving way.
+constexpr int MaxPolyphony = 128;
+constexpr int RenderBlockFrames = 1024;
+constexpr int DrumBank = 128;
+constexpr int StandardKitProgram = 0;
+
+// The drum part's own send levels are not among the messages the program
+// sends; these stand for them, so that every drum send is heard.
+constexpr float ReverbSendScale = 500.0F;  // 0.1 % units at send 127
+constexpr float ChorusSendScale = 300.0F;
+constexpr float EchoSendScale = 0.8F;  // gain of the echo at delay send 127
+constexpr float SilentAttenuation = 1440.0F;  // centibels: FluidSynth's maximum
+
+// The GS kits' exclusive groups: a note cuts the others of its group.
+int ExclusiveGroup(int note) {
+  switch (note) {
+    case 42: case 44: case 46: return 1;  // hi-hats
+    case 71: case 72: return 2;           // whistles
+    case 73: case 74: return 3;           // guiros
+    case 78: case 79: return 4;           // cuicas
+    case 80: case 81: return 5;           // triangles
+    case 86: case 87: return 6;           // surdos
+    default: return 0;
+  }
+}
+
+// A level 0..127 as FluidSynth attenuation, on the same square law as MIDI volume.
+float AttenuationOf(float gain) {
+  if (gain <= 0.0F) return SilentAttenuation;
+  return std::min(SilentAttenuation, -400.0F * std::log10(gain));
+}
+
+float SendOf(int value, float scale) {
+  // 0 must be dry even where the SoundFont gives the instrument a send of its own.
+  return value <= 0 ? -1000.0F : static_cast<float>(value) / 127.0F * scale;
+}
+
+// Only a RIFF "sfbk" file goes to FluidSynth, which would otherwise try it as DLS too.
+bool LooksLikeSoundFont(const std::filesystem::path& file) {
+  char header[12] = {};
+  std::ifstream in(file, std::ios::binary);
+  return in.read(header, sizeof header) && std::string_view(header, 4) == "RIFF" &&
+         std::string_view(header + 8, 4) == "sfbk";
+}
+
+}  // namespace
+
+TGsDrumSynth::TGsDrumSynth(const TSoundFontPaths& fonts, int sampleRate) : Rate_(sampleRate) {
+  QuietFluidSynth();
+  if (!LooksLikeSoundFont(fonts.GeneralMidi))
+    throw std::runtime_error("The SoundFont " + fonts.GeneralMidi.string() + " cannot be loaded");
+
+  Settings_ = new_fluid_settings();
+  if (!Settings_) throw std::runtime_error("FluidSynth settings cannot be made");
+  fluid_settings_setnum(Settings_, "synth.sample-rate", Rate_);
+  fluid_settings_setint(Settings_, "synth.midi-channels", ChannelCount);
+  fluid_settings_setint(Settings_, "synth.polyphony", MaxPolyphony);
+  // Group 0 is the dry mix, group 1 the echo send.
+  fluid_settings_setint(Settings_, "synth.audio-channels", 2);
+  fluid_settings_setint(Settings_, "synth.audio-groups", 2);
+  fluid_settings_setint(Settings_, "synth.dynamic-sample-loading", 1);
+  fluid_settings_setint(Settings_, "synth.lock-memory", 0);
+  // A hall like the GS default reverb.
+  fluid_settings_setnum(Settings_, "synth.reverb.room-size", 0.7);
+  fluid_settings_setnum(Settings_, "synth.reverb.damp", 0.3);
+  fluid_settings_setnum(Settings_, "synth.reverb.width", 1.0);
+  fluid_settings_setnum(Settings_, "synth.reverb.level", 0.8);
+  fluid_settings_setnum(Settings_, "synth.chorus.level", 1.0);
+  // Eight hits on every step at tempo 999 just reach full scale.
+  fluid_settings_setnum(Settings_, "synth.gain", 0.4);
+
+  Synth_ = new_fluid_synth(Settings_);
+  if (!Synth_) {
+    delete_fluid_settings(Settings_);
+    throw std::runtime_error("FluidSynth cannot start");
+  }
+  const int generalMidi = fluid_synth_sfload(Synth_, fonts.GeneralMidi.c_str(), 0);
+  if (generalMidi == FLUID_FAILED) {
+    delete_fluid_synth(Synth_);
+    delete_fluid_settings(Settings_);
+    throw std::runtime_error("The SoundFont " + fonts.GeneralMidi.string() + " cannot be loaded");
+  }
+  const int gs = fonts.Gs.empty() || !LooksLikeSoundFont(fonts.Gs) ? FLUID_FAILED
+                                                                    : fluid_synth_sfload(Synth_, fonts.Gs.c_str(), 0);
+
+  // Each program plays the General MIDI font's kit, else the GS font's, else the standard kit.
+  fluid_sfont_t* gmFont = fluid_synth_get_sfont_by_id(Synth_, generalMidi);
+  fluid_sfont_t* gsFont = gs == FLUID_FAILED ? nullptr : fluid_synth_get_sfont_by_id(Synth_, gs);
+  Kits_.push_back({generalMidi, StandardKitProgram});
+  for (int program = 0; program < 128; ++program) {
+    int font = FLUID_FAILED;
+    if (fluid_sfont_get_preset(gmFont, DrumBank, program)) font = generalMidi;
+    else if (gsFont && fluid_sfont_get_preset(gsFont, DrumBank, program)) font = gs;
+    if (font == FLUID_FAILED) {
+      KitOfProgram_[program] = 0;
+    } else if (program == StandardKitProgram && font == generalMidi) {
+      KitOfProgram_[program] = 0;
+    } else {
+      KitOfProgram_[program] = static_cast<int>(Kits_.size());
+      Kits_.push_back({font, program});
+    }
+  }
+
+  // The kits the program offers stay selected on channels of their own, so that
+  // their samples are in memory before a hit asks for them.
+  std::vector<int> heldKits;
+  for (int k = 0; k < KitCount; ++k) {
+    const int kit = KitOfProgram_[KitProgram(k)];
+    if (std::find(heldKits.begin(), heldKits.end(), kit) == heldKits.end()) heldKits.push_back(kit);
+  }
+  int hitChannels = ChannelCount - static_cast<int>(heldKits.size());
+  hitChannels -= hitChannels % 2;
+  for (int channel = 0; channel < ChannelCount; ++channel) fluid_synth_set_channel_type(Synth_, channel, CHANNEL_TYPE_DRUM);
+  for (std::size_t i = 0; i < heldKits.size(); ++i) {
+    const TKit& kit = Kits_[heldKits[i]];
+    fluid_synth_program_select(Synth_, hitChannels + static_cast<int>(i), kit.SoundFont, DrumBank, kit.Program);
+  }
+  for (int channel = 0; channel < hitChannels; ++channel) {
+    fluid_synth_program_select(Synth_, channel, generalMidi, DrumBank, StandardKitProgram);
+    fluid_synth_cc(Synth_, channel, 91, 0);  // sends come only from the hit's own settings
+    fluid_synth_cc(Synth_, channel, 93, 0);
+  }
+  Slots_.resize(hitChannels / 2);
+  VoiceList_.resize(MaxPolyphony);
+
+  const std::size_t echoFrames = static_cast<std::size_t>(Rate_) * EchoDelayMs / 1000;
+  EchoSendLeft_.resize(RenderBlockFrames);
+  EchoSendRight_.resize(RenderBlockFrames);
+  EchoLineLeft_.assign(echoFrames, 0.0F);
+  EchoLineRight_.assign(echoFrames, 0.0F);
+
+  std::lock_guard lock(MessageLock);
+  GsResetLocked();
+}
+
+TGsDrumSynth::~TGsDrumSynth() {
+  delete_fluid_synth(Synth_);
+  delete_fluid_settings(Settings_);
+}
+
+void TGsDrumSynth::SendShort(TShortMessage word) {
+  const int status = StatusOf(word);
+  const int data1 = Data1Of(word) & 0x7F;
+  const int data2 = Data2Of(word) & 0x7F;
+  if ((status & 0x0F) != 9) return;  // the drum part listens on channel 10 only
+  std::lock_guard lock(MessageLock);
+  switch (status & 0xF0) {
+    case 0x90:
+      if (data2 == 0) NoteOff(data1);
+      else NoteOn(data1, data2);
+      break;
+    case 0x80:
+      NoteOff(data1);
+      break;
+    case 0xB0:
+      ControlChange(data1, data2);
+      break;
+    case 0xC0:
+      Program_ = data1;
+      break;
+    default:
+      break;
+  }
+}
+
+void TGsDrumSynth::SendLong(std::span<const std::uint8_t> bytes) {
+  // GS Reset, whatever the device ID: this synth is the only device on its port.
+  if (bytes.size() != GsReset.size()) return;
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    if (i != 2 && bytes[i] != GsReset[i]) return;
+  std::lock_guard lock(MessageLock);
+  GsResetLocked();
+}
+
+void TGsDrumSynth::SoundOff() {
+  std::lock_guard lock(MessageLock);
+  fluid_synth_all_sounds_off(Synth_, -1);
+}
+
+void TGsDrumSynth::ControlChange(int control, int value) {
+  switch (control) {
+    case NrpnMsbControl:
+      NrpnMsb_ = value;
+      break;
+    case NrpnLsbControl:
+      NrpnLsb_ = value;
+      break;
+    case 100:
+    case 101:  // an RPN takes the data entries from here on
+      NrpnMsb_ = -1;
+      NrpnLsb_ = -1;
+      break;
+    case DataEntryMsbControl: {
+      if (NrpnLsb_ < 0) break;
+      const auto* found = std::find(DrumNrpnMsb.begin(), DrumNrpnMsb.end(), NrpnMsb_);
+      if (found != DrumNrpnMsb.end()) NoteParams_[NrpnLsb_][found - DrumNrpnMsb.begin()] = value;
+      break;
+    }
+    case ChannelVolumeControl:
+      // A part's volume acts on its ringing notes too; the program repeats it on
+      // every hit, so the channels are told only when it changes.
+      if (value != Volume_) {
+        Volume_ = value;
+        for (std::size_t slot = 0; slot < Slots_.size(); ++slot) {
+          fluid_synth_cc(Synth_, static_cast<int>(2 * slot), ChannelVolumeControl, value);
+          fluid_synth_cc(Synth_, static_cast<int>(2 * slot + 1), ChannelVolumeControl, value);
+        }
+      }
+      break;
+    case 120:  // All Sound Off
+      fluid_synth_all_sounds_off(Synth_, -1);
+      break;
+    case 121:  // Reset All Controllers leaves no parameter selected
+      NrpnMsb_ = -1;
+      NrpnLsb_ = -1;
+      break;
+    default:
+      break;
+  }
+}
+
+void TGsDrumSynth::GsResetLocked() {
+  fluid_synth_all_sounds_off(Synth_, -1);
+  for (int note = 0; note < 128; ++note) NoteParams_[note] = DefaultDrumParams(note);
+  Program_ = StandardKitProgram;
+  NrpnMsb_ = -1;
+  NrpnLsb_ = -1;
+  Volume_ = -1;  // makes the next line reach every channel
+  ControlChange(ChannelVolumeControl, 100);
+  // Every pair back to the standard kit and neutral generators; no note owns it.
+  const THitSettings neutral{0, -1, {64, 127, 64, 0, 0, 0}};
+  for (std::size_t slot = 0; slot < Slots_.size(); ++slot) {
+    ApplySettings(static_cast<int>(slot), neutral);
+    Slots_[slot] = {neutral, 0};
+  }
+}
+
+int TGsDrumSynth::RandomPanpot() {
+  RandomState_ ^= RandomState_ << 13;
+  RandomState_ ^= RandomState_ >> 17;
+  RandomState_ ^= RandomState_ << 5;
+  return 1 + static_cast<int>(RandomState_ % 127);
+}
+
+void TGsDrumSynth::NoteOn(int note, int velocity) {
+  THitSettings wanted{KitOfProgram_[Program_], note, NoteParams_[note]};
+  if (wanted.Params[Panpot] == 0) wanted.Params[Panpot] = RandomPanpot();
+
+  MarkBusyChannels();
+  StopExclusiveGroup(note);
+  const int slot = ChooseSlot(wanted);
+  if (!(Slots_[slot].Settings == wanted)) ApplySettings(slot, wanted);
+  Slots_[slot].Settings = wanted;
+  Slots_[slot].LastHit = ++HitCount_;
+
+  fluid_synth_noteon(Synth_, 2 * slot, note, velocity);
+  if (wanted.Params[DelaySend] > 0) fluid_synth_noteon(Synth_, 2 * slot + 1, note, velocity);
+}
+
+void TGsDrumSynth::NoteOff(int note) {
+  // A GS drum part lets one-shot sounds play out whatever the note-off; only
+  // sounds that loop (long whistle, long guiro, many SFX) would never end, so
+  // those are released.
+  std::fill(VoiceList_.begin(), VoiceList_.end(), nullptr);
+  fluid_synth_get_voicelist(Synth_, VoiceList_.data(), static_cast<int>(VoiceList_.size()), -1);
+  const int hitChannels = static_cast<int>(2 * Slots_.size());
+  for (fluid_voice_t* voice : VoiceList_) {
+    if (!voice) break;
+    const int channel = fluid_voice_get_channel(voice);
+    if (channel < 0 || channel >= hitChannels || fluid_voice_get_key(voice) != note) continue;
+    if (fluid_voice_gen_get(voice, GEN_SAMPLEMODE) == 0.0F) continue;  // no loop
+    fluid_synth_noteoff(Synth_, channel, note);
+  }
+}
+
+void TGsDrumSynth::MarkBusyChannels() {
+  std::fill(VoiceList_.begin(), VoiceList_.end(), nullptr);
+  fluid_synth_get_voicelist(Synth_, VoiceList_.data(), static_cast<int>(VoiceList_.size()), -1);
+  BusyChannels_.reset();
+  for (fluid_voice_t* voice : VoiceList_) {
+    if (!voice) break;
+    const int channel = fluid_voice_get_channel(voice);
+    if (channel >= 0 && channel < ChannelCount) BusyChannels_.set(channel);
+  }
+}
+
+void TGsDrumSynth::StopExclusiveGroup(int note) {
+  const int group = ExclusiveGroup(note);
+  if (group == 0) return;
+  for (std::size_t slot = 0; slot < Slots_.size(); ++slot) {
+    const int other = Slots_[slot].Settings.Note;
+    if (other < 0 || ExclusiveGroup(other) != group) continue;
+    if (!BusyChannels_.test(2 * slot) && !BusyChannels_.test(2 * slot + 1)) continue;
+    fluid_synth_all_sounds_off(Synth_, static_cast<int>(2 * slot));
+    fluid_synth_all_sounds_off(Synth_, static_cast<int>(2 * slot + 1));
+  }
+}
+
+int TGsDrumSynth::ChooseSlot(const THitSettings& wanted) {
+  // The same note with the same settings: its channels need no change.
+  int silent = -1;
+  int oldest = 0;
+  for (std::size_t i = 0; i < Slots_.size(); ++i) {
+    const TSlot& slot = Slots_[i];
+    if (slot.Settings == wanted) return static_cast<int>(i);
+    const bool busy = BusyChannels_.test(2 * i) || BusyChannels_.test(2 * i + 1);
+    if (!busy && (silent < 0 || slot.LastHit < Slots_[silent].LastHit)) silent = static_cast<int>(i);
+    if (slot.LastHit < Slots_[oldest].LastHit) oldest = static_cast<int>(i);
+  }
+  if (silent >= 0) return silent;
+  // Every pair rings with other settings: the oldest hit gives way, cut rather than altered.
+  fluid_synth_all_sounds_off(Synth_, 2 * oldest);
+  fluid_synth_all_sounds_off(Synth_, 2 * oldest + 1);
+  return oldest;
+}
+
+void TGsDrumSynth::ApplySettings(int slot, const THitSettings& settings) {
+  const THitSettings& before = Slots_[slot].Settings;
+  const TDrumParams& p = settings.Params;
+  const int dry = 2 * slot;
+  const int echo = dry + 1;
+  if (before.Kit != settings.Kit) {
+    const TKit& kit = Kits_[settings.Kit];
+    fluid_synth_program_select(Synth_, dry, kit.SoundFont, DrumBank, kit.Program);
+    fluid_synth_program_select(Synth_, echo, kit.SoundFont, DrumBank, kit.Program);
+  }
+  const float coarse = static_cast<float>(p[PitchCoarse] - 64);
+  const float pan = static_cast<float>(p[Panpot] - 64) * 500.0F / 63.0F;
+  const float level = static_cast<float>(p[TvaLevel]) / 127.0F;
+  for (int channel : {dry, echo}) {
+    fluid_synth_set_gen(Synth_, channel, GEN_COARSETUNE, coarse);
+    fluid_synth_set_gen(Synth_, channel, GEN_PAN, pan);
+  }
+  fluid_synth_set_gen(Synth_, dry, GEN_ATTENUATION, AttenuationOf(level));
+  fluid_synth_set_gen(Synth_, dry, GEN_REVERBSEND, SendOf(p[ReverbSend], ReverbSendScale));
+  fluid_synth_set_gen(Synth_, dry, GEN_CHORUSSEND, SendOf(p[ChorusSend], ChorusSendScale));
+  // The echo channel carries the hit scaled by its delay send, and nothing to the other effects.
+  const float echoGain = level * static_cast<float>(p[DelaySend]) / 127.0F * EchoSendScale;
+  fluid_synth_set_gen(Synth_, echo, GEN_ATTENUATION, AttenuationOf(echoGain));
+  fluid_synth_set_gen(Synth_, echo, GEN_REVERBSEND, -1000.0F);
+  fluid_synth_set_gen(Synth_, echo, GEN_CHORUSSEND, -1000.0F);
+}
+
+int TGsDrumSynth::ActiveVoiceCount() const { return fluid_synth_get_active_voice_count(Synth_); }
+
+void TGsDrumSynth::Render(float* left, float* right, int frames) {
+  const std::size_t echoFrames = EchoLineLeft_.size();
+  while (frames > 0) {
+    const int n = std::min(frames, RenderBlockFrames);
+    std::fill(left, left + n, 0.0F);
+    std::fill(right, right + n, 0.0F);
+    std::fill(EchoSendLeft_.begin(), EchoSendLeft_.begin() + n, 0.0F);
+    std::fill(EchoSendRight_.begin(), EchoSendRight_.begin() + n, 0.0F);
+    float* out[4] = {left, right, EchoSendLeft_.data(), EchoSendRight_.data()};
+    float* effects[4] = {left, right, left, right};  // reverb and chorus mixed into the dry pair
+    fluid_synth_process(Synth_, n, 4, effects, 4, out);
+    for (int i = 0; i < n; ++i) {
+      left[i] += EchoLineLeft_[EchoPosition_];
+      right[i] += EchoLineRight_[EchoPosition_];
+      EchoLineLeft_[EchoPosition_] = EchoSendLeft_[i];
+      EchoLineRight_[EchoPosition_] = EchoSendRight_[i];
+      if (++EchoPosition_ == echoFrames) EchoPosition_ = 0;
+    }
+    left += n;
+    right += n;
+    frames -= n;
+  }
+}
+
+}  // namespace pulsimo

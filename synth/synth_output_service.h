@@ -1,0 +1,52 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "midi/midi_output_service.h"
+#include "synth/sound_fonts.h"
+
+struct _fluid_audio_driver_t;
+
+namespace pulsimo {
+
+class TGsDrumSynth;
+
+inline constexpr const char* SynthDeviceName = "Pulsimo Synth";
+
+// The built-in synth as an output service with one device, "Pulsimo Synth",
+// listed only when a SoundFont is found. Open loads the synth and starts the
+// audio output, trying PulseAudio (PipeWire serves it too), then ALSA, then a
+// running JACK server (never starting one), at a period of about 5 ms; it
+// fails, quickly, when none of them opens.
+//
+// Threads: Open, Close and Reset on the user-interface thread, never while a
+// tick can send (the port's rule). SendShort and SendLong also come from the
+// step clock's thread; they reach the synth under its short message lock and
+// never wait for the audio thread beyond FluidSynth's own lock. The audio
+// driver's thread renders from the synth between Open and Close.
+class TSynthOutputService : public IMidiOutputService {
+ public:
+  explicit TSynthOutputService(std::optional<TSoundFontPaths> fonts = FindSoundFonts());
+  ~TSynthOutputService() override;
+
+  int DeviceCount() override;
+  std::optional<std::string> DeviceName(int id) override;
+  bool Open(int id) override;
+  void Close() override;
+  void SendShort(TShortMessage word) override;
+  void SendLong(std::span<const std::uint8_t> bytes) override;
+  void Reset() override;
+
+  // The audio system that Open reached: "pulseaudio", "alsa" or "jack"; empty when closed.
+  const std::string& AudioDriver() const { return Driver_; }
+
+ private:
+  std::optional<TSoundFontPaths> Fonts_;
+  std::unique_ptr<TGsDrumSynth> Synth_;  // while open
+  struct _fluid_audio_driver_t* Audio_ = nullptr;
+  std::string Driver_;
+};
+
+}  // namespace pulsimo

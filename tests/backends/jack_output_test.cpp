@@ -1,0 +1,287 @@
+// The JACK back end against a real server and a receiver of the test's own.
+
+#include "backends/jack_output_service.h"
+
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
+#include "core/drum_pattern.h"
+#include "device_choice/device_choice.h"
+#include "midi/gs_messages.h"
+#include "midi/midi_port.h"
+#include "midi/recording_sink.h"
+#include "midi/reset_messages.h"
+#include "tests/backends/jack_test_support.h"
+#include "tests/device_choice/choice_fakes.h"
+
+namespace pulsimo {
+namespace {
+
+using testing::TReceivedEvent;
+using Clock = std::chrono::steady_clock;
+
+std::vector<std::uint8_t> Bytes(TShortMessage word) {
+  std::vector<std::uint8_t> b = {StatusOf(word), Data1Of(word), Data2Of(word)};
+  b.resize(ShortMessageLength(word));
+  return b;
+}
+
+std::vector<std::vector<std::uint8_t>> Contents(const std::vector<TReceivedEvent>& events) {
+  std::vector<std::vector<std::uint8_t>> out;
+  for (const auto& e : events) out.push_back(e.Bytes);
+  return out;
+}
+
+class RealWaits : public IWaits {
+ public:
+  void Sleep(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+};
+
+int IndexOf(TJackOutputService& service, const std::string& name) {
+  const int n = service.DeviceCount();
+  for (int i = 0; i < n; ++i)
+    if (service.DeviceName(i) == name) return i;
+  return -1;
+}
+
+// Whether every element of got appears in wanted, in the same order.
+bool InOrderWithin(const std::vector<std::vector<std::uint8_t>>& got,
+                   const std::vector<std::vector<std::uint8_t>>& wanted) {
+  std::size_t w = 0;
+  for (const auto& g : got) {
+    while (w < wanted.size() && wanted[w] != g) ++w;
+    if (w == wanted.size()) return false;
+    ++w;
+  }
+  return true;
+}
+
+class JackOutputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Server.Running()) << "jackd did not start";
+    ASSERT_TRUE(Receiver.Running()) << "the receiver did not start";
+  }
+
+  // An overloaded machine makes the server overrun cycles, and the receiver
+  // may miss what it was sent in one; it also makes JACK's clock jitter. So
+  // attempt() runs up to three times, until check() finds it good. check()
+  // learns whether the receiver saw no overrun (clean) and whether this is the
+  // last attempt, when it is to judge with the bounds that hold under load.
+  void UntilGood(const std::function<void()>& attempt,
+                 const std::function<bool(const std::vector<TReceivedEvent>&, bool clean, bool last)>& check) {
+    for (int i = 1; i <= 3; ++i) {
+      Receiver.Take();
+      const unsigned before = Receiver.Xruns();
+      attempt();
+      const auto received = Receiver.Take();
+      const bool clean = Receiver.Xruns() == before;
+      if (check(received, clean, i == 3) || HasFailure()) return;
+      std::printf("attempt %d %s; trying again\n", i, clean ? "was not good enough" : "saw the server overrun a cycle");
+    }
+  }
+
+  testing::TJackServer Server;
+  testing::TRecorder Receiver{"recorder-" + std::to_string(::getpid())};
+};
+
+TEST_F(JackOutputTest, ListsTheReceiverAndDeliversResetBurstAndAllSoundOffInOrder) {
+  TDrumPattern pattern;
+  const TPatternSnapshot snapshot = pattern.Snapshot();
+  TRecordingSink burst;
+  PlayDrumNote(burst, snapshot, 100, 36, 0);
+  ASSERT_EQ(burst.Messages.size(), 21u);
+
+  std::vector<std::vector<std::uint8_t>> expected = {{GsReset.begin(), GsReset.end()}};
+  for (const auto& m : burst.Messages) expected.push_back(m.Bytes);
+  expected.push_back(Bytes(AllSoundOff));
+  for (TShortMessage word : ResetMessages) expected.push_back(Bytes(word));
+  expected.push_back({GsReset.begin(), GsReset.end()});
+  expected.push_back(Bytes(AllSoundOff));
+
+  const auto folder = std::filesystem::temp_directory_path() / ("pulsimo-jack-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  std::uint64_t dropped = 0;
+  UntilGood(
+      [&] {
+        TJackOutputService service;
+        const int index = IndexOf(service, Receiver.PortName());
+        ASSERT_GE(index, 0) << "the receiver is not listed";
+        EXPECT_FALSE(service.OutputPortName().empty());
+
+        // Through the port, as the program uses it: the saved choice names the receiver.
+        std::ofstream(folder / "pulsimo.ini") << "[dev]\nnum=" << index << "\ngakki=" << Receiver.PortName() << "\n";
+        testing::TLog log;
+        testing::TFakeDeviceList list;
+        testing::TFakeStatus status(log);
+        testing::TFakeBoxes boxes(log);
+        RealWaits waits;
+        TMidiPort port(service);
+        TDeviceChoice choice(port, list, status, boxes, waits, folder / "pulsimo.ini");
+        choice.OpenOutput();
+        ASSERT_TRUE(port.HoldsDevice());
+        EXPECT_EQ(list.Selected, index);
+        PlayDrumNote(port, snapshot, 100, 36, 0);
+        // A switch to the same receiver resets it.
+        choice.SwitchDevice();
+        // Close waits for delivery: everything is there when it returns.
+        choice.CloseOutput();
+        dropped = service.DroppedCount();
+      },
+      [&](const std::vector<TReceivedEvent>& received, bool clean, bool) {
+        // What arrived is always whole and in order; without an overrun, all arrived.
+        if (clean) {
+          EXPECT_EQ(Contents(received), expected);
+        } else {
+          EXPECT_TRUE(InOrderWithin(Contents(received), expected));
+        }
+        EXPECT_EQ(dropped, 0u);
+        return clean;
+      });
+  std::filesystem::remove_all(folder);
+}
+
+TEST_F(JackOutputTest, MessagesKeepTheirSpacingToTheFrame) {
+  TJackOutputService service;
+  ASSERT_TRUE(service.Open(IndexOf(service, Receiver.PortName())));
+
+  // Message i carries i in its velocity, so gaps show.
+  constexpr int Count = 60;
+  std::vector<jack_time_t> sentUs;
+  UntilGood(
+      [&] {
+        sentUs.clear();
+        auto next = Clock::now();
+        for (int i = 0; i < Count; ++i) {
+          std::this_thread::sleep_until(next);
+          sentUs.push_back(jack_get_time());
+          service.SendShort(0x99 + ((36 + i % 40) << 8) + ((1 + i) << 16));
+          next += std::chrono::milliseconds(15);
+        }
+        // Delivers the last one.
+        service.Close();
+        ASSERT_TRUE(service.Open(IndexOf(service, Receiver.PortName())));
+      },
+      [&](const std::vector<TReceivedEvent>& received, bool clean, bool last) {
+        std::vector<int> index;
+        for (const auto& e : received) index.push_back(e.Bytes.size() == 3 ? e.Bytes[2] - 1 : -1);
+        EXPECT_TRUE(std::is_sorted(index.begin(), index.end()) && (index.empty() || index.front() >= 0));
+        if (clean) {
+          EXPECT_EQ(received.size(), static_cast<std::size_t>(Count));
+        }
+        if (received.size() <= static_cast<std::size_t>(Count) / 2 || HasFailure()) {
+          ADD_FAILURE() << "only " << received.size() << " of " << Count << " arrived";
+          return true;
+        }
+
+        // Each arrival against its send time (48 frames per millisecond), less
+        // the latency that all share: what is left is how far the spacing
+        // between any two messages differs from the spacing of their sends.
+        std::vector<double> latency;
+        for (std::size_t k = 0; k < received.size(); ++k)
+          latency.push_back(received[k].Frame - static_cast<double>(sentUs[index[k]]) * 48000.0 / 1e6);
+        std::vector<double> sorted = latency;
+        std::sort(sorted.begin(), sorted.end());
+        const double shared = sorted[sorted.size() / 2];
+        std::vector<double> errors;
+        for (double l : latency) errors.push_back(std::abs(l - shared));
+        std::sort(errors.begin(), errors.end());
+        const double median = errors[errors.size() / 2];
+        std::printf("timing error in frames: median %.1f, max %.1f\n", median, errors.back());
+        // Messages placed at the start of their cycle would err by about a
+        // quarter period (64 frames) in the median. Good: a third of a
+        // millisecond in the median and no message off by three periods.
+        if (clean && median < 16.0 && errors.back() < 3 * 256.0) return true;
+        // Under load, after three tries: the median within 40 frames.
+        if (last) {
+          EXPECT_LT(median, 40.0) << "median timing error in frames";
+        }
+        return false;
+      });
+}
+
+TEST_F(JackOutputTest, AFullRingDropsAndCountsInsteadOfBlocking) {
+  TJackOutputService service("Pulsimo", 256);  // room for about 16 short messages
+  ASSERT_TRUE(service.Open(IndexOf(service, Receiver.PortName())));
+  std::uint64_t dropped = 0;
+  UntilGood(
+      [&] {
+        const std::uint64_t before = service.DroppedCount();
+        for (int i = 0; i < 200; ++i) service.SendShort(0x78B9);
+        dropped = service.DroppedCount() - before;
+        service.Close();
+        ASSERT_TRUE(service.Open(IndexOf(service, Receiver.PortName())));
+      },
+      [&](const std::vector<TReceivedEvent>& received, bool clean, bool) {
+        EXPECT_GT(dropped, 0u);
+        // What the ring took arrives whole.
+        if (clean) {
+          EXPECT_EQ(received.size() + dropped, 200u);
+        } else {
+          EXPECT_LE(received.size() + dropped, 200u);
+        }
+        for (const auto& e : received) EXPECT_EQ(e.Bytes, Bytes(0x78B9));
+        return clean;
+      });
+}
+
+// Every call, while the receiver and then the server are killed under it,
+// returns at once.
+TEST_F(JackOutputTest, KilledReceiverAndServerLeaveEveryCallReturning) {
+  TJackOutputService service;
+  ASSERT_TRUE(service.Open(IndexOf(service, Receiver.PortName())));
+
+  Clock::duration slowest{};
+  auto timed = [&](auto&& call) {
+    const auto start = Clock::now();
+    call();
+    slowest = std::max(slowest, Clock::now() - start);
+  };
+  auto sendFor = [&](std::chrono::milliseconds span) {
+    const auto end = Clock::now() + span;
+    while (Clock::now() < end) {
+      timed([&] { service.SendShort(0x642499); });
+      timed([&] { service.SendLong(GsReset); });
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  };
+
+  sendFor(std::chrono::milliseconds(100));
+  Receiver.Kill();
+  sendFor(std::chrono::milliseconds(200));
+  const auto sendsWithReceiverGone = slowest;
+  Server.Kill();
+  sendFor(std::chrono::milliseconds(300));
+  EXPECT_TRUE(service.ServerGone());
+  const auto sendsWithServerGone = slowest;
+
+  const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+  auto start = Clock::now();
+  service.Close();
+  EXPECT_FALSE(service.Open(0));
+  service.Reset();
+  const auto closeAndOpen = Clock::now() - start;
+  // Lets go of the dead client and asks for a server again; none is started.
+  start = Clock::now();
+  EXPECT_EQ(service.DeviceCount(), 0);
+  const auto relist = Clock::now() - start;
+
+  std::printf("slowest send: %.3f ms with the receiver gone, %.3f ms with the server gone; "
+              "close and open %.3f ms; listing again %.3f ms\n",
+              ms(sendsWithReceiverGone), ms(sendsWithServerGone), ms(closeAndOpen), ms(relist));
+  using std::chrono::milliseconds;
+  EXPECT_LT(sendsWithServerGone, milliseconds(50));
+  EXPECT_LT(closeAndOpen, milliseconds(50));
+  EXPECT_LT(relist, milliseconds(500));
+}
+
+}  // namespace
+}  // namespace pulsimo

@@ -1,0 +1,89 @@
+// --format wav: a session heard through the built-in synth, with the last hit's tail.
+#include "render/wav_render_writer.h"
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "core/default_drum_params.h"
+#include "core/drum_lists.h"
+#include "files/pattern_file.h"
+#include "midi/gs_messages.h"
+#include "render/offline_render.h"
+#include "render/wav_file.h"
+#include "render/render_session.h"
+
+extern char** environ;
+
+namespace pulsimo {
+namespace {
+
+constexpr int Claves = 75;
+
+void ClavesOnStepOne(TDrumPattern& pattern) {
+  ChooseInstrument(pattern, 0, Claves - InstrumentNote(0));
+  pattern.SetStep(0, 0, true);
+}
+
+// Records what the session hands on, to render it the same way by hand.
+struct TKeepingWriter : IRenderWriter {
+  void Message(const TRecordedMessage& message) override { Messages.push_back(message); }
+  void Finish() override {}
+  std::vector<TRecordedMessage> Messages;
+};
+
+TEST(WavRenderWriter, RendersTheSessionAndLetsTheLastHitRingOut) {
+  TDrumPattern pattern;  // tempo 120: a step is 125 ms
+  ClavesOnStepOne(pattern);
+  std::ostringstream wav;
+  TWavRenderWriter writer(wav, *FindSoundFonts());
+  RenderSession(pattern, 4, writer);  // the hit at 125 ms, All Sound Off at 500 ms
+
+  TKeepingWriter kept;
+  RenderSession(pattern, 4, kept);
+  ASSERT_EQ(kept.Messages.back().Word, AllSoundOff);
+  kept.Messages.pop_back();
+  const TRenderedAudio audio = RenderMessages(kept.Messages, *FindSoundFonts());
+  const std::vector<std::uint8_t> expected = Wav16Bytes(audio);
+
+  const std::string bytes = wav.str();
+  EXPECT_EQ(bytes, std::string(expected.begin(), expected.end()));
+  EXPECT_GT(audio.Left.size(), 1500u * 48) << "the reverb tail goes on after All Sound Off's time";
+}
+
+TEST(WavRenderWriter, PulsimoRenderWritesTheWavFile) {
+  const auto folder = std::filesystem::temp_directory_path() / ("pulsimo-wav-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  TDrumPattern pattern;
+  ClavesOnStepOne(pattern);
+  SavePattern(pattern, folder / "claves.dat");
+
+  std::vector<std::string> words = {PULSIMO_RENDER, "--ticks", "1", "--format", "wav", "-o",
+                                    (folder / "claves.wav").string(), (folder / "claves.dat").string()};
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, PULSIMO_RENDER, nullptr, nullptr, argv.data(), environ), 0);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  std::ifstream in(folder / "claves.wav", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove_all(folder);
+  ASSERT_GT(bytes.size(), 44u + 48000u * 4);  // at least a second of sound
+  EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+  EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
+  EXPECT_EQ(bytes.substr(22, 2), std::string("\x02\x00", 2));        // stereo
+  EXPECT_EQ(bytes.substr(24, 4), std::string("\x80\xBB\x00\x00", 4));  // 48000 Hz
+  EXPECT_EQ(bytes.substr(34, 2), std::string("\x10\x00", 2));        // 16 bits
+}
+
+}  // namespace
+}  // namespace pulsimo
