@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "midi/midi_output_service.h"
 #include "backends/spsc_byte_ring.h"
+#include "midi/midi_output_service.h"
 
 struct _jack_client;
 struct _jack_port;

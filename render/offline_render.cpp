@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "synth/gs_drum_synth.h"
 #include "render/wav_file.h"
+#include "synth/gs_drum_synth.h"
 
 namespace pulsimo {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "midi/recording_sink.h"
-#include "synth/sound_fonts.h"
 #include "render/render_writer.h"
+#include "synth/sound_fonts.h"
 
 namespace pulsimo {
 

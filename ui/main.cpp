@@ -1,7 +1,7 @@
 #include <QCoreApplication>
 
-#include "files/settings_file.h"
 #include "backends/system_output.h"
+#include "files/settings_file.h"
 #include "sequencer/precise_step_timer.h"
 #include "ui/application.h"
 #include "ui/message_boxes_qt.h"

@@ -6,8 +6,8 @@
 
 #include "core/drum_pattern.h"
 #include "core/message_boxes.h"
-#include "midi/midi_output_service.h"
 #include "device_choice/device_choice.h"
+#include "midi/midi_output_service.h"
 #include "midi/midi_port.h"
 #include "sequencer/step_tick.h"
 #include "sequencer/step_timer.h"

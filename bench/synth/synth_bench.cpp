@@ -13,10 +13,10 @@
 
 #include "core/default_drum_params.h"
 #include "core/drum_lists.h"
-#include "synth/gs_drum_synth.h"
 #include "render/offline_render.h"
-#include "synth/synth_output_service.h"
 #include "sequencer/step_tick.h"
+#include "synth/gs_drum_synth.h"
+#include "synth/synth_output_service.h"
 
 namespace pulsimo {
 namespace {

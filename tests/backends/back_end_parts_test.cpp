@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "backends/alsa_port_name.h"
-#include "midi/reset_messages.h"
 #include "backends/spsc_byte_ring.h"
+#include "midi/reset_messages.h"
 
 namespace pulsimo {
 namespace {

@@ -15,8 +15,8 @@
 #include "files/pattern_file.h"
 #include "midi/gs_messages.h"
 #include "render/offline_render.h"
-#include "render/wav_file.h"
 #include "render/render_session.h"
+#include "render/wav_file.h"
 
 extern char** environ;
 

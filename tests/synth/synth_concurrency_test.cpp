@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "core/default_drum_params.h"
-#include "synth/gs_drum_synth.h"
 #include "midi/gs_messages.h"
 #include "sequencer/step_tick.h"
+#include "synth/gs_drum_synth.h"
 
 namespace pulsimo {
 namespace {

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string_view>
 
-#include "midi/gs_messages.h"
 #include "backends/system_output.h"
+#include "midi/gs_messages.h"
 
 namespace pulsimo {
 namespace {

@@ -18,8 +18,8 @@
 #include "core/default_drum_params.h"
 #include "files/pattern_file.h"
 #include "midi/gs_messages.h"
-#include "tests/files/scratch_dir.h"
 #include "tests/backends/jack_test_support.h"
+#include "tests/files/scratch_dir.h"
 
 extern char** environ;
 

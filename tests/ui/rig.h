@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "midi/midi_output_service.h"
 #include "device_choice/device_choice_views.h"
+#include "midi/midi_output_service.h"
 #include "sequencer/step_timer.h"
 #include "ui/message_boxes_qt.h"
 #include "ui/program.h"
