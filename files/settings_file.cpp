@@ -8,9 +8,14 @@
 #include <system_error>
 
 #include "core/whole_number.h"
-#include "files/replace_file.h"
+#include "files/file_writer.h"
+#include "files/read_file.h"
 
 namespace pulsimo {
+
+namespace {
+constexpr std::size_t SettingsReadLimit = 64 * 1024;
+}  // namespace
 
 namespace {
 
@@ -70,13 +75,11 @@ TSettingsFile TSettingsFile::Parse(std::string_view text) {
 }
 
 TSettingsFile TSettingsFile::Load(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  std::ostringstream text;
-  text << in.rdbuf();
-  // A read that fails part way (a folder, an unreadable device) gives an empty document too.
-  if (in.bad()) return {};
-  return Parse(text.str());
+  // A settings file holds a few short lines. Anything that is no regular file,
+  // cannot be read or is far too long gives an empty document, as a missing file does.
+  const std::optional<std::string> text = ReadRegularFile(path, SettingsReadLimit);
+  if (!text || text->size() > SettingsReadLimit) return {};
+  return Parse(*text);
 }
 
 std::string TSettingsFile::Format() const {

@@ -19,7 +19,7 @@
 
 #include "core/whole_number.h"
 #include "files/pattern_file.h"
-#include "files/replace_file.h"
+#include "files/file_writer.h"
 #include "render/midi_file_writer.h"
 #include "render/render_session.h"
 #include "render/text_writer.h"

@@ -1,0 +1,274 @@
+#include "files/file_writer.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+namespace pulsimo {
+
+namespace fs = std::filesystem;
+
+std::string CannotSaveFileText(const fs::path& file, std::string_view reason) {
+  std::string text = "ファイル「" + file.string() + "」を保存できません: ";
+  text += reason;
+  return text;
+}
+
+std::string SystemReasonText(int error) {
+  switch (error) {
+    case ENOENT: return "指定されたパスが見つかりません";
+    case EACCES:
+    case EPERM: return "アクセスが拒否されました";
+    case EROFS: return "読み取り専用のファイルシステムです";
+    case ENOSPC: return "ディスクに十分な空き領域がありません";
+    case EDQUOT: return "ディスククォータを超えました";
+    case EFBIG: return "ファイルが大きすぎます";
+    case EISDIR: return "フォルダーには書き込めません";
+    case ENOTDIR: return "パスの途中がフォルダーではありません";
+    case ENAMETOOLONG: return "ファイル名が長すぎます";
+    case ELOOP: return "シンボリックリンクが多すぎます";
+    case EIO: return "入出力エラーが発生しました";
+    case EBADF: return "ファイルが正しく開かれていません";
+    case ENOMEM: return "メモリが足りません";
+    case ETXTBSY: return "ファイルは使用中です";
+    case EBUSY: return "デバイスまたはファイルは使用中です";
+    default: return std::generic_category().message(error);
+  }
+}
+
+// ---- the staging file
+
+TStagingFile::TStagingFile(int fd) : Fd_(fd), Buffer_(fd, std::ios::in | std::ios::out | std::ios::binary), Stream_(&Buffer_) {}
+
+namespace {
+
+int NamelessTemporaryFile() {
+  std::error_code ec;
+  fs::path dir = fs::temp_directory_path(ec);
+  if (ec) dir = "/tmp";
+  int fd = open(dir.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  std::string name = (dir / "pulsimo-XXXXXX").string();
+  fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) throw std::system_error(errno, std::generic_category(), "staging file");
+  unlink(name.c_str());
+  return fd;
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+TStagingFile::TStagingFile() : TStagingFile(NamelessTemporaryFile()) {}
+
+TStagingFile::~TStagingFile() { Buffer_.close(); }
+
+bool TStagingFile::Flush() {
+  errno = 0;
+  Stream_.flush();
+  if (!Stream_) {
+    if (errno == 0) errno = EIO;
+    return false;
+  }
+  return true;
+}
+
+bool TStagingFile::CopyTo(int fd) {
+  if (!Flush()) return false;
+  std::vector<char> buffer(1 << 16);
+  for (off_t at = 0;;) {
+    const ssize_t n = pread(Fd_, buffer.data(), buffer.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (!WriteAll(fd, buffer.data(), static_cast<std::size_t>(n))) return false;
+    at += n;
+  }
+}
+
+// ---- the writer
+
+namespace {
+
+fs::path FolderOf(const fs::path& file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }
+
+// What a path names once every symbolic link on it is followed: the file, or
+// the place where a dangling link's target would be. 0, or the errno.
+int ResolveLinks(const fs::path& file, fs::path& target) {
+  target = file;
+  for (int hops = 0; hops <= 40; ++hops) {
+    struct stat st {};
+    if (lstat(target.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+    if (!S_ISLNK(st.st_mode)) {
+      std::error_code ec;
+      const fs::path real = fs::canonical(target, ec);
+      if (!ec) target = real;
+      return 0;
+    }
+    std::error_code ec;
+    const fs::path next = fs::read_symlink(target, ec);
+    if (ec) return ec.value();
+    target = next.is_absolute() ? next : FolderOf(target) / next;
+  }
+  return ELOOP;
+}
+
+// Temp files are named ".NAME.PID.N.tmp" beside the file they replace.
+std::string TempPrefix(const fs::path& target) { return "." + target.filename().string() + "."; }
+
+bool ProcessGone(long pid) { return pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
+
+// Removes what a killed writer left beside target.
+void RemoveStaleTemps(const fs::path& target) {
+  const fs::path dir = FolderOf(target);
+  const std::string prefix = TempPrefix(target);
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  std::vector<fs::path> stale;
+  while (const dirent* entry = readdir(d)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() <= prefix.size() + 4 || name.substr(0, prefix.size()) != prefix) continue;
+    if (name.substr(name.size() - 4) != ".tmp") continue;
+    const std::string_view middle = name.substr(prefix.size(), name.size() - prefix.size() - 4);  // PID.N
+    const std::size_t dot = middle.find('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == middle.size()) continue;
+    const std::string pid(middle.substr(0, dot));
+    const std::string_view counter = middle.substr(dot + 1);
+    if (pid.find_first_not_of("0123456789") != std::string::npos ||
+        counter.find_first_not_of("0123456789") != std::string_view::npos || pid.size() > 9)
+      continue;
+    if (!ProcessGone(std::strtol(pid.c_str(), nullptr, 10))) continue;
+    struct stat st {};
+    const fs::path path = dir / std::string(name);
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid()) stale.push_back(path);
+  }
+  closedir(d);
+  for (const fs::path& path : stale) unlink(path.c_str());
+}
+
+// A new file beside target, or -1 with errno.
+int CreateBeside(const fs::path& target, fs::path& created) {
+  static std::atomic<unsigned> counter{0};
+  const fs::path dir = FolderOf(target);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    created = dir / (TempPrefix(target) + std::to_string(getpid()) + "." + std::to_string(counter++) + ".tmp");
+    const int fd = open(created.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+}  // namespace
+
+void TFileWriter::Fail(int error) const { throw std::runtime_error(CannotSaveFileText(File_, SystemReasonText(error))); }
+
+void TFileWriter::Fail(std::string_view reason) const { throw std::runtime_error(CannotSaveFileText(File_, reason)); }
+
+TFileWriter::TFileWriter(const fs::path& file) : File_(file) {
+  if (const int error = ResolveLinks(file, Target_)) Fail(error);
+
+  struct stat old {};
+  const bool exists = stat(Target_.c_str(), &old) == 0;
+  if (!exists && errno != ENOENT) Fail(errno);
+  if (exists && !S_ISREG(old.st_mode)) Fail(S_ISDIR(old.st_mode) ? SystemReasonText(EISDIR) : NotARegularFileText);
+  if (exists && access(Target_.c_str(), W_OK) != 0) Fail(errno);
+
+  RemoveStaleTemps(Target_);
+  InPlace_ = exists && (old.st_nlink > 1 || old.st_uid != geteuid());
+  if (!InPlace_) {
+    const int fd = CreateBeside(Target_, Temp_);
+    if (fd >= 0) {
+      if (exists) (void)fchmod(fd, old.st_mode & 07777);  // keep its permissions
+      Staging_ = std::make_unique<TStagingFile>(fd);
+      return;
+    }
+    // A writable file in a folder that takes no new file is written in place.
+    const int error = errno;
+    if (!exists || (error != EACCES && error != EPERM)) Fail(error);
+    InPlace_ = true;
+    Temp_.clear();
+  }
+  try {
+    Staging_ = std::make_unique<TStagingFile>();
+  } catch (const std::system_error& e) {
+    Fail(e.code().value());
+  }
+}
+
+TFileWriter::~TFileWriter() {
+  Staging_.reset();
+  if (!Committed_ && !Temp_.empty()) unlink(Temp_.c_str());
+}
+
+std::ostream& TFileWriter::Out() { return Staging_->Out(); }
+
+void TFileWriter::Commit() {
+  if (Committed_) return;
+  if (!Staging_->Flush()) Fail(errno);
+
+  if (!InPlace_) {
+    if (fsync(Staging_->Fd()) != 0) Fail(errno);
+    if (rename(Temp_.c_str(), Target_.c_str()) != 0) Fail(errno);
+    Committed_ = true;
+    Temp_.clear();
+    // Make the rename itself durable; the new content is already complete.
+    const int dirFd = open(FolderOf(Target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+      (void)fsync(dirFd);
+      close(dirFd);
+    }
+    return;
+  }
+
+  // Never waits on open, and never writes to what is no longer a regular file.
+  const int fd = open(Target_.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) Fail(errno);
+  struct stat st {};
+  int error = 0;
+  if (fstat(fd, &st) != 0) {
+    error = errno;
+  } else if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    Fail(NotARegularFileText);
+  }
+  // Two writers in place one after the other, never interleaved.
+  while (error == 0 && flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  const off_t size = lseek(Staging_->Fd(), 0, SEEK_END);
+  if (error == 0 && size < 0) error = errno;
+  if (error == 0 && !Staging_->CopyTo(fd)) error = errno;
+  if (error == 0 && ftruncate(fd, size) != 0) error = errno;
+  if (error == 0 && fsync(fd) != 0) error = errno;
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) Fail(error);
+  Committed_ = true;
+}
+
+void ReplaceFileContents(const fs::path& file, std::string_view bytes) {
+  TFileWriter writer(file);
+  writer.Out().write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  writer.Commit();
+}
+
+}  // namespace pulsimo

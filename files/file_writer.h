@@ -1,0 +1,98 @@
+#pragma once
+
+#include <ext/stdio_filebuf.h>
+
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace pulsimo {
+
+// "ファイル「<file>」を保存できません: <reason>"
+std::string CannotSaveFileText(const std::filesystem::path& file, std::string_view reason);
+
+// The system's reason for an errno value, in Japanese for the failures a save
+// meets; others in the system's own words.
+std::string SystemReasonText(int error);
+
+// The reason given for a target that is no regular file (a pipe, a device, a
+// socket, a folder): such a thing is never replaced or opened for writing.
+inline constexpr const char* NotARegularFileText = "通常のファイルではありません";
+
+// A file for content being prepared, open for reading and writing and
+// seekable; closed when this goes.
+class TStagingFile {
+ public:
+  // Nameless, in the system's temporary folder. Throws std::system_error with
+  // the system's errno when no file can be made.
+  TStagingFile();
+  // Over a file already open for reading and writing; takes the descriptor.
+  explicit TStagingFile(int fd);
+  ~TStagingFile();
+  TStagingFile(const TStagingFile&) = delete;
+  TStagingFile& operator=(const TStagingFile&) = delete;
+
+  std::ostream& Out() { return Stream_; }
+  int Fd() const { return Fd_; }
+  // Everything written so far, flushed to the file; false when a write failed.
+  bool Flush();
+  // Copies the whole content to fd from its current position. errno on failure.
+  bool CopyTo(int fd);
+
+ private:
+  int Fd_;
+  __gnu_cxx::stdio_filebuf<char> Buffer_;
+  std::ostream Stream_;
+};
+
+// The program's one way to write a file, so that nothing there before is lost
+// or destroyed:
+// - a regular file with one link, owned by the writer, or no file yet: the new
+//   content goes to a new file beside it, is synced and renamed over it, so a
+//   failure at any point leaves the old content;
+// - a regular file with other hard links, owned by another user, or in a
+//   folder where no file can be made: the whole content is prepared apart,
+//   then written over the file in place, synced and trimmed, so every name sees
+//   it and the owner is kept;
+// - a symbolic link: the file it resolves to, by the rules above; a dangling
+//   link creates its target; a loop is refused with the system's reason;
+// - anything else (a pipe, a device, a socket, a folder): refused.
+// Stale files of an earlier writer beside the target, left by a process that
+// has gone, are removed. Nothing changes before Commit; without a Commit the
+// prepared content is discarded.
+//
+// Failures throw std::runtime_error with CannotSaveFileText naming the file as
+// given and the reason.
+class TFileWriter {
+ public:
+  explicit TFileWriter(const std::filesystem::path& file);
+  ~TFileWriter();
+  TFileWriter(const TFileWriter&) = delete;
+  TFileWriter& operator=(const TFileWriter&) = delete;
+
+  // Where the new content goes; seekable.
+  std::ostream& Out();
+  // Puts the new content in place.
+  void Commit();
+
+  // The file that is really written: a link's target.
+  const std::filesystem::path& Target() const { return Target_; }
+
+ private:
+  [[noreturn]] void Fail(int error) const;
+  [[noreturn]] void Fail(std::string_view reason) const;
+
+  const std::filesystem::path File_;
+  std::filesystem::path Target_;
+  bool InPlace_ = false;
+  std::filesystem::path Temp_;  // beside the target, when renamed over it
+  std::unique_ptr<TStagingFile> Staging_;
+  bool Committed_ = false;
+};
+
+// The whole content at once, through TFileWriter.
+void ReplaceFileContents(const std::filesystem::path& file, std::string_view bytes);
+
+}  // namespace pulsimo

@@ -1,0 +1,36 @@
+#include "files/read_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace pulsimo {
+
+std::optional<std::string> ReadRegularFile(const std::filesystem::path& file, std::size_t limit) {
+  // Opened without waiting, so that a named pipe cannot block; checked before
+  // the first read, so that nothing but a regular file is ever read.
+  const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return std::nullopt;
+  }
+  std::string bytes;
+  bool ok = true;
+  char buffer[16384];
+  while (bytes.size() <= limit) {
+    const ssize_t n = read(fd, buffer, std::min(sizeof buffer, limit + 1 - bytes.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  if (!ok) return std::nullopt;
+  return bytes;
+}
+
+}  // namespace pulsimo
