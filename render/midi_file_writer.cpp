@@ -24,6 +24,15 @@ void PutBigEndian(std::string& out, std::uint32_t value, int bytes) {
 
 TMidiFileWriter::TMidiFileWriter(std::ostream& out, std::uint32_t stepIntervalMs)
     : Out(out), Division_(DivisionFor(stepIntervalMs)) {
+  // The track's length is filled in by Finish.
+  std::string header = "MThd";
+  PutBigEndian(header, 6, 4);
+  PutBigEndian(header, 0, 2);  // format 0
+  PutBigEndian(header, 1, 2);  // one track
+  PutBigEndian(header, Division_, 2);
+  header += "MTrk";
+  PutBigEndian(header, 0, 4);
+  Out << header;
   // Tempo: one tick is one millisecond.
   Track_ += std::string("\x00\xFF\x51\x03", 4);
   PutBigEndian(Track_, Division_ * 1000U, 3);
@@ -65,18 +74,25 @@ void TMidiFileWriter::Message(const TRecordedMessage& message) {
     VariableLength(static_cast<std::uint32_t>(bytes.size()));
   }
   Track_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (Track_.size() >= FlushBytes) Flush();
+}
+
+void TMidiFileWriter::Flush() {
+  TrackBytes_ += Track_.size();
+  if (TrackBytes_ > 0xFFFFFFFFULL) throw std::length_error("too long for a MIDI file");
+  Out.write(Track_.data(), static_cast<std::streamsize>(Track_.size()));
+  Track_.clear();
 }
 
 void TMidiFileWriter::Finish() {
   Track_ += std::string("\x00\xFF\x2F\x00", 4);  // end of track
-  std::string header = "MThd";
-  PutBigEndian(header, 6, 4);
-  PutBigEndian(header, 0, 2);  // format 0
-  PutBigEndian(header, 1, 2);  // one track
-  PutBigEndian(header, Division_, 2);
-  header += "MTrk";
-  PutBigEndian(header, static_cast<std::uint32_t>(Track_.size()), 4);
-  Out << header << Track_;
+  Flush();
+  std::string length;
+  PutBigEndian(length, static_cast<std::uint32_t>(TrackBytes_), 4);
+  const std::streampos end = Out.tellp();
+  Out.seekp(TrackLengthOffset);
+  Out << length;
+  Out.seekp(end);
   Out.flush();
 }
 

@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
+#include "files/file_writer.h"
 #include "render/wav_file.h"
 #include "synth/gs_drum_synth.h"
 
 namespace pulsimo {
 
 namespace {
+
+static_assert(TOfflineRenderer::SampleRate == TGsDrumSynth::SampleRate);
 
 constexpr int BlockFrames = TGsDrumSynth::SampleRate / 100;  // 10 ms
 // Below half a step of 16 bits: silent once written.
@@ -19,67 +23,97 @@ std::int64_t FrameOf(std::int64_t timeMs) {
   return std::max<std::int64_t>(0, timeMs) * TGsDrumSynth::SampleRate / 1000;
 }
 
-class TRenderer {
+}  // namespace
+
+class TOfflineRenderer::TState {
  public:
-  TRenderer(TGsDrumSynth& synth, TRenderedAudio& audio) : Synth(synth), Audio(audio) {}
+  TState(const TSoundFontPaths& fonts, TSink sink) : Synth(fonts), Sink(std::move(sink)) {}
 
   void RenderTo(std::int64_t frame) {
-    while (Frames() < frame) Block(static_cast<int>(std::min<std::int64_t>(BlockFrames, frame - Frames())));
+    while (Frames < frame) Block(static_cast<int>(std::min<std::int64_t>(BlockFrames, frame - Frames)));
   }
 
   // Returns when nothing sounds and nothing can sound any more.
   void RenderTail(std::int64_t maxFrames) {
-    const std::int64_t end = Frames() + maxFrames;
+    const std::int64_t end = Frames + maxFrames;
     const std::int64_t quietNeeded = FrameOf(TGsDrumSynth::EchoDelayMs + 50);
-    while (Frames() < end) {
-      Block(static_cast<int>(std::min<std::int64_t>(BlockFrames, end - Frames())));
-      if (Synth.ActiveVoiceCount() == 0 && Frames() - LastSound >= quietNeeded) break;
+    while (Frames < end) {
+      Block(static_cast<int>(std::min<std::int64_t>(BlockFrames, end - Frames)));
+      if (Synth.ActiveVoiceCount() == 0 && Silent >= quietNeeded) break;
     }
-    Audio.Left.resize(LastSound);
-    Audio.Right.resize(LastSound);
   }
+
+  TGsDrumSynth Synth;
 
  private:
-  std::int64_t Frames() const { return static_cast<std::int64_t>(Audio.Left.size()); }
-
   void Block(int frames) {
-    const std::size_t start = Audio.Left.size();
-    Audio.Left.resize(start + frames);
-    Audio.Right.resize(start + frames);
-    Synth.Render(Audio.Left.data() + start, Audio.Right.data() + start, frames);
-    for (int i = frames - 1; i >= 0; --i) {
-      if (std::fabs(Audio.Left[start + i]) > SilenceLevel || std::fabs(Audio.Right[start + i]) > SilenceLevel) {
-        LastSound = static_cast<std::int64_t>(start) + i + 1;
+    Synth.Render(Left.data(), Right.data(), frames);
+    Frames += frames;
+    int last = -1;  // the block's last sounding frame
+    for (int i = frames - 1; i >= 0; --i)
+      if (std::fabs(Left[i]) > SilenceLevel || std::fabs(Right[i]) > SilenceLevel) {
+        last = i;
         break;
       }
+    if (last < 0) {
+      Silent += frames;
+      return;
     }
+    // The silence before this sound, as the zeros it comes out as.
+    while (Silent > 0) {
+      const int n = static_cast<int>(std::min<std::int64_t>(Silent, BlockFrames));
+      Sink(Zeros.data(), Zeros.data(), n);
+      Silent -= n;
+    }
+    Sink(Left.data(), Right.data(), last + 1);
+    Silent = frames - (last + 1);
   }
 
-  TGsDrumSynth& Synth;
-  TRenderedAudio& Audio;
-  std::int64_t LastSound = 0;
+  TSink Sink;
+  std::vector<float> Left = std::vector<float>(BlockFrames);
+  std::vector<float> Right = std::vector<float>(BlockFrames);
+  const std::vector<float> Zeros = std::vector<float>(BlockFrames, 0.0F);
+  std::int64_t Frames = 0;  // rendered so far
+  std::int64_t Silent = 0;  // silent frames since the last sound, not handed on yet
 };
 
-}  // namespace
+TOfflineRenderer::TOfflineRenderer(const TSoundFontPaths& fonts, TSink sink)
+    : State_(std::make_unique<TState>(fonts, std::move(sink))) {}
+
+TOfflineRenderer::~TOfflineRenderer() = default;
+
+void TOfflineRenderer::Message(const TRecordedMessage& message) {
+  State_->RenderTo(FrameOf(message.TimeMs));
+  if (message.IsShort) State_->Synth.SendShort(message.Word);
+  else State_->Synth.SendLong(message.Bytes);
+}
+
+void TOfflineRenderer::Finish(int maxTailMs) { State_->RenderTail(FrameOf(maxTailMs)); }
 
 TRenderedAudio RenderMessages(std::span<const TRecordedMessage> messages, const TSoundFontPaths& fonts,
                               int maxTailMs) {
-  TGsDrumSynth synth(fonts);
   TRenderedAudio audio;
   audio.SampleRate = TGsDrumSynth::SampleRate;
-  TRenderer renderer(synth, audio);
-  for (const TRecordedMessage& message : messages) {
-    renderer.RenderTo(FrameOf(message.TimeMs));
-    if (message.IsShort) synth.SendShort(message.Word);
-    else synth.SendLong(message.Bytes);
-  }
-  renderer.RenderTail(FrameOf(maxTailMs));
+  TOfflineRenderer renderer(fonts, [&audio](const float* left, const float* right, int frames) {
+    audio.Left.insert(audio.Left.end(), left, left + frames);
+    audio.Right.insert(audio.Right.end(), right, right + frames);
+  });
+  for (const TRecordedMessage& message : messages) renderer.Message(message);
+  renderer.Finish(maxTailMs);
   return audio;
 }
 
 void RenderWav(std::span<const TRecordedMessage> messages, const TSoundFontPaths& fonts,
                const std::filesystem::path& file) {
-  WriteWav16(file, RenderMessages(messages, fonts));
+  TFileWriter writer(file);
+  TWavStreamWriter wav(writer.Out(), TGsDrumSynth::SampleRate);
+  TOfflineRenderer renderer(fonts, [&wav](const float* left, const float* right, int frames) {
+    wav.Write(left, right, frames);
+  });
+  for (const TRecordedMessage& message : messages) renderer.Message(message);
+  renderer.Finish();
+  wav.Finish();
+  writer.Commit();
 }
 
 }  // namespace pulsimo

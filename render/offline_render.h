@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -10,13 +12,38 @@
 
 namespace pulsimo {
 
-// Plays timed messages through a fresh built-in synth on a virtual clock: each
-// message takes effect at the frame of its TimeMs (times that go back take
-// effect at once). After the last message the audio runs on until the last
-// sound, reverb and echo included, has died away, at most maxTailMs.
-// Throws std::runtime_error when the synth cannot start.
+// Plays timed messages through a fresh built-in synth on a virtual clock, as
+// they come: each message takes effect at the frame of its TimeMs (times that
+// go back take effect at once), and the audio before it is handed on block by
+// block, so memory does not grow with the length. Silence is handed on only
+// once sound follows it: the audio ends with the last sound.
+class TOfflineRenderer {
+ public:
+  // Audio blocks of at most 10 ms; silent frames are handed on as zeros.
+  using TSink = std::function<void(const float* left, const float* right, int frames)>;
+
+  // Throws std::runtime_error when the synth cannot start.
+  TOfflineRenderer(const TSoundFontPaths& fonts, TSink sink);
+  ~TOfflineRenderer();
+  TOfflineRenderer(const TOfflineRenderer&) = delete;
+  TOfflineRenderer& operator=(const TOfflineRenderer&) = delete;
+
+  void Message(const TRecordedMessage& message);
+  // After the last message the audio runs on until the last sound, reverb and
+  // echo included, has died away, at most maxTailMs.
+  void Finish(int maxTailMs = DefaultMaxTailMs);
+
+  static constexpr int DefaultMaxTailMs = 20000;
+  static constexpr int SampleRate = 48000;
+
+ private:
+  class TState;
+  std::unique_ptr<TState> State_;
+};
+
+// All of it in memory, for tests and measurements of short sessions.
 TRenderedAudio RenderMessages(std::span<const TRecordedMessage> messages, const TSoundFontPaths& fonts,
-                              int maxTailMs = 20000);
+                              int maxTailMs = TOfflineRenderer::DefaultMaxTailMs);
 
 // The same, written as a 16-bit stereo WAV file at the synth's 48 kHz.
 // Throws std::runtime_error naming the file and the reason when it cannot be written.

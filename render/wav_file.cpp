@@ -13,6 +13,8 @@
 #include <system_error>
 #include <vector>
 
+#include "files/file_writer.h"
+
 namespace pulsimo {
 
 namespace {
@@ -26,10 +28,6 @@ void PutTag(std::vector<std::uint8_t>& out, const char* tag) { out.insert(out.en
 std::int16_t ToSample(float value) {
   const float scaled = std::round(std::clamp(value, -1.0F, 1.0F) * 32767.0F);
   return static_cast<std::int16_t>(scaled);
-}
-
-[[noreturn]] void Fail(const std::filesystem::path& file, int error) {
-  throw std::runtime_error("cannot write " + file.string() + ": " + std::strerror(error));
 }
 
 }  // namespace
@@ -69,24 +67,50 @@ void WriteWav16(std::ostream& out, const TRenderedAudio& audio) {
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+TWavStreamWriter::TWavStreamWriter(std::ostream& out, int sampleRate) : Out(out) {
+  TRenderedAudio format;
+  format.SampleRate = sampleRate;
+  const std::vector<std::uint8_t> header = Wav16Bytes(format);  // sizes 0 for now
+  Out.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
+}
+
+void TWavStreamWriter::Write(const float* left, const float* right, int frames) {
+  if (frames <= 0) return;
+  if (Frames_ + static_cast<std::uint64_t>(frames) > MaxWav16Frames) throw std::length_error("too long for a WAV file");
+  Buffer_.resize(static_cast<std::size_t>(frames) * 4);
+  char* at = Buffer_.data();
+  for (int i = 0; i < frames; ++i)
+    for (const float value : {left[i], right[i]}) {
+      const auto sample = static_cast<std::uint16_t>(ToSample(value));
+      *at++ = static_cast<char>(sample & 0xFF);
+      *at++ = static_cast<char>(sample >> 8);
+    }
+  Out.write(Buffer_.data(), static_cast<std::streamsize>(Buffer_.size()));
+  Frames_ += static_cast<std::uint64_t>(frames);
+}
+
+void TWavStreamWriter::Finish() {
+  const auto dataBytes = static_cast<std::uint32_t>(Frames_ * 4);
+  std::vector<std::uint8_t> size;
+  PutLittle(size, 36 + dataBytes, 4);
+  PutLittle(size, dataBytes, 4);
+  const std::streampos end = Out.tellp();
+  Out.seekp(4);
+  Out.write(reinterpret_cast<const char*>(size.data()), 4);
+  Out.seekp(40);
+  Out.write(reinterpret_cast<const char*>(size.data()) + 4, 4);
+  Out.seekp(end);
+  Out.flush();
+}
+
 void WriteWav16(const std::filesystem::path& file, const TRenderedAudio& audio) {
-  std::vector<std::uint8_t> bytes;
+  TFileWriter writer(file);
   try {
-    bytes = Wav16Bytes(audio);
+    WriteWav16(writer.Out(), audio);
   } catch (const std::length_error&) {
-    Fail(file, EFBIG);
+    throw std::runtime_error(CannotSaveFileText(file, SystemReasonText(EFBIG)));
   }
-  std::FILE* out = std::fopen(file.c_str(), "wb");
-  if (!out) Fail(file, errno);
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  const int writeError = errno;
-  const bool closed = std::fclose(out) == 0;
-  const int closeError = errno;
-  if (!written || !closed) {
-    std::error_code ignored;
-    std::filesystem::remove(file, ignored);
-    Fail(file, !written ? writeError : closeError);
-  }
+  writer.Commit();
 }
 
 }  // namespace pulsimo

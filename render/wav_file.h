@@ -9,9 +9,28 @@
 
 namespace pulsimo {
 
-// Writes the audio as a 16-bit stereo PCM WAV file (samples clipped to full scale).
-// Throws std::runtime_error naming the file and the system's reason on failure;
-// a file left half-written is removed.
+// The largest number of frames a 16-bit stereo WAV file can hold: its sizes are 32-bit.
+inline constexpr std::uint64_t MaxWav16Frames = (0xFFFFFFFFULL - 36) / 4;
+
+// A 16-bit stereo PCM WAV file written as the audio comes (samples clipped to
+// full scale). The header's sizes are filled in by Finish, so the stream must
+// be seekable. Failures show in the stream's state; audio beyond what the
+// format holds throws std::length_error.
+class TWavStreamWriter {
+ public:
+  TWavStreamWriter(std::ostream& out, int sampleRate);
+  void Write(const float* left, const float* right, int frames);
+  void Finish();
+  std::uint64_t Frames() const { return Frames_; }
+
+ private:
+  std::ostream& Out;
+  std::uint64_t Frames_ = 0;
+  std::vector<char> Buffer_;
+};
+
+// Writes the audio as a 16-bit stereo PCM WAV file, through the program's file writer.
+// Throws std::runtime_error naming the file and the reason on failure.
 void WriteWav16(const std::filesystem::path& file, const TRenderedAudio& audio);
 
 // The same file's bytes into a stream; the stream's state tells the outcome.

@@ -3,24 +3,38 @@
 #include <stdexcept>
 
 #include "midi/gs_messages.h"
-#include "render/offline_render.h"
-#include "render/wav_file.h"
 
 namespace pulsimo {
 
-TWavRenderWriter::TWavRenderWriter(std::ostream& out, TSoundFontPaths fonts) : Out(out), Fonts(std::move(fonts)) {}
+TWavRenderWriter::TWavRenderWriter(std::ostream& out, const TSoundFontPaths& fonts)
+    : Wav(out, TOfflineRenderer::SampleRate),
+      Renderer(fonts, [this](const float* left, const float* right, int frames) { Wav.Write(left, right, frames); }) {}
 
-void TWavRenderWriter::Message(const TRecordedMessage& message) { Messages.push_back(message); }
+void TWavRenderWriter::Message(const TRecordedMessage& message) {
+  if (message.IsShort && message.Word == AllSoundOff) {
+    HeldBack.push_back(message);
+    return;
+  }
+  for (const TRecordedMessage& held : HeldBack) Renderer.Message(held);
+  HeldBack.clear();
+  Renderer.Message(message);
+}
 
 void TWavRenderWriter::Finish() {
-  while (!Messages.empty() && Messages.back().IsShort && Messages.back().Word == AllSoundOff) Messages.pop_back();
-  WriteWav16(Out, RenderMessages(Messages, Fonts));
+  HeldBack.clear();
+  Renderer.Finish();
+  Wav.Finish();
 }
 
 std::unique_ptr<IRenderWriter> MakeWavRenderWriter(std::ostream& out) {
   const auto fonts = FindSoundFonts();
   if (!fonts) throw std::runtime_error("SoundFont が見つかりません (fluid-soundfont-gm)");
   return std::make_unique<TWavRenderWriter>(out, *fonts);
+}
+
+std::uint64_t MaxWavRenderBytes(std::uint64_t sessionMs) {
+  const std::uint64_t ms = sessionMs + TOfflineRenderer::DefaultMaxTailMs;
+  return 44 + ms * TOfflineRenderer::SampleRate / 1000 * 4;
 }
 
 }  // namespace pulsimo

@@ -2,32 +2,40 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <vector>
 
 #include "midi/recording_sink.h"
+#include "render/offline_render.h"
 #include "render/render_writer.h"
+#include "render/wav_file.h"
 #include "synth/sound_fonts.h"
 
 namespace pulsimo {
 
 // A session heard through the built-in synth, as a 16-bit stereo 48 kHz WAV
-// file, written by Finish. The closing All Sound Off is left out, so that the
-// last hit rings out to its end.
+// file, written as it is rendered; the stream must be seekable. The closing
+// All Sound Off is left out, so that the last hit rings out to its end.
 class TWavRenderWriter : public IRenderWriter {
  public:
-  TWavRenderWriter(std::ostream& out, TSoundFontPaths fonts);
-  void Message(const TRecordedMessage& message) override;
   // Throws std::runtime_error when the synth cannot start.
+  TWavRenderWriter(std::ostream& out, const TSoundFontPaths& fonts);
+  void Message(const TRecordedMessage& message) override;
   void Finish() override;
 
  private:
-  std::ostream& Out;
-  TSoundFontPaths Fonts;
-  std::vector<TRecordedMessage> Messages;
+  TWavStreamWriter Wav;
+  TOfflineRenderer Renderer;
+  // All Sound Off held back until a later message shows it is not the closing one.
+  std::vector<TRecordedMessage> HeldBack;
 };
 
 // The writer with the installed SoundFonts; throws std::runtime_error when there are none.
 std::unique_ptr<IRenderWriter> MakeWavRenderWriter(std::ostream& out);
+
+// How many bytes a WAV render of a session of sessionMs can take at most, its
+// longest tail included.
+std::uint64_t MaxWavRenderBytes(std::uint64_t sessionMs);
 
 }  // namespace pulsimo

@@ -6,12 +6,15 @@
 //
 // Exit status: 0 done, 1 the pattern or the output failed, 2 bad arguments.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -133,6 +136,21 @@ std::optional<TRenderArguments> ParseArguments(int argc, char** argv) {
   return args;
 }
 
+constexpr const char* WavTooLongText = "WAV ファイルの上限 (4 GiB) を超えます";
+constexpr const char* SameAsPatternText = "読み込むパターンファイルと同じファイルです";
+
+// What a failed output says: the file's save failure, or standard output's.
+std::string OutputFailureText(const TRenderArguments& args, std::string_view reason) {
+  if (args.Output) return CannotSaveFileText(*args.Output, reason);
+  return "標準出力に書き込めません: " + std::string(reason);
+}
+
+// Whether two paths name one file, links followed.
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  struct stat sa {}, sb {};
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 int Render(const TRenderArguments& args) {
   TConsoleBoxes boxes(std::cerr);
   TDrumPattern pattern;
@@ -144,35 +162,43 @@ int Render(const TRenderArguments& args) {
     return 1;
   }
 
-  std::ofstream file;
-  bool created = false;  // only a file this run created may be removed again
-  if (args.Output) {
-    std::error_code ec;
-    created = !std::filesystem::exists(std::filesystem::symlink_status(*args.Output, ec));
-    errno = 0;
-    file.open(*args.Output, std::ios::binary | std::ios::trunc);
-    if (!file) {
-      boxes.ShowMessage(CannotSaveFileText(*args.Output, SystemReasonText(errno ? errno : EIO)));
-      return 1;
-    }
+  // A WAV file's sizes are 32-bit: a render that could pass them is refused before it starts.
+  const std::uint64_t sessionMs = static_cast<std::uint64_t>(args.Ticks) * *interval;
+  if (args.Format == "wav" && MaxWavRenderBytes(sessionMs) > 0xFFFFFFFFULL) {
+    boxes.ShowMessage(OutputFailureText(args, WavTooLongText));
+    return 1;
   }
-  std::ostream& out = args.Output ? static_cast<std::ostream&>(file) : std::cout;
+  if (args.Output && SameFile(*args.Output, *args.Pattern)) {
+    boxes.ShowMessage(OutputFailureText(args, SameAsPatternText));
+    return 1;
+  }
 
-  auto writer = FindFormat(args.Format)->Make(out, *interval);
-  errno = 0;
-  RenderSession(pattern, args.Ticks, *writer);
-  out.flush();
-  if (!out) {
-    const int error = errno ? errno : EIO;
-    if (args.Output) {
-      file.close();
-      std::error_code ec;
-      if (created && std::filesystem::is_regular_file(*args.Output, ec))
-        std::filesystem::remove(*args.Output, ec);  // no half-written file
-      boxes.ShowMessage(CannotSaveFileText(*args.Output, SystemReasonText(error)));
-    } else {
-      boxes.ShowMessage("標準出力に書き込めません: " + SystemReasonText(error));
-    }
+  // A file is prepared apart and put in place whole at the end, so a failure
+  // leaves no file and whatever was there before. Standard output takes text
+  // as it comes; the other formats fill in sizes at the end, so they are
+  // prepared apart too.
+  try {
+    std::optional<TFileWriter> file;
+    std::optional<TStagingFile> staging;
+    if (args.Output) file.emplace(*args.Output);
+    else if (args.Format != "text") staging.emplace();
+    std::ostream& out = file ? file->Out() : staging ? staging->Out() : std::cout;
+
+    auto writer = FindFormat(args.Format)->Make(out, *interval);
+    errno = 0;
+    RenderSession(pattern, args.Ticks, *writer);
+    out.flush();
+    if (!out) throw std::system_error(errno ? errno : EIO, std::generic_category());
+    if (file) file->Commit();
+    if (staging && !staging->CopyTo(STDOUT_FILENO)) throw std::system_error(errno, std::generic_category());
+  } catch (const std::system_error& e) {
+    boxes.ShowMessage(OutputFailureText(args, SystemReasonText(e.code().value())));
+    return 1;
+  } catch (const std::bad_alloc&) {
+    boxes.ShowMessage(OutputFailureText(args, SystemReasonText(ENOMEM)));
+    return 1;
+  } catch (const std::length_error&) {
+    boxes.ShowMessage(OutputFailureText(args, SystemReasonText(EFBIG)));
     return 1;
   }
   return 0;
@@ -199,6 +225,9 @@ int main(int argc, char** argv) {
       return RunLivePlay({*args->Play, static_cast<std::uint64_t>(args->Ticks), args->Volume, *args->Pattern},
                          std::cerr);
     return Render(*args);
+  } catch (const std::bad_alloc&) {
+    std::cerr << SystemReasonText(ENOMEM) << '\n';
+    return 1;
   } catch (const std::exception& e) {
     std::cerr << e.what() << '\n';
     return 1;
