@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -48,7 +49,62 @@ std::string SystemReasonText(int error) {
 
 // ---- the staging file
 
-TStagingFile::TStagingFile(int fd) : Fd_(fd), Buffer_(fd, std::ios::in | std::ios::out | std::ios::binary), Stream_(&Buffer_) {}
+TFdOutputBuffer::TFdOutputBuffer(int fd) : Fd_(fd), Buffer_(1 << 16) {
+  setp(Buffer_.data(), Buffer_.data() + Buffer_.size());
+}
+
+bool TFdOutputBuffer::Drain() {
+  const char* data = pbase();
+  std::size_t size = static_cast<std::size_t>(pptr() - pbase());
+  setp(Buffer_.data(), Buffer_.data() + Buffer_.size());
+  if (Error_ != 0) return false;
+  while (size > 0) {
+    const ssize_t n = write(Fd_, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      Error_ = errno;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+TFdOutputBuffer::int_type TFdOutputBuffer::overflow(int_type c) {
+  if (!Drain()) return traits_type::eof();
+  if (!traits_type::eq_int_type(c, traits_type::eof())) sputc(traits_type::to_char_type(c));
+  return traits_type::not_eof(c);
+}
+
+std::streamsize TFdOutputBuffer::xsputn(const char* data, std::streamsize size) {
+  std::streamsize done = 0;
+  while (done < size) {
+    if (pptr() == epptr() && !Drain()) return done;
+    const std::streamsize n = std::min<std::streamsize>(size - done, epptr() - pptr());
+    std::copy(data + done, data + done + n, pptr());
+    pbump(static_cast<int>(n));
+    done += n;
+  }
+  return done;
+}
+
+int TFdOutputBuffer::sync() { return Drain() ? 0 : -1; }
+
+TFdOutputBuffer::pos_type TFdOutputBuffer::seekoff(off_type offset, std::ios_base::seekdir way,
+                                                   std::ios_base::openmode) {
+  if (!Drain()) return pos_type(off_type(-1));
+  const int whence = way == std::ios_base::beg ? SEEK_SET : way == std::ios_base::cur ? SEEK_CUR : SEEK_END;
+  const off_t at = lseek(Fd_, offset, whence);
+  if (at < 0) Error_ = errno;
+  return pos_type(off_type(at));
+}
+
+TFdOutputBuffer::pos_type TFdOutputBuffer::seekpos(pos_type position, std::ios_base::openmode which) {
+  return seekoff(off_type(position), std::ios_base::beg, which);
+}
+
+TStagingFile::TStagingFile(int fd) : Fd_(fd), Buffer_(fd), Stream_(&Buffer_) {}
 
 namespace {
 
@@ -82,13 +138,16 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 
 TStagingFile::TStagingFile() : TStagingFile(NamelessTemporaryFile()) {}
 
-TStagingFile::~TStagingFile() { Buffer_.close(); }
+TStagingFile::~TStagingFile() { close(Fd_); }
 
 bool TStagingFile::Flush() {
-  errno = 0;
   Stream_.flush();
+  if (Buffer_.Error() != 0) {
+    errno = Buffer_.Error();
+    return false;
+  }
   if (!Stream_) {
-    if (errno == 0) errno = EIO;
+    errno = EIO;
     return false;
   }
   return true;

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <ext/stdio_filebuf.h>
-
 #include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <streambuf>
+#include <vector>
 
 namespace pulsimo {
 
@@ -20,6 +20,28 @@ std::string SystemReasonText(int error);
 // The reason given for a target that is no regular file (a pipe, a device, a
 // socket, a folder): such a thing is never replaced or opened for writing.
 inline constexpr const char* NotARegularFileText = "通常のファイルではありません";
+
+// An output buffer over a file descriptor that remembers the first failure's
+// errno, so the reason survives whatever runs between the write and the check.
+class TFdOutputBuffer : public std::streambuf {
+ public:
+  explicit TFdOutputBuffer(int fd);
+  int Error() const { return Error_; }
+
+ protected:
+  int_type overflow(int_type c) override;
+  std::streamsize xsputn(const char* data, std::streamsize size) override;
+  int sync() override;
+  pos_type seekoff(off_type offset, std::ios_base::seekdir way, std::ios_base::openmode which) override;
+  pos_type seekpos(pos_type position, std::ios_base::openmode which) override;
+
+ private:
+  bool Drain();
+
+  int Fd_;
+  int Error_ = 0;
+  std::vector<char> Buffer_;
+};
 
 // A file for content being prepared, open for reading and writing and
 // seekable; closed when this goes.
@@ -43,7 +65,7 @@ class TStagingFile {
 
  private:
   int Fd_;
-  __gnu_cxx::stdio_filebuf<char> Buffer_;
+  TFdOutputBuffer Buffer_;
   std::ostream Stream_;
 };
 

@@ -188,9 +188,13 @@ int Render(const TRenderArguments& args) {
     errno = 0;
     RenderSession(pattern, args.Ticks, *writer);
     out.flush();
-    if (!out) throw std::system_error(errno ? errno : EIO, std::generic_category());
-    if (file) file->Commit();
-    if (staging && !staging->CopyTo(STDOUT_FILENO)) throw std::system_error(errno, std::generic_category());
+    if (file) {
+      file->Commit();
+    } else if (staging) {
+      if (!staging->CopyTo(STDOUT_FILENO)) throw std::system_error(errno, std::generic_category());
+    } else if (!out) {
+      throw std::system_error(errno ? errno : EIO, std::generic_category());
+    }
   } catch (const std::system_error& e) {
     boxes.ShowMessage(OutputFailureText(args, SystemReasonText(e.code().value())));
     return 1;

@@ -6,6 +6,11 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -284,6 +289,170 @@ TEST_F(PulsimoRenderTest, AnOutputThatCannotBeWrittenGivesStatus1) {
   const TRun full = Run({file}, "/dev/full");
   EXPECT_EQ(full.Status, 1);
   EXPECT_EQ(full.Err, "標準出力に書き込めません: ディスクに十分な空き領域がありません\n");
+}
+
+// Every track on every step at tempo 999: the busiest pattern there is.
+std::string BusyFile(const std::string& tempo = "999") {
+  std::string text = tempo + ",0\r\n";
+  for (int t = 0; t < TrackCount; ++t) {
+    text += "false," + std::to_string(t * 5) + ",100";
+    for (int s = 0; s < StepCount; ++s) text += ",True";
+    text += ",64,100,64,127,0,0\r\n";
+  }
+  return text;
+}
+
+// Starts pulsimo-render with its standard streams to nowhere and the address
+// space limited to limitBytes (0: no limit); the pid.
+pid_t Start(const std::vector<std::string>& args, rlim_t limitBytes = 0) {
+  std::vector<std::string> words = {PULSIMO_RENDER};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    if (limitBytes > 0) {
+      const rlimit limit{limitBytes, limitBytes};
+      setrlimit(RLIMIT_AS, &limit);
+    }
+    execv(PULSIMO_RENDER, argv.data());
+    _exit(126);
+  }
+  return pid;
+}
+
+int Wait(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(PulsimoRenderTest, OutputNamingItsOwnPatternIsRefused) {
+  const auto file = Pattern("kick.dat", KickFile());
+  std::filesystem::create_symlink(file, dir / "link.dat");
+  ASSERT_EQ(link(file.c_str(), (dir / "hard.dat").c_str()), 0);
+  for (const std::string& out : std::vector<std::string>{file, (dir / "link.dat").string(), (dir / "hard.dat").string()}) {
+    const TRun run = Run({"--format", "mid", "-o", out, file});
+    EXPECT_EQ(run.Status, 1) << out;
+    EXPECT_EQ(run.Err, "ファイル「" + out + "」を保存できません: 読み込むパターンファイルと同じファイルです\n");
+    EXPECT_EQ(ReadBytes(file), KickFile());
+  }
+}
+
+TEST_F(PulsimoRenderTest, AFailedOutputLeavesWhatWasThere) {
+  const auto file = Pattern("kick.dat", KickFile());
+  // A pipe or a device as the output is never opened, and stays.
+  const auto pipe = dir / "pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const TRun run = Run({"-o", pipe.string(), file});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err, "ファイル「" + pipe.string() + "」を保存できません: 通常のファイルではありません\n");
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+
+  // A write that fails half way (the file-size limit stands in for a full
+  // disk) leaves the old content, and no new file.
+  const auto old = dir / "old.wav";
+  WriteBytes(old, "old");
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 4000;
+  const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const TRun toOld = Run({"--format", "wav", "-o", old.string(), file});
+  const TRun toFresh = Run({"--format", "mid", "--ticks", "2000", "-o", (dir / "fresh.mid").string(), file});
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(toOld.Status, 1);
+  EXPECT_EQ(toOld.Err, "ファイル「" + old.string() + "」を保存できません: ファイルが大きすぎます\n");
+  EXPECT_EQ(ReadBytes(old), "old");
+  EXPECT_EQ(toFresh.Status, 1);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"kick.dat", "old.wav", "pipe", "stderr", "stdout"}));
+}
+
+TEST_F(PulsimoRenderTest, OutOfMemoryIsSaidInTheProgramsWordsAndLeavesNoFile) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers need more address space than any limit here leaves";
+#endif
+  const auto file = Pattern("busy.dat", BusyFile());
+  const auto out = dir / "out.wav";
+  const auto errFile = dir / "stderr";
+  bool sawTheMessage = false;
+  // The limit at which loading ends and rendering begins differs between
+  // machines: step up until one run fails in the program itself.
+  for (rlim_t mb = 30; mb <= 400 && !sawTheMessage; mb += 10) {
+    std::vector<std::string> args = {"--format", "wav", "--ticks", "50", "-o", out.string(), file};
+    std::vector<std::string> words = {PULSIMO_RENDER};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(err, 2);
+      const rlimit limit{mb << 20, mb << 20};
+      setrlimit(RLIMIT_AS, &limit);
+      execv(PULSIMO_RENDER, argv.data());
+      _exit(126);
+    }
+    const int status = Wait(pid);
+    const std::string err = ReadBytes(errFile);
+    if (status == 0) break;  // enough memory: nothing to see
+    EXPECT_FALSE(std::filesystem::exists(out)) << mb << " MB";
+    if (status == 1 && err.find("メモリが足りません") != std::string::npos) {
+      sawTheMessage = true;
+      EXPECT_EQ(err.find("bad_alloc"), std::string::npos) << err;
+    }
+  }
+  EXPECT_TRUE(sawTheMessage);
+}
+
+TEST_F(PulsimoRenderTest, AWavPastTheFormatsLimitIsRefusedAtOnce) {
+  const auto file = Pattern("slow.dat", BusyFile("60"));  // 250 ms a step: 100000 steps pass 4 GiB
+  const auto out = dir / "long.wav";
+  const auto start = std::chrono::steady_clock::now();
+  const TRun run = Run({"--format", "wav", "--ticks", "100000", "-o", out.string(), file});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err, "ファイル「" + out.string() + "」を保存できません: WAV ファイルの上限 (4 GiB) を超えます\n");
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST_F(PulsimoRenderTest, ConcurrentRunsToOneOutputLeaveOneWholeOutput) {
+  const auto file = Pattern("busy.dat", BusyFile());
+  // Five different outputs, each of its own length, written at once to one file.
+  std::vector<std::string> alone;
+  for (int i = 0; i < 5; ++i) {
+    const auto out = dir / ("alone" + std::to_string(i) + ".txt");
+    ASSERT_EQ(Wait(Start({"--ticks", std::to_string(2000 - 300 * i), "-o", out.string(), file})), 0);
+    alone.push_back(ReadBytes(out));
+  }
+  const auto shared = dir / "shared.txt";
+  for (int trial = 0; trial < 3; ++trial) {
+    std::vector<pid_t> runs;
+    for (int i = 0; i < 5; ++i) runs.push_back(Start({"--ticks", std::to_string(2000 - 300 * i), "-o", shared.string(), file}));
+    for (pid_t pid : runs) EXPECT_EQ(Wait(pid), 0);
+    EXPECT_NE(std::find(alone.begin(), alone.end(), ReadBytes(shared)), alone.end()) << "trial " << trial;
+  }
+}
+
+TEST_F(PulsimoRenderTest, MidiAndWavToStandardOutputAreWhatTheyAreInAFile) {
+  const auto file = Pattern("kick.dat", KickFile());
+  for (const std::string& format : std::vector<std::string>{"mid", "wav"}) {
+    const auto out = dir / ("out." + format);
+    ASSERT_EQ(Run({"--format", format, "-o", out.string(), file}).Status, 0);
+    const TRun toStdout = Run({"--format", format, file});
+    EXPECT_EQ(toStdout.Status, 0) << format;
+    EXPECT_EQ(toStdout.Out, ReadBytes(out)) << format;
+  }
 }
 
 }  // namespace
