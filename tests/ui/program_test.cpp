@@ -4,6 +4,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <csignal>
 #include <fstream>
 
@@ -130,6 +133,24 @@ class TProgramTest : public QObject {
     // A second close (the session ending) does not run the sequence again.
     blocked.Form1().FormClose();
     QCOMPARE(recorder.Seen.size(), 1);
+  }
+
+  void aSettingsFileThatIsAPipeNeitherStallsStartUpNorIsReplaced() {
+    QTemporaryDir folder;
+    const std::filesystem::path pipe = std::filesystem::path(folder.path().toStdString()) / "pulsimo.ini";
+    QCOMPARE(mkfifo(pipe.c_str(), 0600), 0);
+    // A writer that holds the pipe open and says nothing.
+    const int writer = open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+    QVERIFY(writer >= 0);
+    TRig rig({"A", "B"}, nullptr, pipe);  // start-up returns: read as an empty document
+    QCOMPARE(rig.Only("open"), TLog({"open 0 ok"}));
+    Show(rig);
+    TBoxRecorder recorder;
+    rig.Form1().close();
+    QCOMPARE(recorder.Seen.size(), 1);
+    QVERIFY(recorder.Seen[0].Text.contains("通常のファイルではありません"));
+    QVERIFY(std::filesystem::is_fifo(pipe));
+    close(writer);
   }
 
   void theEndOfTheSessionRunsTheCloseSequence() {
