@@ -88,17 +88,22 @@ class TAlsaOutputService : public IMidiOutputService {
   }
 
   void SendShort(TShortMessage word) override {
-    if (!IsOpen_.load(std::memory_order_acquire)) return;
     const unsigned char bytes[3] = {StatusOf(word), Data1Of(word), Data2Of(word)};
-    Out_->sendMessage(bytes, static_cast<std::size_t>(ShortMessageLength(word)));
+    Send(bytes, static_cast<std::size_t>(ShortMessageLength(word)));
   }
 
-  void SendLong(std::span<const std::uint8_t> bytes) override {
-    if (!IsOpen_.load(std::memory_order_acquire) || bytes.empty()) return;
-    Out_->sendMessage(bytes.data(), bytes.size());
-  }
+  void SendLong(std::span<const std::uint8_t> bytes) override { Send(bytes.data(), bytes.size()); }
+
+  bool CarriesEverySend() const override { return VirtualOpen_.load(std::memory_order_acquire); }
 
  private:
+  // To the open device, and to the program's own port whoever is connected to it.
+  void Send(const unsigned char* bytes, std::size_t size) {
+    if (size == 0) return;
+    if (IsOpen_.load(std::memory_order_acquire)) Out_->sendMessage(bytes, size);
+    if (VirtualOpen_.load(std::memory_order_acquire)) Virtual_->sendMessage(bytes, size);
+  }
+
   struct TPort {
     std::string FullName;
     std::string Name;  // empty when the port could not be named
@@ -117,15 +122,28 @@ class TAlsaOutputService : public IMidiOutputService {
     if (!AlsaSequencerPresent()) return false;
     try {
       TQuietStandardError quiet;
-      Out_ = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, "Pulsimo");
+      Out_ = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, "Pulsimo Device");
     } catch (const RtMidiError&) {
       return false;
     }
     Out_->setErrorCallback(&TAlsaOutputService::OnError, this);
+    // "Pulsimo:out", the program's own port: it carries the stream whichever
+    // device is chosen, for whoever connects to it.
+    try {
+      TQuietStandardError quiet;
+      Virtual_ = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, "Pulsimo");
+      Virtual_->setErrorCallback(&TAlsaOutputService::OnError, this);
+      Failed_ = false;
+      Virtual_->openVirtualPort("out");
+      VirtualOpen_.store(!Failed_, std::memory_order_release);
+    } catch (const RtMidiError&) {
+      Virtual_.reset();
+    }
     return true;
   }
 
-  std::unique_ptr<RtMidiOut> Out_;
+  std::unique_ptr<RtMidiOut> Out_;      // opens the chosen device
+  std::unique_ptr<RtMidiOut> Virtual_;  // the program's own port
   bool Tried_ = false;
   // Set by RtMidi's error callback, on the thread of the failing call.
   std::atomic<bool> Failed_{false};
@@ -133,6 +151,8 @@ class TAlsaOutputService : public IMidiOutputService {
   std::vector<TPort> Ports_;
   // Written on the user-interface thread while no tick can send; read by the sends.
   std::atomic<bool> IsOpen_{false};
+  // Set once at the first listing, before any tick can send.
+  std::atomic<bool> VirtualOpen_{false};
 };
 
 }  // namespace

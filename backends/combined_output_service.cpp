@@ -50,19 +50,31 @@ void TCombinedOutputService::Close() {
   if (b >= 0) BackEnds_[static_cast<std::size_t>(b)]->Close();
 }
 
+// The open back end gets every send, and so does every other back end whose
+// own port carries the stream whichever device is chosen.
+template <class TSend>
+void TCombinedOutputService::ToEach(TSend send) {
+  const int open = OpenBackEnd_.load(std::memory_order_acquire);
+  if (open < 0) return;
+  for (std::size_t i = 0; i < BackEnds_.size(); ++i)
+    if (static_cast<int>(i) == open || BackEnds_[i]->CarriesEverySend()) send(*BackEnds_[i]);
+}
+
 void TCombinedOutputService::SendShort(TShortMessage word) {
-  const int b = OpenBackEnd_.load(std::memory_order_acquire);
-  if (b >= 0) BackEnds_[static_cast<std::size_t>(b)]->SendShort(word);
+  ToEach([word](IMidiOutputService& b) { b.SendShort(word); });
 }
 
 void TCombinedOutputService::SendLong(std::span<const std::uint8_t> bytes) {
-  const int b = OpenBackEnd_.load(std::memory_order_acquire);
-  if (b >= 0) BackEnds_[static_cast<std::size_t>(b)]->SendLong(bytes);
+  ToEach([bytes](IMidiOutputService& b) { b.SendLong(bytes); });
 }
 
 void TCombinedOutputService::Reset() {
+  ToEach([](IMidiOutputService& b) { b.Reset(); });
+}
+
+TOutputHealth TCombinedOutputService::Health() {
   const int b = OpenBackEnd_.load(std::memory_order_acquire);
-  if (b >= 0) BackEnds_[static_cast<std::size_t>(b)]->Reset();
+  return b >= 0 ? BackEnds_[static_cast<std::size_t>(b)]->Health() : TOutputHealth{};
 }
 
 }  // namespace pulsimo

@@ -9,7 +9,9 @@
 namespace pulsimo {
 
 // Several back ends as one service: their devices one list after the other,
-// in the order the back ends were given.
+// in the order the back ends were given. What is sent goes to the open
+// device, and also to each other back end that carries every send on a port
+// of the program's own (JACK's "Pulsimo:out", ALSA's virtual port).
 //
 // Device IDs refer to the listing made by the latest DeviceCount(); each back
 // end keeps its own listing from that call, so IDs stay put until the next.
@@ -27,10 +29,13 @@ class TCombinedOutputService : public IMidiOutputService {
   void SendShort(TShortMessage word) override;
   void SendLong(std::span<const std::uint8_t> bytes) override;
   void Reset() override;
+  TOutputHealth Health() override;
 
  private:
   // The back end that owns id, and the id within it; -1 when none does.
   int BackEndOf(int id, int& local) const;
+  template <class TSend>
+  void ToEach(TSend send);
 
   std::vector<std::unique_ptr<IMidiOutputService>> BackEnds_;
   // Device counts of the latest listing, one per back end. UI thread only.

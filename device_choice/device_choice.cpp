@@ -19,6 +19,11 @@ constexpr int AfterSwitchResetWaitMs = 200;
 
 }  // namespace
 
+std::string OutputTroubleText(const TOutputHealth& health) {
+  return "出力: 失われたメッセージ " + std::to_string(health.Dropped) + " 個、遅れたメッセージ " +
+         std::to_string(health.Late) + " 個、オーバーラン " + std::to_string(health.Xruns) + " 回";
+}
+
 TDeviceChoice::TDeviceChoice(TMidiPort& port, IDeviceList& deviceList, IStatusText& status, IMessageBoxes& boxes,
                              IWaits& waits, std::filesystem::path settingsFile)
     : Port_(port),
@@ -117,6 +122,36 @@ void TDeviceChoice::CloseOutput() {
   Settings_->WriteString(DeviceSection, NameKey, index < 0 ? std::string() : DeviceList_.Text());
   Settings_->Save(SettingsFile_);
   Settings_.reset();
+}
+
+void TDeviceChoice::RefreshDevices() {
+  const std::string chosen = DeviceList_.SelectedIndex() >= 0 ? DeviceList_.Text() : std::string();
+  DeviceList_.Clear();
+  DeviceIdTable_.clear();
+  int select = -1;
+  for (const TListedDevice& device : Port_.ListDevices()) {
+    if (select < 0 && !chosen.empty() && device.Name == chosen) select = static_cast<int>(DeviceIdTable_.size());
+    DeviceIdTable_.push_back(device.Id);
+    DeviceList_.Add(device.Name);
+  }
+  if (select < 0 && !chosen.empty()) {
+    select = static_cast<int>(DeviceIdTable_.size());
+    DeviceIdTable_.push_back(-1);
+    DeviceList_.Add(chosen);
+  }
+  DeviceList_.Select(select);
+}
+
+bool TDeviceChoice::DeviceLost() { return Port_.HoldsDevice() && Port_.Health().Lost; }
+
+std::optional<std::string> TDeviceChoice::OutputNews() {
+  const TOutputHealth now = Port_.Health();
+  const TOutputHealth before = Told_;
+  Told_ = now;
+  if (now.Lost && !before.Lost && Port_.HoldsDevice()) return std::string(DeviceLostText);
+  if (now.Dropped > before.Dropped || now.Late > before.Late || now.Xruns > before.Xruns)
+    return OutputTroubleText(now);
+  return std::nullopt;
 }
 
 }  // namespace pulsimo

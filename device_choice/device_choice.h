@@ -19,6 +19,11 @@ inline constexpr const char* SwitchingStatusText = "音源切り替え中";
 inline constexpr const char* InitialisingStatusText = "音源初期化中";
 inline constexpr const char* SwitchedStatusText = "音源切り替え完了";
 
+// What an output that went away or lost messages says.
+inline constexpr const char* DeviceLostText = "ＭＩＤＩデバイスとの接続が切れました";
+// "出力: 失われたメッセージ N 個、遅れたメッセージ L 個、オーバーラン X 回"
+std::string OutputTroubleText(const TOutputHealth& health);
+
 // The pause after the GS Reset that follows an open, for the module to take it.
 inline constexpr int AfterResetWaitMs = 100;
 
@@ -46,6 +51,17 @@ class TDeviceChoice {
   // when the file cannot be written; the device is closed by then.
   void CloseOutput();
 
+  // Lists the devices again, keeping the chosen one by its name; a chosen
+  // device that is gone for now stays in the list, so it is remembered, and
+  // choosing it then fails as a device that cannot be opened. While stopped.
+  void RefreshDevices();
+
+  // Whether the device the port holds went away (its server or its port).
+  bool DeviceLost();
+  // The status text for what the output met since the last call (the device
+  // lost, messages lost or late); none when nothing new happened.
+  std::optional<std::string> OutputNews();
+
   // Entry i of the device list is the port's device DeviceIdTable()[i].
   // Built once by OpenOutput; it has a place for every listed device.
   const std::vector<int>& DeviceIdTable() const { return DeviceIdTable_; }
@@ -65,6 +81,8 @@ class TDeviceChoice {
   // The settings document, from OpenOutput to a successful CloseOutput.
   // User-interface thread only.
   std::optional<TSettingsFile> Settings_;
+  // What the output had met when last told. User-interface thread only.
+  TOutputHealth Told_;
 };
 
 }  // namespace pulsimo

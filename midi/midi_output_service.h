@@ -10,6 +10,15 @@
 
 namespace pulsimo {
 
+// How an output has fared since it was made.
+struct TOutputHealth {
+  bool Lost = false;          // the open device went away (its server or its port)
+  std::uint64_t Dropped = 0;  // messages that never went out
+  std::uint64_t Late = 0;     // messages that missed the moment they were meant for
+  std::uint64_t Xruns = 0;    // cycles the audio server reported as overrun or unfinished
+  bool operator==(const TOutputHealth&) const = default;
+};
+
 // What the system's MIDI output service offers the port: numbered devices that
 // can be named and opened, one open device at a time, and sends to it.
 //
@@ -34,6 +43,11 @@ class IMidiOutputService {
   virtual void Reset() {
     for (TShortMessage word : ResetMessages) SendShort(word);
   }
+  // On the user-interface thread. Outputs that cannot lose or drop anything say so.
+  virtual TOutputHealth Health() { return {}; }
+  // Whether the output has a port of the program's own that others may
+  // connect to by hand, which carries every send whichever device is open.
+  virtual bool CarriesEverySend() const { return false; }
 };
 
 }  // namespace pulsimo

@@ -41,6 +41,8 @@ class TMidiPort : public IMidiSink {
   void Close();
   // Silences every note of the device held; nothing held: does nothing.
   void Reset();
+  // How the output has fared; on the user-interface thread.
+  TOutputHealth Health() { return Service_.Health(); }
   // Whether the port holds a device.
   bool HoldsDevice() const { return HoldsDevice_.load(std::memory_order_acquire); }
 

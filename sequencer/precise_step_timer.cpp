@@ -5,7 +5,9 @@
 #include <sys/prctl.h>
 
 #include <algorithm>
-#include <system_error>
+#include <memory>
+
+#include "midi/send_time.h"
 
 namespace pulsimo {
 
@@ -21,14 +23,17 @@ constexpr int RealTimePriority = 40;
 // does not wait for itself.
 thread_local const TPreciseStepTimer* TickingTimer = nullptr;
 
-bool AskForRealTime() {
+// A thread made with SCHED_FIFO from its start, or none when the system refuses.
+bool CreateRealTimeThread(pthread_t& thread, void* (*main)(void*), void* arg) {
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return false;
   sched_param param{};
   param.sched_priority = RealTimePriority;
-  const bool granted = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
-  // Most users may not have real-time scheduling; the normal scheduler with the
-  // smallest slack wakes within some tens of microseconds on an idle machine.
-  if (!granted) prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-  return granted;
+  const bool created = pthread_attr_setinheritsched(&attr, PTHREAD_EXPLICIT_SCHED) == 0 &&
+                       pthread_attr_setschedpolicy(&attr, SCHED_FIFO) == 0 &&
+                       pthread_attr_setschedparam(&attr, &param) == 0 && pthread_create(&thread, &attr, main, arg) == 0;
+  pthread_attr_destroy(&attr);
+  return created;
 }
 
 }  // namespace
@@ -36,6 +41,20 @@ bool AskForRealTime() {
 TPreciseStepTimer::~TPreciseStepTimer() {
   Stop();
   Join();
+}
+
+struct TPreciseStepTimer::TRun {
+  TPreciseStepTimer* Timer;
+  Clock::time_point Start;
+  std::chrono::nanoseconds Interval;
+  std::function<void()> Tick;
+  bool RealTime;
+};
+
+void* TPreciseStepTimer::ThreadMain(void* arg) {
+  std::unique_ptr<TRun> run(static_cast<TRun*>(arg));
+  run->Timer->Run(run->Start, run->Interval, std::move(run->Tick), run->RealTime);
+  return nullptr;
 }
 
 bool TPreciseStepTimer::Start(std::uint32_t intervalMs, std::function<void()> tick) {
@@ -49,13 +68,16 @@ bool TPreciseStepTimer::Start(std::uint32_t intervalMs, std::function<void()> ti
     RealTime_ = false;
   }
   // The grid is counted from the call, not from when the thread first runs.
-  const Clock::time_point start = Clock::now();
-  try {
-    Thread_ = std::thread(&TPreciseStepTimer::Run, this, start, std::chrono::milliseconds(intervalMs),
-                          std::move(tick));
-  } catch (const std::system_error&) {
-    return false;
+  auto run = std::make_unique<TRun>(
+      TRun{this, Clock::now(), std::chrono::milliseconds(intervalMs), std::move(tick), true});
+  if (CreateRealTimeThread(Thread_, &TPreciseStepTimer::ThreadMain, run.get())) {
+    run.release();
+  } else {
+    run->RealTime = false;
+    if (pthread_create(&Thread_, nullptr, &TPreciseStepTimer::ThreadMain, run.get()) != 0) return false;
+    run.release();
   }
+  Joinable_ = true;
   return true;
 }
 
@@ -71,7 +93,10 @@ void TPreciseStepTimer::Stop() {
 }
 
 void TPreciseStepTimer::Join() {
-  if (Thread_.joinable() && Thread_.get_id() != std::this_thread::get_id()) Thread_.join();
+  if (Joinable_ && !pthread_equal(Thread_, pthread_self())) {
+    pthread_join(Thread_, nullptr);
+    Joinable_ = false;
+  }
 }
 
 bool TPreciseStepTimer::RealTime() const {
@@ -79,15 +104,21 @@ bool TPreciseStepTimer::RealTime() const {
   return RealTime_;
 }
 
-void TPreciseStepTimer::Run(Clock::time_point start, std::chrono::nanoseconds interval, std::function<void()> tick) {
-  const bool realTime = AskForRealTime();
+void TPreciseStepTimer::Run(Clock::time_point start, std::chrono::nanoseconds interval, std::function<void()> tick,
+                            bool realTime) {
+  // Most users may not have real-time scheduling; the normal scheduler with the
+  // smallest slack wakes within some tens of microseconds on an idle machine.
+  if (!realTime) prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   TickingTimer = this;
   std::unique_lock lock(Lock);
   RealTime_ = realTime;
   std::int64_t k = 1;
   while (!Wake_.wait_until(lock, start + k * interval, [this] { return Stopping_; })) {
     lock.unlock();
-    tick();
+    {
+      const TSendTimeScope on(start + k * interval);
+      tick();
+    }
     lock.lock();
     if (Stopping_) break;
     // The next grid point in the future: a tick late by more than an interval

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
-#include <thread>
+#include <pthread.h>
 
 #include "sequencer/step_timer.h"
 
@@ -13,8 +13,11 @@ namespace pulsimo {
 
 // The real step clock: one thread per running clock, waking at the absolute
 // deadlines start + k × interval of the monotonic clock, so no error builds up.
-// It asks for real-time scheduling and, when refused (the usual case), runs on
-// the normal scheduler with the smallest timer slack. A tick that comes more
+// Its thread is created with real-time scheduling where the system allows it,
+// so even its first deadline is met on a busy machine; where refused (the
+// usual case), it runs on the normal scheduler with the smallest timer slack.
+// Each tick runs with its grid point as the send time (midi/send_time.h), so
+// an output that schedules places the step's messages on the grid. A tick that comes more
 // than an interval late runs once; the next deadline is the next grid point in
 // the future, never a burst of catch-up ticks.
 //
@@ -36,8 +39,10 @@ class TPreciseStepTimer : public IStepTimer {
   bool RealTime() const;
 
  private:
+  struct TRun;
+  static void* ThreadMain(void* run);
   void Run(std::chrono::steady_clock::time_point start, std::chrono::nanoseconds interval,
-           std::function<void()> tick);
+           std::function<void()> tick, bool realTime);
   void Join();
 
   // Guards Stopping_ and RealTime_; the clock thread waits on Wake_ under it.
@@ -46,7 +51,8 @@ class TPreciseStepTimer : public IStepTimer {
   bool Stopping_ = false;
   bool RealTime_ = false;
   // Owned by the controlling thread.
-  std::thread Thread_;
+  pthread_t Thread_{};
+  bool Joinable_ = false;
 };
 
 }  // namespace pulsimo

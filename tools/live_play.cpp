@@ -87,13 +87,12 @@ int RunListDevices(std::ostream& out, std::ostream& err) {
 }
 
 int RunLivePlay(const TLivePlayOptions& options, std::ostream& err) {
-  // Ctrl-C and SIGTERM are taken by this thread alone, between steps, so the
-  // stop is always the orderly one. Every thread started from here on (the
+  // Ctrl-C, SIGTERM, SIGHUP (the terminal went) and SIGQUIT are taken by this
+  // thread alone, between steps, so the stop is always the orderly one. Every thread started from here on (the
   // back ends' and the step clock's) inherits the mask.
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&stopSignals, signal);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   TConsoleBoxes boxes(err);
@@ -128,16 +127,24 @@ int RunLivePlay(const TLivePlayOptions& options, std::ostream& err) {
     if (options.Ticks > 0) {
       transport.Play();
       if (!transport.Running()) exitStatus = 1;  // no thread for the clock
-      const timespec poll{0, 10'000'000};  // how often the end of the steps is checked
+      const timespec poll{0, 10'000'000};  // how often the end of the steps and the output are checked
       while (exitStatus == 0 && !counted.Done()) {
         const int signal = sigtimedwait(&stopSignals, nullptr, &poll);
-        if (signal == SIGINT || signal == SIGTERM) exitStatus = 128 + signal;
+        if (signal > 0) exitStatus = 128 + signal;
+        if (port.Health().Lost) {
+          boxes.ShowMessage(DeviceLostText);
+          exitStatus = 1;
+        }
       }
     }
     transport.Stop();
   }
   port.SendShort(AllSoundOff);
   port.Close();
+  // What the output lost or placed late is told at the end; a lost message fails the run.
+  const TOutputHealth health = port.Health();
+  if (health.Dropped > 0 || health.Late > 0 || health.Xruns > 0) boxes.ShowMessage(OutputTroubleText(health));
+  if (exitStatus == 0 && (health.Dropped > 0 || health.Xruns > 0)) exitStatus = 1;
   return exitStatus;
 }
 

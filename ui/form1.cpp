@@ -44,8 +44,8 @@ TClickLabel* ClickCaption(const QString& text, int x, int y, QWidget* parent, co
   return label;
 }
 
-QComboBox* DropDownList(QWidget* parent, const QString& name) {
-  auto* list = new QComboBox(parent);
+TDropDownList* DropDownList(QWidget* parent, const QString& name) {
+  auto* list = new TDropDownList(parent);
   list->setObjectName(name);
   list->setEditable(false);
   list->setContextMenuPolicy(Qt::NoContextMenu);
@@ -278,6 +278,18 @@ void TForm1::Bind() {
   connect(BitBtn2, &QAbstractButton::clicked, this, [this] { Handle([&] { BitBtn2Click(); }); });
   connect(BitBtn1, &QAbstractButton::clicked, this, [this] { Handle([&] { BitBtn1Click(); }); });
   connect(MIDIDev, &QComboBox::activated, this, [this] { Handle([&] { MIDIDevChange(); }); });
+  // Devices that came or went since start-up show each time the list opens.
+  MIDIDev->BeforePopup = [this] {
+    Handle([&] {
+      if (DeviceChoice_) DeviceChoice_->RefreshDevices();
+    });
+  };
+  // What the output meets while the program runs (a server gone, lost
+  // messages) is shown in the status bar.
+  OutputWatch = new QTimer(this);
+  OutputWatch->setObjectName("OutputWatch");
+  connect(OutputWatch, &QTimer::timeout, this, [this] { WatchOutput(); });
+  OutputWatch->start(OutputWatchMs);
   connect(Open, &QAction::triggered, this, [this] { Handle([&] { OpenClick(); }); });
   connect(save, &QAction::triggered, this, [this] { Handle([&] { saveClick(); }); });
   connect(clear, &QAction::triggered, this, [this] { Handle([&] { clearClick(); }); });
@@ -349,6 +361,8 @@ void TForm1::BitBtnNrpnClick(int track) {
 }
 
 void TForm1::BitBtn2Click() {
+  // A device that went away is opened again first, so Play is heard once it is back.
+  if (DeviceChoice_ && DeviceChoice_->DeviceLost()) DeviceChoice_->SwitchDevice();
   if (Transport_) Transport_->Play();
 }
 
@@ -358,6 +372,12 @@ void TForm1::BitBtn1Click() {
 
 void TForm1::MIDIDevChange() {
   if (DeviceChoice_) DeviceChoice_->SwitchDevice();
+}
+
+void TForm1::WatchOutput() {
+  if (!DeviceChoice_ || Closed_) return;
+  if (const std::optional<std::string> news = DeviceChoice_->OutputNews())
+    StatusPanel->setText(QString::fromStdString(*news));
 }
 
 void TForm1::Label5Click() { Pattern.SetVolume(100); }

@@ -16,6 +16,7 @@
 #include "core/drum_pattern.h"
 #include "core/message_boxes.h"
 #include "ui/click_label.h"
+#include "ui/drop_down_list.h"
 #include "ui/frame_box.h"
 #include "ui/picture_button.h"
 #include "ui/toggle_button.h"
@@ -97,7 +98,7 @@ class TForm1 : public QMainWindow {
   TClickLabel* Label5 = nullptr;
   TTrackBar* Volume = nullptr;
   QLabel* Label4 = nullptr;
-  QComboBox* MIDIDev = nullptr;
+  TDropDownList* MIDIDev = nullptr;
   QStatusBar* StatusBar1 = nullptr;
   QLabel* StatusPanel = nullptr;  // the status bar's one panel
   QMenuBar* MainMenu1 = nullptr;
@@ -108,6 +109,8 @@ class TForm1 : public QMainWindow {
   QFileDialog* OpenDialog1 = nullptr;
   QFileDialog* SaveDialog1 = nullptr;
   QTimer* Timer1 = nullptr;  // never runs; holds the step interval
+  QTimer* OutputWatch = nullptr;  // polls the output's health
+  static constexpr int OutputWatchMs = 250;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -119,6 +122,7 @@ class TForm1 : public QMainWindow {
   void SetTabOrder();
   void Bind();
   void ShowChange(const TPatternChange& change);
+  void WatchOutput();
   void ShowTrack(int track);
   void ShowAll();
   template <class F>

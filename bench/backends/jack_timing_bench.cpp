@@ -3,6 +3,9 @@
 // The timing error of a message is how far its arrival at the receiver lies
 // from its send time plus that output's typical (median) latency; the
 // latency spread is the latest minus the earliest latency of the run.
+// Then the same on the step clock at tempo 999 (a step every 15 ms), as the
+// program plays: the spacing error of a note is how far the frames between it
+// and the one before lie from the step interval's 720 frames.
 //
 //   jack_timing_bench [SECONDS]     (default 4)
 // Starts its own JACK server (dummy back end, 48 kHz, 256 frames).
@@ -11,6 +14,7 @@
 #include <RtMidi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +26,7 @@
 #include <vector>
 
 #include "backends/jack_output_service.h"
+#include "sequencer/precise_step_timer.h"
 #include "quiet/quiet_libraries.h"
 #include "tests/backends/jack_test_support.h"
 
@@ -55,6 +60,17 @@ TFigures ErrorsMs(const std::vector<double>& sentUs, const std::vector<double>& 
   std::sort(errors.begin(), errors.end());
   auto at = [&](double q) { return errors[std::min(errors.size() - 1, static_cast<std::size_t>(q * errors.size()))]; };
   return {at(0.5), at(0.99), errors.back(), (sorted.back() - sorted.front()) / Rate * 1000.0};
+}
+
+// Frames between consecutive arrivals, less the ideal; arrivals[i] < 0: lost.
+TFigures SpacingErrors(const std::vector<double>& arrivals, double ideal) {
+  std::vector<double> errors;
+  for (std::size_t i = 1; i < arrivals.size(); ++i)
+    if (arrivals[i] >= 0 && arrivals[i - 1] >= 0) errors.push_back(std::abs(arrivals[i] - arrivals[i - 1] - ideal));
+  if (errors.empty()) return {};
+  std::sort(errors.begin(), errors.end());
+  auto at = [&](double q) { return errors[std::min(errors.size() - 1, static_cast<std::size_t>(q * errors.size()))]; };
+  return {at(0.5), at(0.99), errors.back(), 0};
 }
 
 }  // namespace
@@ -104,27 +120,47 @@ int main(int argc, char** argv) {
     theirs.sendMessage(message, 3);
     next += std::chrono::milliseconds(15);
   }
+  // The step clock's ticks, as the program plays at tempo 999.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const int base = count;
+  std::atomic<int> ticks{0};
+  bool realTime = false;
+  {
+    TPreciseStepTimer clock;
+    clock.Start(15, [&] {
+      const int i = base + ticks.load(std::memory_order_relaxed);
+      if (i >= 2 * count) return;
+      const auto [note, velocity] = Tag(i);
+      ours.SendShort(0x99 + note * 256U + velocity * 65536U);
+      const unsigned char message[3] = {0x90, note, velocity};
+      theirs.sendMessage(message, 3);
+      ticks.fetch_add(1, std::memory_order_relaxed);
+    });
+    while (ticks.load() < count) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    realTime = clock.RealTime();
+    clock.Stop();
+  }
   ours.Close();
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   theirs.closePort();
 
-  std::vector<double> ourFrames(count, -1), theirFrames(count, -1);
-  int ourLost = count, theirLost = count;
+  std::vector<double> ourFrames(2 * count, -1), theirFrames(2 * count, -1);
+  int ourLost = 2 * count, theirLost = 2 * count;
   const auto received = receiver.Take();
   for (const auto& e : received) {
     if (e.Bytes.size() != 3) continue;
     const int i = Index(e.Bytes[1], e.Bytes[2]);
-    if (i < 0 || i >= count) continue;
+    if (i < 0 || i >= 2 * count) continue;
     if (e.Bytes[0] == 0x99 && ourFrames[i] < 0) ourFrames[i] = e.Frame, --ourLost;
     if (e.Bytes[0] == 0x90 && theirFrames[i] < 0) theirFrames[i] = e.Frame, --theirLost;
   }
-  if (ourLost == count || theirLost == count) {
+  if (ourLost == 2 * count || theirLost == 2 * count) {
     std::fprintf(stderr, "nothing arrived\n");
     return 1;
   }
 
-  const TFigures o = ErrorsMs(ourSent, ourFrames);
-  const TFigures t = ErrorsMs(theirSent, theirFrames);
+  const TFigures o = ErrorsMs(ourSent, {ourFrames.begin(), ourFrames.begin() + count});
+  const TFigures t = ErrorsMs(theirSent, {theirFrames.begin(), theirFrames.begin() + count});
   std::printf("%d messages 15 ms apart through each output (JACK dummy, 48000 Hz, 256 frames = 5.333 ms)\n", count);
   std::printf("timing error, ms          median       p99       max  latency spread\n");
   std::printf("Pulsimo JACK back end   %9.4f %9.4f %9.4f %9.4f\n", o.Median, o.P99, o.Max, o.Spread);
@@ -132,7 +168,21 @@ int main(int argc, char** argv) {
   auto ratio = [](double a, double b) { return b > 0 ? a / b : INFINITY; };
   std::printf("ratio RtMidi / Pulsimo  %9.1f %9.1f %9.1f %9.1f\n", ratio(t.Median, o.Median), ratio(t.P99, o.P99),
               ratio(t.Max, o.Max), ratio(t.Spread, o.Spread));
-  std::printf("not arrived: Pulsimo %d, RtMidi %d; dropped by Pulsimo's ring: %llu; overrun cycles: %u\n", ourLost,
+  std::printf("not arrived (both runs): Pulsimo %d, RtMidi %d; dropped by Pulsimo's ring: %llu; overrun cycles: %u\n", ourLost,
               theirLost, static_cast<unsigned long long>(ours.DroppedCount()), receiver.Xruns());
+
+  const double ideal = 15.0 * Rate / 1000.0;
+  const TFigures os = SpacingErrors({ourFrames.begin() + count, ourFrames.end()}, ideal);
+  const TFigures ts = SpacingErrors({theirFrames.begin() + count, theirFrames.end()}, ideal);
+  std::printf("\n%d steps on the step clock at tempo 999 (15 ms = %.0f frames)\n", count, ideal);
+  std::printf("spacing error, frames     median       p99       max\n");
+  std::printf("Pulsimo JACK back end   %9.1f %9.1f %9.1f\n", os.Median, os.P99, os.Max);
+  std::printf("RtMidi JACK output      %9.1f %9.1f %9.1f\n", ts.Median, ts.P99, ts.Max);
+  std::printf("ratio RtMidi / Pulsimo  %9.1f %9.1f %9.1f   (1 frame where Pulsimo has 0)\n",
+              ts.Median / std::max(os.Median, 1.0), ts.P99 / std::max(os.P99, 1.0), ts.Max / std::max(os.Max, 1.0));
+  const TOutputHealth health = ours.Health();
+  std::printf("Pulsimo: dropped %llu, late %llu, xruns %llu; step clock thread %s\n",
+              static_cast<unsigned long long>(health.Dropped), static_cast<unsigned long long>(health.Late),
+              static_cast<unsigned long long>(health.Xruns), realTime ? "SCHED_FIFO" : "normal scheduler");
   return 0;
 }

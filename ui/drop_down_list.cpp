@@ -1,0 +1,10 @@
+#include "ui/drop_down_list.h"
+
+namespace pulsimo {
+
+void TDropDownList::showPopup() {
+  if (BeforePopup) BeforePopup();
+  QComboBox::showPopup();
+}
+
+}  // namespace pulsimo

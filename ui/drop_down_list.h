@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QComboBox>
+#include <functional>
+
+namespace pulsimo {
+
+// A drop-down list that can bring its entries up to date just before it opens.
+class TDropDownList : public QComboBox {
+  Q_OBJECT
+ public:
+  explicit TDropDownList(QWidget* parent = nullptr) : QComboBox(parent) {}
+
+  // Runs each time the list is about to open.
+  std::function<void()> BeforePopup;
+
+  void showPopup() override;
+};
+
+}  // namespace pulsimo
