@@ -3,6 +3,7 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -162,7 +163,6 @@ void TJackOutputService::GiveUp() {
   }
   State_.reset();
   Connected_.clear();
-  Devices_.clear();
 }
 
 void TJackOutputService::Leave() {
@@ -194,7 +194,12 @@ void TJackOutputService::Leave() {
 
 int TJackOutputService::DeviceCount() {
   Devices_.clear();
-  if (!Join()) return 0;
+  if (!List(Devices_)) Devices_.clear();
+  return static_cast<int>(Devices_.size());
+}
+
+bool TJackOutputService::List(std::vector<std::string>& devices) {
+  if (!Join()) return false;
   std::shared_ptr<TState> state = State_;
   auto ports = std::make_shared<std::vector<std::string>>();
   const bool returned = RunBounded(
@@ -211,10 +216,10 @@ int TJackOutputService::DeviceCount() {
       Bound);
   if (!returned) {
     GiveUp();
-    return 0;
+    return false;
   }
-  Devices_ = *ports;
-  return static_cast<int>(Devices_.size());
+  devices = *ports;
+  return true;
 }
 
 std::optional<std::string> TJackOutputService::DeviceName(int id) {
@@ -226,12 +231,11 @@ bool TJackOutputService::Open(int id) {
   Close();
   if (id < 0 || id >= static_cast<int>(Devices_.size())) return false;
   std::string device = Devices_[static_cast<std::size_t>(id)];
-  // After the server went away, join it again and find the device by its name.
+  // After the server went away, join it again and find the device by its
+  // name; the caller's listing stays as it is.
   if (!State_ || State_->Gone.load(std::memory_order_acquire)) {
-    DeviceCount();
-    bool found = false;
-    for (const std::string& d : Devices_) found = found || d == device;
-    if (!found) return false;
+    std::vector<std::string> now;
+    if (!List(now) || std::find(now.begin(), now.end(), device) == now.end()) return false;
   }
   std::shared_ptr<TState> state = State_;
   auto result = std::make_shared<std::atomic<int>>(-1);

@@ -72,6 +72,8 @@ class TJackOutputService : public IMidiOutputService {
  private:
   struct TState;
   bool Join();
+  // The other clients' MIDI inputs; false without a server.
+  bool List(std::vector<std::string>& devices);
   void Leave();
   void GiveUp();
   void Push(const std::uint8_t* bytes, std::size_t size);

@@ -13,6 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "backends/combined_output_service.h"
 #include "core/drum_pattern.h"
 #include "device_choice/device_choice.h"
 #include "midi/gs_messages.h"
@@ -281,6 +282,119 @@ TEST_F(JackOutputTest, KilledReceiverAndServerLeaveEveryCallReturning) {
   EXPECT_LT(sendsWithServerGone, milliseconds(50));
   EXPECT_LT(closeAndOpen, milliseconds(50));
   EXPECT_LT(relist, milliseconds(500));
+}
+
+// Waits up to limit for the service to call its device lost; how long it took.
+Clock::duration UntilLost(IMidiOutputService& service, Clock::duration limit = std::chrono::seconds(3)) {
+  const auto start = Clock::now();
+  while (!service.Health().Lost && Clock::now() - start < limit) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  return Clock::now() - start;
+}
+
+TEST_F(JackOutputTest, ALostServerIsSeenAtOnceAndTheDeviceOpensAgainOnceItIsBack) {
+  TJackOutputService service;
+  const std::string name = Receiver.PortName();
+  const int index = IndexOf(service, name);
+  ASSERT_TRUE(service.Open(index));
+  EXPECT_FALSE(service.Health().Lost);
+
+  Server.Kill();
+  EXPECT_LT(UntilLost(service), std::chrono::seconds(1));
+  EXPECT_TRUE(service.Health().Lost);
+  EXPECT_FALSE(service.Open(index)) << "no server to join";
+
+  // The server and a receiver of the same name come back: the device, known
+  // by its name, opens again and hears what is sent.
+  ASSERT_TRUE(Server.Restart());
+  testing::TRecorder again(name.substr(0, name.find(':')));
+  ASSERT_TRUE(again.Running());
+  ASSERT_TRUE(service.Open(index));
+  EXPECT_FALSE(service.Health().Lost);
+  service.SendShort(0x642499);
+  service.Close();
+  EXPECT_EQ(Contents(again.Take()), (std::vector<std::vector<std::uint8_t>>{{0x99, 0x24, 0x64}}));
+}
+
+TEST_F(JackOutputTest, AFrozenServerHoldsNoCallForLong) {
+  auto service = std::make_unique<TJackOutputService>();
+  ASSERT_TRUE(service->Open(IndexOf(*service, Receiver.PortName())));
+  service->SendShort(0x642499);
+  Server.Freeze();
+  const auto start = Clock::now();
+  service->Close();
+  service.reset();
+  const auto took = Clock::now() - start;
+  Server.Thaw();
+  // What was given up finishes with the server awake, before it is stopped.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const auto bound = std::chrono::milliseconds(TJackOutputService::ServerCallBoundMs);
+  EXPECT_LT(took, 2 * bound) << "close and the end";
+}
+
+// Connected by hand to the receiver, the program's own port carries what is
+// sent while another back end's device is the one chosen.
+TEST_F(JackOutputTest, AHandMadeConnectionHearsTheStreamWhileAnotherDeviceIsChosen) {
+  testing::TLog log;
+  auto other = std::make_unique<testing::TFakeService>(log);
+  other->Devices = {"Pulsimo Synth"};
+  auto jack = std::make_unique<TJackOutputService>();
+  TJackOutputService& jackService = *jack;
+  std::vector<std::unique_ptr<IMidiOutputService>> backEnds;
+  backEnds.push_back(std::move(other));
+  backEnds.push_back(std::move(jack));
+  TCombinedOutputService combined(std::move(backEnds));
+  ASSERT_GE(combined.DeviceCount(), 2);
+  ASSERT_TRUE(combined.Open(0));
+
+  const pid_t patch = testing::Spawn({"jack_connect", jackService.OutputPortName(), Receiver.PortName()});
+  const int status = testing::Reap(patch, std::chrono::seconds(5));
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "jack_connect failed";
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the connection joins the graph
+  Receiver.Take();
+
+  UntilGood(
+      [&] {
+        TMidiPort port(combined);
+        ASSERT_TRUE(port.Open(0));
+        port.SendLong(GsReset);
+        port.SendShort(0x642499);
+        port.SendShort(AllSoundOff);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      },
+      [&](const std::vector<TReceivedEvent>& received, bool clean, bool) {
+        if (!clean) return false;
+        EXPECT_EQ(Contents(received),
+                  (std::vector<std::vector<std::uint8_t>>{{GsReset.begin(), GsReset.end()}, {0x99, 0x24, 0x64}, {0xB9, 0x78, 0x00}}));
+        return true;
+      });
+  EXPECT_NE(std::find(log.begin(), log.end(), "short 642499"), log.end()) << "the chosen device heard it too";
+}
+
+// The server goes while its device is open, another device is chosen, and
+// the program ends: every step returns and nothing crashes.
+TEST_F(JackOutputTest, ServerGoneThenAnotherDeviceThenTheEnd) {
+  testing::TLog log;
+  {
+    auto other = std::make_unique<testing::TFakeService>(log);
+    other->Devices = {"Pulsimo Synth"};
+    std::vector<std::unique_ptr<IMidiOutputService>> backEnds;
+    backEnds.push_back(std::move(other));
+    backEnds.push_back(std::make_unique<TJackOutputService>());
+    TCombinedOutputService combined(std::move(backEnds));
+    const int n = combined.DeviceCount();
+    int receiver = -1;
+    for (int i = 0; i < n; ++i)
+      if (combined.DeviceName(i) == Receiver.PortName()) receiver = i;
+    ASSERT_TRUE(combined.Open(receiver));
+    combined.SendShort(0x642499);
+    Server.Kill();
+    EXPECT_LT(UntilLost(combined), std::chrono::seconds(1));
+    ASSERT_TRUE(combined.Open(0));
+    EXPECT_FALSE(combined.Health().Lost);
+    combined.SendShort(0x642499);
+    EXPECT_LT(combined.DeviceCount(), n) << "the JACK devices went with the server";
+  }
+  EXPECT_EQ(log, (testing::TLog{"open 0 ok", "short 642499"}));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -74,6 +75,27 @@ void RemoveLeftovers(const std::string& name) {
   for (const auto& path : stale) std::filesystem::remove(path, ec);
 }
 
+// Whether any jackd runs on the machine.
+bool AnyServerRuns() {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    std::string comm;
+    if (FILE* f = std::fopen((entry.path() / "comm").c_str(), "r")) {
+      char line[64] = {};
+      if (std::fgets(line, sizeof line, f)) comm = line;
+      std::fclose(f);
+    }
+    if (comm == "jackd\n") return true;
+  }
+  return false;
+}
+
+void RemoveMetadataWhenNoServerRuns() {
+  if (AnyServerRuns()) return;
+  std::error_code ec;
+  std::filesystem::remove_all("/dev/shm/jack_db-" + std::to_string(::getuid()), ec);
+}
+
 }  // namespace
 
 TJackServer::TJackServer() {
@@ -105,13 +127,38 @@ void TJackServer::Kill() {
   Killed_ = true;
 }
 
+bool TJackServer::Restart() {
+  if (Pid_ > 0) return true;
+  if (!Start()) return false;
+  Killed_ = false;
+  return true;
+}
+
+void TJackServer::Freeze() {
+  if (Pid_ > 0) ::kill(Pid_, SIGSTOP);
+}
+
+void TJackServer::Thaw() {
+  if (Pid_ > 0) ::kill(Pid_, SIGCONT);
+}
+
 TJackServer::~TJackServer() {
+  Thaw();  // a frozen server would not hear SIGTERM
   // A killed server leaves its shared memory behind; a server of the same
   // name takes it over and frees it when it ends properly.
   if (Killed_) Start();
-  if (Pid_ > 0) {
+  for (int attempt = 0; attempt < 2 && Pid_ > 0; ++attempt) {
     ::kill(Pid_, SIGTERM);
-    Reap(Pid_, std::chrono::seconds(5));
+    const int status = Reap(Pid_, std::chrono::seconds(5));
+    Pid_ = -1;
+    if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL) break;
+    // It had to be killed, perhaps in the middle of a change to JACK's
+    // metadata database, whose lock would then hang every later server:
+    // with no server left, the database goes, as a server's clean end removes
+    // it. Then a server of the name is started and stopped once more, to give
+    // back its slot.
+    RemoveMetadataWhenNoServerRuns();
+    if (attempt == 0) Start();
   }
   RemoveLeftovers(Name_);
 }

@@ -328,5 +328,45 @@ TEST_F(DeviceChoiceTest, SendsBeforeStartUpDoNothing) {
   EXPECT_TRUE(Log.empty());
 }
 
+// The list, opened again, shows the devices there are now and keeps the
+// chosen one by its name; a chosen device that went stays, remembered.
+TEST_F(DeviceChoiceTest, RefreshKeepsTheChosenDeviceByName) {
+  Service.Devices = {"A", "B"};
+  WriteText(Settings, "[dev]\r\nnum=1\r\ngakki=B\r\n");
+  Choice.OpenOutput();
+  Take();
+
+  Service.Devices = {"C", "A", "B"};
+  Choice.RefreshDevices();
+  EXPECT_EQ(List.Entries, (std::vector<std::string>{"C", "A", "B"}));
+  EXPECT_EQ(List.Selected, 2);
+  EXPECT_EQ(Choice.DeviceIdTable(), (std::vector<int>{0, 1, 2}));
+  EXPECT_TRUE(Take().empty()) << "nothing opened or closed";
+
+  Service.Devices = {"C"};
+  Choice.RefreshDevices();
+  EXPECT_EQ(List.Entries, (std::vector<std::string>{"C", "B"}));
+  EXPECT_EQ(List.Selected, 1);
+  EXPECT_EQ(Choice.DeviceIdTable(), (std::vector<int>{0, -1}));
+  Choice.CloseOutput();
+  EXPECT_EQ(ReadText(Settings), "[dev]\r\nnum=1\r\ngakki=B\r\n\r\n");
+}
+
+TEST_F(DeviceChoiceTest, OutputNewsTellsALostDeviceAndLostMessagesOnce) {
+  Service.Devices = {"A"};
+  Choice.OpenOutput();
+  EXPECT_EQ(Choice.OutputNews(), std::nullopt);
+  EXPECT_FALSE(Choice.DeviceLost());
+
+  Service.HealthNow.Lost = true;
+  EXPECT_TRUE(Choice.DeviceLost());
+  EXPECT_EQ(Choice.OutputNews(), std::string(DeviceLostText));
+  EXPECT_EQ(Choice.OutputNews(), std::nullopt);
+
+  Service.HealthNow = {false, 3, 1, 2};
+  EXPECT_EQ(Choice.OutputNews(), "出力: 失われたメッセージ 3 個、遅れたメッセージ 1 個、オーバーラン 2 回");
+  EXPECT_EQ(Choice.OutputNews(), std::nullopt);
+}
+
 }  // namespace
 }  // namespace pulsimo

@@ -70,6 +70,10 @@ class TFakeService : public IMidiOutputService {
     Log_.push_back(std::string(IsOpen_ ? "" : "to nothing ") + (gs ? "GS Reset" : "long"));
   }
   void Reset() override { Log_.push_back(IsOpen_ ? "reset" : "reset of nothing"); }
+  TOutputHealth Health() override { return HealthNow; }
+
+  // What Health answers.
+  TOutputHealth HealthNow;
 
  private:
   TLog& Log_;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <sstream>
@@ -129,6 +130,18 @@ class LivePlayJackTest : public ::testing::Test {
     return frames;
   }
 
+  // What the receiver got until it had n kicks (ten seconds at most).
+  std::vector<testing::TReceivedEvent> UntilKicks(std::size_t n) {
+    std::vector<testing::TReceivedEvent> received;
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (KickFrames(received).size() < n && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(20ms);
+      const auto more = Receiver.Take();
+      received.insert(received.end(), more.begin(), more.end());
+    }
+    return received;
+  }
+
   testing::TJackServer Server;
   testing::TRecorder Receiver{"recorder-" + std::to_string(::getpid())};
   testing_files::TScratchDir Dir;
@@ -145,9 +158,15 @@ TEST_F(LivePlayJackTest, PlaysExactlyTheRenderedStreamOneStepEvery720Frames) {
   std::string failure;
   for (int attempt = 1; attempt <= 3; ++attempt) {
     const TRun play = Run({"--play", index, "--ticks", "40", "--volume", "90", File()});
+    ASSERT_EQ(play.Out, "");
+    if (play.Status == 1 && play.Err.rfind("出力: ", 0) == 0) {
+      // The program saw the server overrun a cycle and said so.
+      failure = "attempt " + std::to_string(attempt) + ": " + play.Err;
+      Receiver.Take();
+      continue;
+    }
     ASSERT_EQ(play.Status, 0) << play.Err;
     ASSERT_EQ(play.Err, "");
-    ASSERT_EQ(play.Out, "");
 
     const auto received = Receiver.Take();
     const std::vector<std::uint32_t> kicks = KickFrames(received);
@@ -173,28 +192,65 @@ TEST_F(LivePlayJackTest, PlaysExactlyTheRenderedStreamOneStepEvery720Frames) {
   FAIL() << failure;
 }
 
-TEST_F(LivePlayJackTest, CtrlCStopsWithAllSoundOffAfterWholeSteps) {
-  const pid_t pid = Start({"--play", Receiver.PortName(), "--ticks", "100000", "--volume", "90", File()});
-  ASSERT_GT(pid, 0);
-  // Let some steps arrive.
-  std::vector<testing::TReceivedEvent> received;
-  const auto end = std::chrono::steady_clock::now() + 10s;
-  while (KickFrames(received).size() < 10 && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(20ms);
-    const auto more = Receiver.Take();
-    received.insert(received.end(), more.begin(), more.end());
-  }
-  ::kill(pid, SIGINT);
-  const TRun play = Finish(pid, 10s);
-  EXPECT_EQ(play.Status, 128 + SIGINT);
-  EXPECT_EQ(play.Err, "");
-  const auto rest = Receiver.Take();
-  received.insert(received.end(), rest.begin(), rest.end());
+// Ctrl-C, SIGTERM, the terminal going away (SIGHUP) and SIGQUIT each stop
+// the same way: after whole steps, with All Sound Off.
+TEST_F(LivePlayJackTest, EveryStopSignalStopsWithAllSoundOffAfterWholeSteps) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    const pid_t pid = Start({"--play", Receiver.PortName(), "--ticks", "100000", "--volume", "90", File()});
+    ASSERT_GT(pid, 0);
+    const std::vector<testing::TReceivedEvent> received = UntilKicks(10);
+    ::kill(pid, signal);
+    const TRun play = Finish(pid, 10s);
+    EXPECT_EQ(play.Status, 128 + signal) << strsignal(signal);
+    std::vector<testing::TReceivedEvent> all = received;
+    const auto rest = Receiver.Take();
+    all.insert(all.end(), rest.begin(), rest.end());
+    if (play.Err.rfind("出力: ", 0) == 0) continue;  // an overrun on a busy machine: the stream may lack a step
+    EXPECT_EQ(play.Err, "") << strsignal(signal);
 
-  // Whole steps, then All Sound Off, then nothing: the stream of that many steps.
-  const std::size_t steps = KickFrames(received).size();
-  ASSERT_GE(steps, 10u);
-  EXPECT_EQ(Contents(received), TextStream(std::to_string(steps)));
+    // Whole steps, then All Sound Off, then nothing: the stream of that many steps.
+    const std::size_t steps = KickFrames(all).size();
+    ASSERT_GE(steps, 10u);
+    EXPECT_EQ(Contents(all), TextStream(std::to_string(steps))) << strsignal(signal);
+  }
+}
+
+// A server or a receiver that goes away mid-play ends it within a second,
+// with a message and status 1.
+TEST_F(LivePlayJackTest, ALostServerOrReceiverEndsPlayWithinASecond) {
+  testing::TRecorder other("other-" + std::to_string(::getpid()));
+  ASSERT_TRUE(other.Running());
+  for (const bool server : {false, true}) {
+    testing::TRecorder& target = server ? Receiver : other;
+    const pid_t pid = Start({"--play", target.PortName(), "--ticks", "100000", File()});
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(300ms);  // well into playing
+    const auto lost = std::chrono::steady_clock::now();
+    if (server) Server.Kill();
+    else other.Kill();
+    const TRun play = Finish(pid, 10s);
+    const auto took = std::chrono::steady_clock::now() - lost;
+    EXPECT_EQ(play.Status, 1) << (server ? "server" : "receiver");
+    EXPECT_EQ(play.Err.substr(0, play.Err.find('\n') + 1), "ＭＩＤＩデバイスとの接続が切れました\n") << play.Err;
+    EXPECT_LT(took, 1500ms) << (server ? "server" : "receiver");
+  }
+}
+
+// A server that hangs does not hold up the end: the stop signal ends the run
+// within a few seconds, and nothing waits on the server for long.
+TEST_F(LivePlayJackTest, AFrozenServerDoesNotHoldTheStop) {
+  const pid_t pid = Start({"--play", Receiver.PortName(), "--ticks", "100000", File()});
+  ASSERT_GT(pid, 0);
+  UntilKicks(5);
+  Server.Freeze();
+  const auto start = std::chrono::steady_clock::now();
+  ::kill(pid, SIGTERM);
+  const TRun play = Finish(pid, 10s);
+  const auto took = std::chrono::steady_clock::now() - start;
+  Server.Thaw();
+  std::this_thread::sleep_for(500ms);  // the server takes note of the client that went
+  EXPECT_EQ(play.Status, 128 + SIGTERM);
+  EXPECT_LT(took, 4s);
 }
 
 TEST_F(LivePlayJackTest, ADeviceThatCannotBeOpenedIsReportedWithStatus1) {

@@ -273,6 +273,17 @@ class TProgramTest : public QObject {
     QCOMPARE(rig.Settings(), std::string("[dev]\r\nnum=1\r\ngakki=B\r\n\r\n"));
   }
 
+  void openingTheDeviceListShowsDevicesThatCameSinceStartUp() {
+    TRig rig({"A", "B"}, [](TRig& r) { WriteFile(r.SettingsFile, "[dev]\r\nnum=1\r\ngakki=B\r\n"); });
+    Show(rig);
+    rig.Output.Devices = {"C", "A", "B"};
+    rig.Form1().MIDIDev->showPopup();
+    rig.Form1().MIDIDev->hidePopup();
+    QCOMPARE(rig.Form1().MIDIDev->count(), 3);
+    QCOMPARE(rig.Form1().MIDIDev->currentText(), QString("B"));
+    QCOMPARE(rig.Only("open"), TLog({"open 1 ok"}));  // the choice is kept, not switched
+  }
+
   void theProgramSelectingADeviceDoesNotSwitch() {
     // Start-up selects the remembered device; no switch texts, one open.
     TRig rig({"A", "B"}, [](TRig& r) { WriteFile(r.SettingsFile, "[dev]\r\nnum=1\r\ngakki=B\r\n"); });
