@@ -308,11 +308,20 @@ TEST_F(JackOutputTest, ALostServerIsSeenAtOnceAndTheDeviceOpensAgainOnceItIsBack
   ASSERT_TRUE(Server.Restart());
   testing::TRecorder again(name.substr(0, name.find(':')));
   ASSERT_TRUE(again.Running());
-  ASSERT_TRUE(service.Open(index));
-  EXPECT_FALSE(service.Health().Lost);
-  service.SendShort(0x642499);
-  service.Close();
-  EXPECT_EQ(Contents(again.Take()), (std::vector<std::vector<std::uint8_t>>{{0x99, 0x24, 0x64}}));
+  // A server just started may overrun its first cycles and lose what they
+  // carry; then the note is sent again, up to three times.
+  std::vector<std::vector<std::uint8_t>> got;
+  for (int attempt = 1; attempt <= 3 && got.empty(); ++attempt) {
+    again.Take();
+    const unsigned xruns = again.Xruns();
+    ASSERT_TRUE(service.Open(index));
+    EXPECT_FALSE(service.Health().Lost);
+    service.SendShort(0x642499);
+    service.Close();
+    got = Contents(again.Take());
+    if (got.empty() && again.Xruns() == xruns && service.Health().Xruns == 0) break;
+  }
+  EXPECT_EQ(got, (std::vector<std::vector<std::uint8_t>>{{0x99, 0x24, 0x64}}));
 }
 
 TEST_F(JackOutputTest, AFrozenServerHoldsNoCallForLong) {
