@@ -24,11 +24,28 @@ constexpr int RenderBlockFrames = 1024;
 constexpr int DrumBank = 128;
 constexpr int StandardKitProgram = 0;
 
-// The drum part's own send levels are not among the messages the program
-// sends; these stand for them, so that every drum send is heard.
-constexpr float ReverbSendScale = 500.0F;  // 0.1 % units at send 127
-constexpr float ChorusSendScale = 300.0F;
-constexpr float EchoSendScale = 0.8F;  // gain of the echo at delay send 127
+// How deep a drum's sends go, as on a GS module (Roland's GS format and the
+// SC-88 owner's manual): a drum instrument's reverb, chorus or delay send
+// level scales the part's own send level, so the effect gets
+//   part send / 127 x instrument send / 127
+// of the dry sound, and the effect's return is its level / 127. At power-on
+// (and after GS Reset) a part's reverb send is 40 and every effect's level
+// is 64. The program sends no part send levels. A GS part's chorus and delay
+// sends start at 0, which would silence the drum's own chorus and delay
+// sends, so those two are taken at 40 as well, as the reverb's.
+// A GS effect at level 127 gives back what it was sent; FluidSynth's, at its
+// level 1, gives back 12.5 times the energy for the reverb and 28 times for
+// the chorus (measured with this program's settings on a snare), so their
+// levels are scaled down by the square roots of those.
+constexpr float PartSendLevel = 40.0F / 127.0F;
+constexpr float EffectReturnLevel = 64.0F / 127.0F;
+constexpr float ReverbSendScale = 1000.0F * PartSendLevel;  // FluidSynth's 0.1 % units at send 127
+constexpr float ChorusSendScale = 1000.0F * PartSendLevel;
+constexpr float ReverbLevel = EffectReturnLevel * 0.2834F;  // 1 / sqrt(12.45)
+constexpr float ChorusLevel = EffectReturnLevel * 0.1889F;  // 1 / sqrt(28.03)
+// The echo's gain goes through the square law of AttenuationOf, as the TVA
+// level does: sqrt(40 / 127 x 64 / 127) there is 40 / 127 x 64 / 127 in amplitude.
+constexpr float EchoSendScale = 0.3984F;
 constexpr float SilentAttenuation = 1440.0F;  // centibels: FluidSynth's maximum
 
 // The GS kits' exclusive groups: a note cuts the others of its group.
@@ -49,6 +66,9 @@ float AttenuationOf(float gain) {
   if (gain <= 0.0F) return SilentAttenuation;
   return std::min(SilentAttenuation, -400.0F * std::log10(gain));
 }
+
+// A GS panpot 1..127 (64 the middle) as FluidSynth's pan, -500 hard left to 500 hard right.
+float PanOf(int panpot) { return static_cast<float>(std::clamp(panpot, 1, 127) - 64) * 500.0F / 63.0F; }
 
 float SendOf(int value, float scale) {
   // 0 must be dry even where the SoundFont gives the instrument a send of its own.
@@ -84,8 +104,8 @@ TGsDrumSynth::TGsDrumSynth(const TSoundFontPaths& fonts, int sampleRate) : Rate_
   fluid_settings_setnum(Settings_, "synth.reverb.room-size", 0.7);
   fluid_settings_setnum(Settings_, "synth.reverb.damp", 0.3);
   fluid_settings_setnum(Settings_, "synth.reverb.width", 1.0);
-  fluid_settings_setnum(Settings_, "synth.reverb.level", 0.8);
-  fluid_settings_setnum(Settings_, "synth.chorus.level", 1.0);
+  fluid_settings_setnum(Settings_, "synth.reverb.level", ReverbLevel);
+  fluid_settings_setnum(Settings_, "synth.chorus.level", ChorusLevel);
   // Eight hits on every step at tempo 999 just reach full scale.
   fluid_settings_setnum(Settings_, "synth.gain", 0.4);
 
@@ -273,8 +293,38 @@ void TGsDrumSynth::NoteOn(int note, int velocity) {
   Slots_[slot].Settings = wanted;
   Slots_[slot].LastHit = ++HitCount_;
 
+  const float pan = PanOf(wanted.Params[Panpot]);
   fluid_synth_noteon(Synth_, 2 * slot, note, velocity);
-  if (wanted.Params[DelaySend] > 0) fluid_synth_noteon(Synth_, 2 * slot + 1, note, velocity);
+  PlaceNewVoices(2 * slot, note, pan);
+  if (wanted.Params[DelaySend] > 0) {
+    fluid_synth_noteon(Synth_, 2 * slot + 1, note, velocity);
+    PlaceNewVoices(2 * slot + 1, note, pan);
+  }
+}
+
+void TGsDrumSynth::PlaceNewVoices(int channel, int note, float pan) {
+  std::fill(VoiceList_.begin(), VoiceList_.end(), nullptr);
+  fluid_synth_get_voicelist(Synth_, VoiceList_.data(), static_cast<int>(VoiceList_.size()), -1);
+  // The voices of one note-on share an id, and ids only grow: the newest are this hit's.
+  unsigned newest = 0;
+  bool found = false;
+  for (fluid_voice_t* voice : VoiceList_) {
+    if (!voice) break;
+    if (fluid_voice_get_channel(voice) != channel || fluid_voice_get_key(voice) != note) continue;
+    if (!found || fluid_voice_get_id(voice) > newest) newest = fluid_voice_get_id(voice);
+    found = true;
+  }
+  for (fluid_voice_t* voice : VoiceList_) {
+    if (!voice) break;
+    if (fluid_voice_get_channel(voice) != channel || fluid_voice_get_key(voice) != note ||
+        fluid_voice_get_id(voice) != newest)
+      continue;
+    fluid_voice_gen_set(voice, GEN_PAN, pan);
+    fluid_voice_update_param(voice, GEN_PAN);
+  }
+  // A voice's changes reach the renderer when an API call of the synth ends;
+  // this one does nothing else, so they go with the note's first block.
+  fluid_synth_get_gen(Synth_, channel, GEN_PAN);
 }
 
 void TGsDrumSynth::NoteOff(int note) {
@@ -345,11 +395,11 @@ void TGsDrumSynth::ApplySettings(int slot, const THitSettings& settings) {
     fluid_synth_program_select(Synth_, echo, kit.SoundFont, DrumBank, kit.Program);
   }
   const float coarse = static_cast<float>(p[PitchCoarse] - 64);
-  const float pan = static_cast<float>(p[Panpot] - 64) * 500.0F / 63.0F;
   const float level = static_cast<float>(p[TvaLevel]) / 127.0F;
   for (int channel : {dry, echo}) {
     fluid_synth_set_gen(Synth_, channel, GEN_COARSETUNE, coarse);
-    fluid_synth_set_gen(Synth_, channel, GEN_PAN, pan);
+    // The position is each voice's own, set as the note starts.
+    fluid_synth_set_gen(Synth_, channel, GEN_PAN, 0.0F);
   }
   fluid_synth_set_gen(Synth_, dry, GEN_ATTENUATION, AttenuationOf(level));
   fluid_synth_set_gen(Synth_, dry, GEN_REVERBSEND, SendOf(p[ReverbSend], ReverbSendScale));

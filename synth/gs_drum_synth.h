@@ -80,6 +80,10 @@ class TGsDrumSynth : public IMidiSink {
   int ChooseSlot(const THitSettings& wanted);
   void ApplySettings(int slot, const THitSettings& settings);
   void StopExclusiveGroup(int note);
+  // A GS drum sounds mono at its panpot: each voice of the note just started
+  // on channel, a stereo sample pair's two included, takes pan as its own
+  // position instead of adding it to the SoundFont's.
+  void PlaceNewVoices(int channel, int note, float pan);
   void MarkBusyChannels();
   int RandomPanpot();
 

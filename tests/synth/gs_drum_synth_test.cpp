@@ -111,11 +111,30 @@ TEST(GsDrumSynth, PanpotPlacesTheHitFromLeftToRight) {
     int Panpot;
     double MinRightOverLeft, MaxRightOverLeft;
   };
-  for (const TCase& c : {TCase{1, 0.0, 0.33}, TCase{64, 0.8, 1.25}, TCase{127, 3.0, 1e9}}) {
+  for (const TCase& c : {TCase{1, 0.0, 0.33}, TCase{64, 0.8, 1.25}, TCase{127, 3.0, HUGE_VAL}}) {
     const TRenderedAudio audio = TSession().Hit(Snare, With(Dry, Panpot, c.Panpot)).Render();
     const double ratio = Energy(audio.Right, 0, 1000) / Energy(audio.Left, 0, 1000);
     EXPECT_GT(ratio, c.MinRightOverLeft) << "panpot " << c.Panpot;
     EXPECT_LT(ratio, c.MaxRightOverLeft) << "panpot " << c.Panpot;
+  }
+}
+
+// A GS module pans a drum hard: at panpot 1 or 127 the far side all but
+// vanishes, a stereo sample pair included, and the reverb's return keeps it
+// well to its side. Balance in dB over the first 300 ms of the hit.
+TEST(GsDrumSynth, PanpotIsTheDrumsOwnPositionAsOnAGsModule) {
+  struct TCase {
+    int Panpot, Reverb;
+    double MinBalance, MaxBalance;  // 10 log10(left / right)
+  };
+  for (const TCase& c : {TCase{1, 0, 20, 1e9}, TCase{64, 0, -1.5, 1.5}, TCase{127, 0, -1e9, -20},
+                         TCase{1, 127, 15, 1e9}, TCase{64, 127, -1.5, 1.5}, TCase{127, 127, -1e9, -15}}) {
+    TDrumParams params = With(Dry, Panpot, c.Panpot);
+    params[ReverbSend] = c.Reverb;
+    const TRenderedAudio audio = TSession().Hit(Snare, params).Render();
+    const double balance = 10 * std::log10(Energy(audio.Left, 0, 300) / Energy(audio.Right, 0, 300));
+    EXPECT_GE(balance, c.MinBalance) << "panpot " << c.Panpot << ", reverb " << c.Reverb;
+    EXPECT_LE(balance, c.MaxBalance) << "panpot " << c.Panpot << ", reverb " << c.Reverb;
   }
 }
 
@@ -173,10 +192,14 @@ TEST(GsDrumSynth, ReverbSendLeavesALongerTail) {
   EXPECT_GT(wet.Left.size(), dry.Left.size() + 500u * Rate);
 }
 
+// At a GS module's depth: the part sends 40 of 127 and the effect returns
+// at 64, so a full chorus send adds some 20 dB below the dry hit.
 TEST(GsDrumSynth, ChorusSendAddsToTheSound) {
-  const double dry = Energy(TSession().Hit(Snare, Dry).Render(), 0, 1000);
-  const double chorus = Energy(TSession().Hit(Snare, With(Dry, ChorusSend, 127)).Render(), 0, 1000);
-  EXPECT_GT(chorus, dry * 1.5);
+  const TRenderedAudio dry = TSession().Hit(Snare, Dry).Render();
+  const TRenderedAudio chorus = TSession().Hit(Snare, With(Dry, ChorusSend, 127)).Render();
+  const double added = Residual(chorus, dry, 0, 1000);
+  EXPECT_GT(added, Energy(dry, 0, 1000) * 0.003);
+  EXPECT_LT(added, Energy(dry, 0, 1000) * 0.1);
 }
 
 TEST(GsDrumSynth, DelaySendGivesOneEcho) {
@@ -184,7 +207,7 @@ TEST(GsDrumSynth, DelaySendGivesOneEcho) {
   const TRenderedAudio echo = TSession().Hit(Claves, With(Dry, DelaySend, 127)).Render();
   const double hit = Energy(echo, 0, 150);
   EXPECT_EQ(Energy(dry, 250, 500), 0.0);
-  EXPECT_GT(Energy(echo, 250, 500), hit * 0.1);   // heard once, some 300 ms later
+  EXPECT_GT(Energy(echo, 250, 500), hit * 0.002);  // heard once, some 300 ms later, some 25 dB down
   EXPECT_LT(Energy(echo, 550, 1500), hit * 1e-6);  // and not again
 }
 
