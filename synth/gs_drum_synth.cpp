@@ -11,6 +11,7 @@
 #include "core/drum_lists.h"
 #include "midi/gs_messages.h"
 #include "quiet/quiet_libraries.h"
+#include "synth/kit_map.h"
 
 namespace pulsimo {
 
@@ -22,7 +23,6 @@ constexpr int ChannelCount = 256;  // FluidSynth's limit
 constexpr int MaxPolyphony = 128;
 constexpr int RenderBlockFrames = 1024;
 constexpr int DrumBank = 128;
-constexpr int StandardKitProgram = 0;
 
 // How deep a drum's sends go, as on a GS module (Roland's GS format and the
 // SC-88 owner's manual): a drum instrument's reverb, chorus or delay send
@@ -85,83 +85,57 @@ bool LooksLikeSoundFont(const std::filesystem::path& file) {
 
 }  // namespace
 
+void TGsDrumSynth::TFluidDeleter::operator()(fluid_settings_t* settings) const { delete_fluid_settings(settings); }
+void TGsDrumSynth::TFluidDeleter::operator()(fluid_synth_t* synth) const { delete_fluid_synth(synth); }
+
+namespace {
+
+// The synth's settings: its rate, channels and voices, and effects like a GS module's.
+fluid_settings_t* MakeSettings(int rate) {
+  fluid_settings_t* settings = new_fluid_settings();
+  if (!settings) throw std::runtime_error("FluidSynth settings cannot be made");
+  fluid_settings_setnum(settings, "synth.sample-rate", rate);
+  fluid_settings_setint(settings, "synth.midi-channels", ChannelCount);
+  fluid_settings_setint(settings, "synth.polyphony", MaxPolyphony);
+  // Group 0 is the dry mix, group 1 the echo send.
+  fluid_settings_setint(settings, "synth.audio-channels", 2);
+  fluid_settings_setint(settings, "synth.audio-groups", 2);
+  fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
+  fluid_settings_setint(settings, "synth.lock-memory", 0);
+  // A hall like the GS default reverb.
+  fluid_settings_setnum(settings, "synth.reverb.room-size", 0.7);
+  fluid_settings_setnum(settings, "synth.reverb.damp", 0.3);
+  fluid_settings_setnum(settings, "synth.reverb.width", 1.0);
+  fluid_settings_setnum(settings, "synth.reverb.level", ReverbLevel);
+  fluid_settings_setnum(settings, "synth.chorus.level", ChorusLevel);
+  // Eight hits on every step at tempo 999 just reach full scale.
+  fluid_settings_setnum(settings, "synth.gain", 0.4);
+  return settings;
+}
+
+}  // namespace
+
 TGsDrumSynth::TGsDrumSynth(const TSoundFontPaths& fonts, int sampleRate) : Rate_(sampleRate) {
   QuietFluidSynth();
   if (!LooksLikeSoundFont(fonts.GeneralMidi))
     throw std::runtime_error("The SoundFont " + fonts.GeneralMidi.string() + " cannot be loaded");
 
-  Settings_ = new_fluid_settings();
-  if (!Settings_) throw std::runtime_error("FluidSynth settings cannot be made");
-  fluid_settings_setnum(Settings_, "synth.sample-rate", Rate_);
-  fluid_settings_setint(Settings_, "synth.midi-channels", ChannelCount);
-  fluid_settings_setint(Settings_, "synth.polyphony", MaxPolyphony);
-  // Group 0 is the dry mix, group 1 the echo send.
-  fluid_settings_setint(Settings_, "synth.audio-channels", 2);
-  fluid_settings_setint(Settings_, "synth.audio-groups", 2);
-  fluid_settings_setint(Settings_, "synth.dynamic-sample-loading", 1);
-  fluid_settings_setint(Settings_, "synth.lock-memory", 0);
-  // A hall like the GS default reverb.
-  fluid_settings_setnum(Settings_, "synth.reverb.room-size", 0.7);
-  fluid_settings_setnum(Settings_, "synth.reverb.damp", 0.3);
-  fluid_settings_setnum(Settings_, "synth.reverb.width", 1.0);
-  fluid_settings_setnum(Settings_, "synth.reverb.level", ReverbLevel);
-  fluid_settings_setnum(Settings_, "synth.chorus.level", ChorusLevel);
-  // Eight hits on every step at tempo 999 just reach full scale.
-  fluid_settings_setnum(Settings_, "synth.gain", 0.4);
-
-  Synth_ = new_fluid_synth(Settings_);
-  if (!Synth_) {
-    delete_fluid_settings(Settings_);
-    throw std::runtime_error("FluidSynth cannot start");
-  }
-  const int generalMidi = fluid_synth_sfload(Synth_, fonts.GeneralMidi.c_str(), 0);
-  if (generalMidi == FLUID_FAILED) {
-    delete_fluid_synth(Synth_);
-    delete_fluid_settings(Settings_);
+  Settings_.reset(MakeSettings(Rate_));
+  Synth_.reset(new_fluid_synth(Settings_.get()));
+  if (!Synth_.get()) throw std::runtime_error("FluidSynth cannot start");
+  const int generalMidi = fluid_synth_sfload(Synth_.get(), fonts.GeneralMidi.c_str(), 0);
+  if (generalMidi == FLUID_FAILED)
     throw std::runtime_error("The SoundFont " + fonts.GeneralMidi.string() + " cannot be loaded");
-  }
-  const int gs = fonts.Gs.empty() || !LooksLikeSoundFont(fonts.Gs) ? FLUID_FAILED
-                                                                    : fluid_synth_sfload(Synth_, fonts.Gs.c_str(), 0);
+  const int gs = fonts.Gs.empty() || !LooksLikeSoundFont(fonts.Gs)
+                     ? FLUID_FAILED
+                     : fluid_synth_sfload(Synth_.get(), fonts.Gs.c_str(), 0);
 
-  // Each program plays the General MIDI font's kit, else the GS font's, else the standard kit.
-  fluid_sfont_t* gmFont = fluid_synth_get_sfont_by_id(Synth_, generalMidi);
-  fluid_sfont_t* gsFont = gs == FLUID_FAILED ? nullptr : fluid_synth_get_sfont_by_id(Synth_, gs);
-  Kits_.push_back({generalMidi, StandardKitProgram});
-  for (int program = 0; program < 128; ++program) {
-    int font = FLUID_FAILED;
-    if (fluid_sfont_get_preset(gmFont, DrumBank, program)) font = generalMidi;
-    else if (gsFont && fluid_sfont_get_preset(gsFont, DrumBank, program)) font = gs;
-    if (font == FLUID_FAILED) {
-      KitOfProgram_[program] = 0;
-    } else if (program == StandardKitProgram && font == generalMidi) {
-      KitOfProgram_[program] = 0;
-    } else {
-      KitOfProgram_[program] = static_cast<int>(Kits_.size());
-      Kits_.push_back({font, program});
-    }
-  }
-
-  // The kits the program offers stay selected on channels of their own, so that
-  // their samples are in memory before a hit asks for them.
-  std::vector<int> heldKits;
-  for (int k = 0; k < KitCount; ++k) {
-    const int kit = KitOfProgram_[KitProgram(k)];
-    if (std::find(heldKits.begin(), heldKits.end(), kit) == heldKits.end()) heldKits.push_back(kit);
-  }
-  int hitChannels = ChannelCount - static_cast<int>(heldKits.size());
-  hitChannels -= hitChannels % 2;
-  for (int channel = 0; channel < ChannelCount; ++channel) fluid_synth_set_channel_type(Synth_, channel, CHANNEL_TYPE_DRUM);
-  for (std::size_t i = 0; i < heldKits.size(); ++i) {
-    const TKit& kit = Kits_[heldKits[i]];
-    fluid_synth_program_select(Synth_, hitChannels + static_cast<int>(i), kit.SoundFont, DrumBank, kit.Program);
-  }
-  for (int channel = 0; channel < hitChannels; ++channel) {
-    fluid_synth_program_select(Synth_, channel, generalMidi, DrumBank, StandardKitProgram);
-    fluid_synth_cc(Synth_, channel, 91, 0);  // sends come only from the hit's own settings
-    fluid_synth_cc(Synth_, channel, 93, 0);
-  }
-  Slots_.resize(hitChannels / 2);
-  VoiceList_.resize(MaxPolyphony);
+  fluid_synth_t* synth = Synth_.get();
+  Kits_ = MapKits(generalMidi, gs == FLUID_FAILED ? -1 : gs, [synth](int font, int program) {
+    fluid_sfont_t* sfont = fluid_synth_get_sfont_by_id(synth, font);
+    return sfont && fluid_sfont_get_preset(sfont, DrumBank, program);
+  });
+  PrepareChannels(generalMidi);
 
   const std::size_t echoFrames = static_cast<std::size_t>(Rate_) * EchoDelayMs / 1000;
   EchoSendLeft_.resize(RenderBlockFrames);
@@ -173,10 +147,32 @@ TGsDrumSynth::TGsDrumSynth(const TSoundFontPaths& fonts, int sampleRate) : Rate_
   GsResetLocked();
 }
 
-TGsDrumSynth::~TGsDrumSynth() {
-  delete_fluid_synth(Synth_);
-  delete_fluid_settings(Settings_);
+void TGsDrumSynth::PrepareChannels(int generalMidi) {
+  // The kits the program offers stay selected on channels of their own, so that
+  // their samples are in memory before a hit asks for them.
+  std::vector<int> heldKits;
+  for (int k = 0; k < KitCount; ++k) {
+    const int kit = Kits_.KitOfProgram[static_cast<std::size_t>(KitProgram(k))];
+    if (std::find(heldKits.begin(), heldKits.end(), kit) == heldKits.end()) heldKits.push_back(kit);
+  }
+  int hitChannels = ChannelCount - static_cast<int>(heldKits.size());
+  hitChannels -= hitChannels % 2;
+  fluid_synth_t* synth = Synth_.get();
+  for (int channel = 0; channel < ChannelCount; ++channel) fluid_synth_set_channel_type(synth, channel, CHANNEL_TYPE_DRUM);
+  for (std::size_t i = 0; i < heldKits.size(); ++i) {
+    const TKitMap::TKit& kit = Kits_.Kits[static_cast<std::size_t>(heldKits[i])];
+    fluid_synth_program_select(synth, hitChannels + static_cast<int>(i), kit.SoundFont, DrumBank, kit.Program);
+  }
+  for (int channel = 0; channel < hitChannels; ++channel) {
+    fluid_synth_program_select(synth, channel, generalMidi, DrumBank, StandardKitProgram);
+    fluid_synth_cc(synth, channel, 91, 0);  // sends come only from the hit's own settings
+    fluid_synth_cc(synth, channel, 93, 0);
+  }
+  Slots_.resize(static_cast<std::size_t>(hitChannels / 2));
+  VoiceList_.resize(MaxPolyphony);
 }
+
+TGsDrumSynth::~TGsDrumSynth() = default;
 
 void TGsDrumSynth::SendShort(TShortMessage word) {
   const int status = StatusOf(word);
@@ -214,7 +210,7 @@ void TGsDrumSynth::SendLong(std::span<const std::uint8_t> bytes) {
 
 void TGsDrumSynth::SoundOff() {
   std::lock_guard lock(MessageLock);
-  fluid_synth_all_sounds_off(Synth_, -1);
+  fluid_synth_all_sounds_off(Synth_.get(), -1);
 }
 
 void TGsDrumSynth::ControlChange(int control, int value) {
@@ -242,13 +238,13 @@ void TGsDrumSynth::ControlChange(int control, int value) {
       if (value != Volume_) {
         Volume_ = value;
         for (std::size_t slot = 0; slot < Slots_.size(); ++slot) {
-          fluid_synth_cc(Synth_, static_cast<int>(2 * slot), ChannelVolumeControl, value);
-          fluid_synth_cc(Synth_, static_cast<int>(2 * slot + 1), ChannelVolumeControl, value);
+          fluid_synth_cc(Synth_.get(), static_cast<int>(2 * slot), ChannelVolumeControl, value);
+          fluid_synth_cc(Synth_.get(), static_cast<int>(2 * slot + 1), ChannelVolumeControl, value);
         }
       }
       break;
     case 120:  // All Sound Off
-      fluid_synth_all_sounds_off(Synth_, -1);
+      fluid_synth_all_sounds_off(Synth_.get(), -1);
       break;
     case 121:  // Reset All Controllers leaves no parameter selected
       NrpnMsb_ = -1;
@@ -260,7 +256,7 @@ void TGsDrumSynth::ControlChange(int control, int value) {
 }
 
 void TGsDrumSynth::GsResetLocked() {
-  fluid_synth_all_sounds_off(Synth_, -1);
+  fluid_synth_all_sounds_off(Synth_.get(), -1);
   for (int note = 0; note < 128; ++note) NoteParams_[note] = DefaultDrumParams(note);
   Program_ = StandardKitProgram;
   NrpnMsb_ = -1;
@@ -283,7 +279,7 @@ int TGsDrumSynth::RandomPanpot() {
 }
 
 void TGsDrumSynth::NoteOn(int note, int velocity) {
-  THitSettings wanted{KitOfProgram_[Program_], note, NoteParams_[note]};
+  THitSettings wanted{Kits_.KitOfProgram[static_cast<std::size_t>(Program_)], note, NoteParams_[note]};
   if (wanted.Params[Panpot] == 0) wanted.Params[Panpot] = RandomPanpot();
 
   MarkBusyChannels();
@@ -294,17 +290,17 @@ void TGsDrumSynth::NoteOn(int note, int velocity) {
   Slots_[slot].LastHit = ++HitCount_;
 
   const float pan = PanOf(wanted.Params[Panpot]);
-  fluid_synth_noteon(Synth_, 2 * slot, note, velocity);
+  fluid_synth_noteon(Synth_.get(), 2 * slot, note, velocity);
   PlaceNewVoices(2 * slot, note, pan);
   if (wanted.Params[DelaySend] > 0) {
-    fluid_synth_noteon(Synth_, 2 * slot + 1, note, velocity);
+    fluid_synth_noteon(Synth_.get(), 2 * slot + 1, note, velocity);
     PlaceNewVoices(2 * slot + 1, note, pan);
   }
 }
 
 void TGsDrumSynth::PlaceNewVoices(int channel, int note, float pan) {
   std::fill(VoiceList_.begin(), VoiceList_.end(), nullptr);
-  fluid_synth_get_voicelist(Synth_, VoiceList_.data(), static_cast<int>(VoiceList_.size()), -1);
+  fluid_synth_get_voicelist(Synth_.get(), VoiceList_.data(), static_cast<int>(VoiceList_.size()), -1);
   // The voices of one note-on share an id, and ids only grow: the newest are this hit's.
   unsigned newest = 0;
   bool found = false;
@@ -324,7 +320,7 @@ void TGsDrumSynth::PlaceNewVoices(int channel, int note, float pan) {
   }
   // A voice's changes reach the renderer when an API call of the synth ends;
   // this one does nothing else, so they go with the note's first block.
-  fluid_synth_get_gen(Synth_, channel, GEN_PAN);
+  fluid_synth_get_gen(Synth_.get(), channel, GEN_PAN);
 }
 
 void TGsDrumSynth::NoteOff(int note) {
@@ -332,20 +328,20 @@ void TGsDrumSynth::NoteOff(int note) {
   // sounds that loop (long whistle, long guiro, many SFX) would never end, so
   // those are released.
   std::fill(VoiceList_.begin(), VoiceList_.end(), nullptr);
-  fluid_synth_get_voicelist(Synth_, VoiceList_.data(), static_cast<int>(VoiceList_.size()), -1);
+  fluid_synth_get_voicelist(Synth_.get(), VoiceList_.data(), static_cast<int>(VoiceList_.size()), -1);
   const int hitChannels = static_cast<int>(2 * Slots_.size());
   for (fluid_voice_t* voice : VoiceList_) {
     if (!voice) break;
     const int channel = fluid_voice_get_channel(voice);
     if (channel < 0 || channel >= hitChannels || fluid_voice_get_key(voice) != note) continue;
     if (fluid_voice_gen_get(voice, GEN_SAMPLEMODE) == 0.0F) continue;  // no loop
-    fluid_synth_noteoff(Synth_, channel, note);
+    fluid_synth_noteoff(Synth_.get(), channel, note);
   }
 }
 
 void TGsDrumSynth::MarkBusyChannels() {
   std::fill(VoiceList_.begin(), VoiceList_.end(), nullptr);
-  fluid_synth_get_voicelist(Synth_, VoiceList_.data(), static_cast<int>(VoiceList_.size()), -1);
+  fluid_synth_get_voicelist(Synth_.get(), VoiceList_.data(), static_cast<int>(VoiceList_.size()), -1);
   BusyChannels_.reset();
   for (fluid_voice_t* voice : VoiceList_) {
     if (!voice) break;
@@ -361,8 +357,8 @@ void TGsDrumSynth::StopExclusiveGroup(int note) {
     const int other = Slots_[slot].Settings.Note;
     if (other < 0 || ExclusiveGroup(other) != group) continue;
     if (!BusyChannels_.test(2 * slot) && !BusyChannels_.test(2 * slot + 1)) continue;
-    fluid_synth_all_sounds_off(Synth_, static_cast<int>(2 * slot));
-    fluid_synth_all_sounds_off(Synth_, static_cast<int>(2 * slot + 1));
+    fluid_synth_all_sounds_off(Synth_.get(), static_cast<int>(2 * slot));
+    fluid_synth_all_sounds_off(Synth_.get(), static_cast<int>(2 * slot + 1));
   }
 }
 
@@ -379,8 +375,8 @@ int TGsDrumSynth::ChooseSlot(const THitSettings& wanted) {
   }
   if (silent >= 0) return silent;
   // Every pair rings with other settings: the oldest hit gives way, cut rather than altered.
-  fluid_synth_all_sounds_off(Synth_, 2 * oldest);
-  fluid_synth_all_sounds_off(Synth_, 2 * oldest + 1);
+  fluid_synth_all_sounds_off(Synth_.get(), 2 * oldest);
+  fluid_synth_all_sounds_off(Synth_.get(), 2 * oldest + 1);
   return oldest;
 }
 
@@ -390,28 +386,28 @@ void TGsDrumSynth::ApplySettings(int slot, const THitSettings& settings) {
   const int dry = 2 * slot;
   const int echo = dry + 1;
   if (before.Kit != settings.Kit) {
-    const TKit& kit = Kits_[settings.Kit];
-    fluid_synth_program_select(Synth_, dry, kit.SoundFont, DrumBank, kit.Program);
-    fluid_synth_program_select(Synth_, echo, kit.SoundFont, DrumBank, kit.Program);
+    const TKitMap::TKit& kit = Kits_.Kits[static_cast<std::size_t>(settings.Kit)];
+    fluid_synth_program_select(Synth_.get(), dry, kit.SoundFont, DrumBank, kit.Program);
+    fluid_synth_program_select(Synth_.get(), echo, kit.SoundFont, DrumBank, kit.Program);
   }
   const float coarse = static_cast<float>(p[PitchCoarse] - 64);
   const float level = static_cast<float>(p[TvaLevel]) / 127.0F;
   for (int channel : {dry, echo}) {
-    fluid_synth_set_gen(Synth_, channel, GEN_COARSETUNE, coarse);
+    fluid_synth_set_gen(Synth_.get(), channel, GEN_COARSETUNE, coarse);
     // The position is each voice's own, set as the note starts.
-    fluid_synth_set_gen(Synth_, channel, GEN_PAN, 0.0F);
+    fluid_synth_set_gen(Synth_.get(), channel, GEN_PAN, 0.0F);
   }
-  fluid_synth_set_gen(Synth_, dry, GEN_ATTENUATION, AttenuationOf(level));
-  fluid_synth_set_gen(Synth_, dry, GEN_REVERBSEND, SendOf(p[ReverbSend], ReverbSendScale));
-  fluid_synth_set_gen(Synth_, dry, GEN_CHORUSSEND, SendOf(p[ChorusSend], ChorusSendScale));
+  fluid_synth_set_gen(Synth_.get(), dry, GEN_ATTENUATION, AttenuationOf(level));
+  fluid_synth_set_gen(Synth_.get(), dry, GEN_REVERBSEND, SendOf(p[ReverbSend], ReverbSendScale));
+  fluid_synth_set_gen(Synth_.get(), dry, GEN_CHORUSSEND, SendOf(p[ChorusSend], ChorusSendScale));
   // The echo channel carries the hit scaled by its delay send, and nothing to the other effects.
   const float echoGain = level * static_cast<float>(p[DelaySend]) / 127.0F * EchoSendScale;
-  fluid_synth_set_gen(Synth_, echo, GEN_ATTENUATION, AttenuationOf(echoGain));
-  fluid_synth_set_gen(Synth_, echo, GEN_REVERBSEND, -1000.0F);
-  fluid_synth_set_gen(Synth_, echo, GEN_CHORUSSEND, -1000.0F);
+  fluid_synth_set_gen(Synth_.get(), echo, GEN_ATTENUATION, AttenuationOf(echoGain));
+  fluid_synth_set_gen(Synth_.get(), echo, GEN_REVERBSEND, -1000.0F);
+  fluid_synth_set_gen(Synth_.get(), echo, GEN_CHORUSSEND, -1000.0F);
 }
 
-int TGsDrumSynth::ActiveVoiceCount() const { return fluid_synth_get_active_voice_count(Synth_); }
+int TGsDrumSynth::ActiveVoiceCount() const { return fluid_synth_get_active_voice_count(Synth_.get()); }
 
 void TGsDrumSynth::Render(float* left, float* right, int frames) {
   const std::size_t echoFrames = EchoLineLeft_.size();
@@ -423,7 +419,7 @@ void TGsDrumSynth::Render(float* left, float* right, int frames) {
     std::fill(EchoSendRight_.begin(), EchoSendRight_.begin() + n, 0.0F);
     float* out[4] = {left, right, EchoSendLeft_.data(), EchoSendRight_.data()};
     float* effects[4] = {left, right, left, right};  // reverb and chorus mixed into the dry pair
-    fluid_synth_process(Synth_, n, 4, effects, 4, out);
+    fluid_synth_process(Synth_.get(), n, 4, effects, 4, out);
     for (int i = 0; i < n; ++i) {
       left[i] += EchoLineLeft_[EchoPosition_];
       right[i] += EchoLineRight_[EchoPosition_];

@@ -3,12 +3,14 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <vector>
 
 #include "core/drum_pattern.h"
 #include "midi/midi_sink.h"
+#include "synth/kit_map.h"
 #include "synth/sound_fonts.h"
 
 struct _fluid_hashtable_t;
@@ -53,20 +55,16 @@ class TGsDrumSynth : public IMidiSink {
   int Rate() const { return Rate_; }
 
   // The FluidSynth settings the synth was made with, for an audio driver.
-  struct _fluid_hashtable_t* Settings() const { return Settings_; }
+  struct _fluid_hashtable_t* Settings() const { return Settings_.get(); }
 
  private:
   // What an internal channel pair's generators hold; a hit reuses a pair
   // only when this is equal or the pair is silent.
   struct THitSettings {
-    int Kit = -1;  // index into Kits_
+    int Kit = -1;  // index into Kits_.Kits
     int Note = -1;
     TDrumParams Params{};  // Panpot resolved, never 0 (random)
     bool operator==(const THitSettings&) const = default;
-  };
-  struct TKit {
-    int SoundFont = 0;  // FluidSynth's id
-    int Program = 0;
   };
   struct TSlot {
     THitSettings Settings;
@@ -87,14 +85,21 @@ class TGsDrumSynth : public IMidiSink {
   void MarkBusyChannels();
   int RandomPanpot();
 
+  void PrepareChannels(int generalMidi);
+
+  struct TFluidDeleter {
+    void operator()(struct _fluid_hashtable_t* settings) const;
+    void operator()(struct _fluid_synth_t* synth) const;
+  };
+
   const int Rate_;
-  struct _fluid_hashtable_t* Settings_ = nullptr;
-  struct _fluid_synth_t* Synth_ = nullptr;
+  // The synth goes before its settings.
+  std::unique_ptr<struct _fluid_hashtable_t, TFluidDeleter> Settings_;
+  std::unique_ptr<struct _fluid_synth_t, TFluidDeleter> Synth_;
 
   mutable std::mutex MessageLock;
   // Guarded by MessageLock.
-  std::vector<TKit> Kits_;                  // the kits found in the SoundFonts
-  std::array<int, 128> KitOfProgram_{};     // program -> index into Kits_
+  TKitMap Kits_;  // the kits found in the SoundFonts
   int Program_ = 0;
   int Volume_ = 100;
   int NrpnMsb_ = -1;  // -1: no NRPN selected (none yet, or an RPN is)

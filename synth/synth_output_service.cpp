@@ -35,6 +35,10 @@ int RenderForDriver(void* data, int frames, int, float*[], int outputs, float* o
 
 }  // namespace
 
+void TSynthOutputService::TDriverDeleter::operator()(fluid_audio_driver_t* driver) const {
+  delete_fluid_audio_driver(driver);  // stops the audio thread first
+}
+
 TSynthOutputService::TSynthOutputService(std::optional<TSoundFontPaths> fonts) : Fonts_(std::move(fonts)) {}
 
 TSynthOutputService::~TSynthOutputService() { Close(); }
@@ -77,7 +81,7 @@ bool TSynthOutputService::Open(int id) {
     fluid_settings_setint(settings, "audio.jack.autoconnect", 1);
     fluid_settings_setstr(settings, "audio.pulseaudio.media-role", "music");
     if (fluid_settings_setstr(settings, "audio.driver", driver) != FLUID_OK) continue;
-    Audio_ = new_fluid_audio_driver2(settings, RenderForDriver, Synth_.get());
+    Audio_.reset(new_fluid_audio_driver2(settings, RenderForDriver, Synth_.get()));
     if (Audio_) {
       Driver_ = driver;
       return true;
@@ -88,8 +92,7 @@ bool TSynthOutputService::Open(int id) {
 }
 
 void TSynthOutputService::Close() {
-  if (Audio_) delete_fluid_audio_driver(Audio_);  // stops the audio thread first
-  Audio_ = nullptr;
+  Audio_.reset();
   Synth_.reset();
   Driver_.clear();
 }

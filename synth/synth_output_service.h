@@ -44,8 +44,12 @@ class TSynthOutputService : public IMidiOutputService {
 
  private:
   std::optional<TSoundFontPaths> Fonts_;
+  struct TDriverDeleter {
+    void operator()(struct _fluid_audio_driver_t* driver) const;
+  };
   std::unique_ptr<TGsDrumSynth> Synth_;  // while open
-  struct _fluid_audio_driver_t* Audio_ = nullptr;
+  // Declared after the synth: the driver's audio thread stops before the synth goes.
+  std::unique_ptr<struct _fluid_audio_driver_t, TDriverDeleter> Audio_;
   std::string Driver_;
 };
 

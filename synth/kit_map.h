@@ -1,0 +1,28 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <vector>
+
+namespace pulsimo {
+
+// Which SoundFont preset each GS drum-set program plays.
+struct TKitMap {
+  struct TKit {
+    int SoundFont = 0;  // the synth's id of the font
+    int Program = 0;    // the preset in the font's drum bank
+  };
+  // Kits[0] is the General MIDI font's standard kit.
+  std::vector<TKit> Kits;
+  // Program 0..127 -> index into Kits.
+  std::array<int, 128> KitOfProgram{};
+};
+
+inline constexpr int StandardKitProgram = 0;
+
+// Each program plays the General MIDI font's kit, else the GS font's, else
+// the standard kit. gs is -1 when there is no GS font. hasKit(font, program)
+// tells whether a font holds that drum-bank preset.
+TKitMap MapKits(int generalMidi, int gs, const std::function<bool(int font, int program)>& hasKit);
+
+}  // namespace pulsimo
