@@ -39,7 +39,21 @@ void TSynthOutputService::TDriverDeleter::operator()(fluid_audio_driver_t* drive
   delete_fluid_audio_driver(driver);  // stops the audio thread first
 }
 
-TSynthOutputService::TSynthOutputService(std::optional<TSoundFontPaths> fonts) : Fonts_(std::move(fonts)) {}
+TSynthOutputService::TSynthOutputService(std::optional<TSoundFontPaths> fonts, bool preload)
+    : Fonts_(std::move(fonts)) {
+  if (!preload || !Fonts_) return;
+  try {
+    Preloaded_ = std::async(std::launch::async, [fonts = *Fonts_]() -> std::unique_ptr<TGsDrumSynth> {
+      try {
+        return std::make_unique<TGsDrumSynth>(fonts);
+      } catch (const std::exception&) {
+        return nullptr;  // Open tries again and fails as it would have
+      }
+    });
+  } catch (const std::system_error&) {
+    // No thread: Open loads it.
+  }
+}
 
 TSynthOutputService::~TSynthOutputService() { Close(); }
 
@@ -65,6 +79,10 @@ bool TSynthOutputService::Open(int id) {
       rate = *serverRate;
       // Should the server go away meanwhile, the JACK library must not launch one; a user's setting stands.
       setenv("JACK_NO_START_SERVER", "1", 0);
+    }
+    if (!Synth_ && Preloaded_.valid()) {
+      Synth_ = Preloaded_.get();
+      if (Synth_ && Synth_->Rate() != rate) Synth_.reset();
     }
     if (!Synth_ || Synth_->Rate() != rate) {
       Synth_.reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,7 +29,9 @@ inline constexpr const char* SynthDeviceName = "Pulsimo Synth";
 // driver's thread renders from the synth between Open and Close.
 class TSynthOutputService : public IMidiOutputService {
  public:
-  explicit TSynthOutputService(std::optional<TSoundFontPaths> fonts = FindSoundFonts());
+  // With preload, the synth and its SoundFonts start loading at once on a
+  // thread of their own, so that the first Open waits only for what remains.
+  explicit TSynthOutputService(std::optional<TSoundFontPaths> fonts = FindSoundFonts(), bool preload = false);
   ~TSynthOutputService() override;
 
   int DeviceCount() override;
@@ -44,6 +47,8 @@ class TSynthOutputService : public IMidiOutputService {
 
  private:
   std::optional<TSoundFontPaths> Fonts_;
+  // The synth being loaded at the synth's own rate, until the first Open takes it.
+  std::future<std::unique_ptr<TGsDrumSynth>> Preloaded_;
   struct TDriverDeleter {
     void operator()(struct _fluid_audio_driver_t* driver) const;
   };

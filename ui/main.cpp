@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   TQtMessageBoxes boxes;
   app.SetBoxes(&boxes);
 
-  const auto output = MakeSystemOutputService();
+  const auto output = MakeSystemOutputService(true);
   TPreciseStepTimer timer;
   TBlockingWaits waits;
   const std::filesystem::path executable = QCoreApplication::applicationFilePath().toStdString();

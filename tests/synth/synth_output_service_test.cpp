@@ -88,18 +88,29 @@ TEST(SynthOutputService, AFileThatIsNoSoundFontFailsToOpenCleanly) {
 // Where there is no audio output (as on a build machine) the open must fail
 // fast, never hang on a server; where there is one it plays.
 TEST(SynthOutputService, OpenEitherPlaysOrFailsQuickly) {
-  TSynthOutputService service(FindSoundFonts());
-  const auto start = std::chrono::steady_clock::now();
-  const bool opened = service.Open(0);
-  const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_LT(took, std::chrono::seconds(3));
-  EXPECT_EQ(opened, !service.AudioDriver().empty());
-  service.SendLong(GsReset);
-  service.SendShort(ShortMessage(NoteOnCh10, 38, 100));
-  service.Reset();
-  service.Close();
-  EXPECT_TRUE(service.AudioDriver().empty());
-  service.SendShort(ShortMessage(NoteOnCh10, 38, 100));  // closed: nothing happens
+  // Loading ahead or not, Open behaves the same.
+  for (const bool preload : {false, true}) {
+    TSynthOutputService service(FindSoundFonts(), preload);
+    const auto start = std::chrono::steady_clock::now();
+    const bool opened = service.Open(0);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::seconds(3));
+    EXPECT_EQ(opened, !service.AudioDriver().empty());
+    service.SendLong(GsReset);
+    service.SendShort(ShortMessage(NoteOnCh10, 38, 100));
+    service.Reset();
+    service.Close();
+    EXPECT_TRUE(service.AudioDriver().empty());
+    service.SendShort(ShortMessage(NoteOnCh10, 38, 100));  // closed: nothing happens
+  }
+}
+
+// A load ahead that is never used, or of a file that is no SoundFont, leaves no trace.
+TEST(SynthOutputService, APreloadThatIsNeverUsedOrFailsLeavesNoTrace) {
+  { TSynthOutputService unused(FindSoundFonts(), true); }
+  TSynthOutputService broken(TSoundFontPaths{"/dev/null", {}}, true);
+  EXPECT_FALSE(broken.Open(0));
+  EXPECT_TRUE(broken.AudioDriver().empty());
 }
 
 }  // namespace
