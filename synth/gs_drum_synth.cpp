@@ -91,7 +91,7 @@ void TGsDrumSynth::TFluidDeleter::operator()(fluid_synth_t* synth) const { delet
 namespace {
 
 // The synth's settings: its rate, channels and voices, and effects like a GS module's.
-fluid_settings_t* MakeSettings(int rate) {
+fluid_settings_t* MakeSettings(int rate, int renderThreads) {
   fluid_settings_t* settings = new_fluid_settings();
   if (!settings) throw std::runtime_error("FluidSynth settings cannot be made");
   fluid_settings_setnum(settings, "synth.sample-rate", rate);
@@ -110,17 +110,18 @@ fluid_settings_t* MakeSettings(int rate) {
   fluid_settings_setnum(settings, "synth.chorus.level", ChorusLevel);
   // Eight hits on every step at tempo 999 just reach full scale.
   fluid_settings_setnum(settings, "synth.gain", 0.4);
+  fluid_settings_setint(settings, "synth.cpu-cores", std::max(1, renderThreads));
   return settings;
 }
 
 }  // namespace
 
-TGsDrumSynth::TGsDrumSynth(const TSoundFontPaths& fonts, int sampleRate) : Rate_(sampleRate) {
+TGsDrumSynth::TGsDrumSynth(const TSoundFontPaths& fonts, int sampleRate, int renderThreads) : Rate_(sampleRate) {
   QuietFluidSynth();
   if (!LooksLikeSoundFont(fonts.GeneralMidi))
     throw std::runtime_error("The SoundFont " + fonts.GeneralMidi.string() + " cannot be loaded");
 
-  Settings_.reset(MakeSettings(Rate_));
+  Settings_.reset(MakeSettings(Rate_, renderThreads));
   Synth_.reset(new_fluid_synth(Settings_.get()));
   if (!Synth_.get()) throw std::runtime_error("FluidSynth cannot start");
   const int generalMidi = fluid_synth_sfload(Synth_.get(), fonts.GeneralMidi.c_str(), 0);

@@ -38,8 +38,9 @@ class TGsDrumSynth : public IMidiSink {
   static constexpr int EchoDelayMs = 300;
 
   // Loads the SoundFonts; throws std::runtime_error when the General MIDI one
-  // cannot be loaded.
-  explicit TGsDrumSynth(const TSoundFontPaths& fonts, int sampleRate = SampleRate);
+  // cannot be loaded. renderThreads above 1 renders the voices on that many
+  // threads (FluidSynth's own), for offline rendering; the output is the same.
+  explicit TGsDrumSynth(const TSoundFontPaths& fonts, int sampleRate = SampleRate, int renderThreads = 1);
   ~TGsDrumSynth() override;
   TGsDrumSynth(const TGsDrumSynth&) = delete;
   TGsDrumSynth& operator=(const TGsDrumSynth&) = delete;
