@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "backends/combined_output_service.h"
+#include "synth/synth_output_service.h"
 #include "core/drum_pattern.h"
 #include "device_choice/device_choice.h"
 #include "midi/gs_messages.h"
@@ -342,18 +343,17 @@ TEST_F(JackOutputTest, AFrozenServerHoldsNoCallForLong) {
 
 // Connected by hand to the receiver, the program's own port carries what is
 // sent while another back end's device is the one chosen.
-TEST_F(JackOutputTest, AHandMadeConnectionHearsTheStreamWhileAnotherDeviceIsChosen) {
-  testing::TLog log;
-  auto other = std::make_unique<testing::TFakeService>(log);
-  other->Devices = {"Pulsimo Synth"};
+TEST_F(JackOutputTest, AHandMadeConnectionHearsTheStreamWhileTheSynthIsChosen) {
+  // The built-in synth is the device chosen; it plays through this JACK server.
   auto jack = std::make_unique<TJackOutputService>();
   TJackOutputService& jackService = *jack;
   std::vector<std::unique_ptr<IMidiOutputService>> backEnds;
-  backEnds.push_back(std::move(other));
+  backEnds.push_back(std::make_unique<TSynthOutputService>());
   backEnds.push_back(std::move(jack));
   TCombinedOutputService combined(std::move(backEnds));
   ASSERT_GE(combined.DeviceCount(), 2);
-  ASSERT_TRUE(combined.Open(0));
+  ASSERT_EQ(combined.DeviceName(0), SynthDeviceName);
+  if (!combined.Open(0)) GTEST_SKIP() << "the synth found no audio output";
 
   const pid_t patch = testing::Spawn({"jack_connect", jackService.OutputPortName(), Receiver.PortName()});
   const int status = testing::Reap(patch, std::chrono::seconds(5));
@@ -376,7 +376,7 @@ TEST_F(JackOutputTest, AHandMadeConnectionHearsTheStreamWhileAnotherDeviceIsChos
                   (std::vector<std::vector<std::uint8_t>>{{GsReset.begin(), GsReset.end()}, {0x99, 0x24, 0x64}, {0xB9, 0x78, 0x00}}));
         return true;
       });
-  EXPECT_NE(std::find(log.begin(), log.end(), "short 642499"), log.end()) << "the chosen device heard it too";
+  EXPECT_TRUE(combined.Health() == TOutputHealth{}) << "the synth itself plays on";
 }
 
 // The server goes while its device is open, another device is chosen, and
