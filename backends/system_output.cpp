@@ -9,13 +9,19 @@
 
 namespace pulsimo {
 
-std::unique_ptr<IMidiOutputService> MakeSystemOutputService(bool preloadSynth) {
+TSystemOutput MakeSystemOutput(bool preloadSynth, std::optional<TSoundFontPaths> fonts) {
   std::vector<std::unique_ptr<IMidiOutputService>> backEnds;
   // The device list follows this order: the program's own outputs first, then the system's.
-  backEnds.push_back(std::make_unique<TSynthOutputService>(FindSoundFonts(), preloadSynth));
+  auto synth = std::make_unique<TSynthOutputService>(fonts ? fonts : FindSoundFonts(), preloadSynth);
+  TSynthOutputService* synthService = synth.get();
+  backEnds.push_back(std::move(synth));
   backEnds.push_back(MakeAlsaOutputService());
   backEnds.push_back(std::make_unique<TJackOutputService>());
-  return std::make_unique<TCombinedOutputService>(std::move(backEnds));
+  return {std::make_unique<TCombinedOutputService>(std::move(backEnds)), synthService};
+}
+
+std::unique_ptr<IMidiOutputService> MakeSystemOutputService(bool preloadSynth) {
+  return MakeSystemOutput(preloadSynth, std::nullopt).Service;
 }
 
 }  // namespace pulsimo

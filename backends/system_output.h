@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "midi/midi_output_service.h"
+#include "synth/sound_fonts.h"
 
 namespace pulsimo {
 
@@ -14,5 +15,15 @@ namespace pulsimo {
 // start loading at once on a thread of their own (the window program: they
 // load while the window is built).
 std::unique_ptr<IMidiOutputService> MakeSystemOutputService(bool preloadSynth = false);
+
+class TSynthOutputService;
+
+// The same, with the synth's SoundFonts given (none: the installed ones) and
+// the synth's service at hand, for the window program's SoundFont choice.
+struct TSystemOutput {
+  std::unique_ptr<IMidiOutputService> Service;
+  TSynthOutputService* Synth = nullptr;  // owned by Service
+};
+TSystemOutput MakeSystemOutput(bool preloadSynth, std::optional<TSoundFontPaths> fonts);
 
 }  // namespace pulsimo

@@ -51,6 +51,11 @@ class TDeviceChoice {
   // when the file cannot be written; the device is closed by then.
   void CloseOutput();
 
+  // Another setting of the program's in the same file: read from the
+  // document held since start-up, and written back with it at close.
+  std::string ReadSetting(std::string_view section, std::string_view key, std::string_view fallback);
+  void WriteSetting(std::string_view section, std::string_view key, const std::string& value);
+
   // Lists the devices again, keeping the chosen one by its name; a chosen
   // device that is gone for now stays in the list, so it is remembered, and
   // choosing it then fails as a device that cannot be opened. While stopped.

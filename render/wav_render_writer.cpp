@@ -26,8 +26,8 @@ void TWavRenderWriter::Finish() {
   Wav.Finish();
 }
 
-std::unique_ptr<IRenderWriter> MakeWavRenderWriter(std::ostream& out) {
-  const auto fonts = FindSoundFonts();
+std::unique_ptr<IRenderWriter> MakeWavRenderWriter(std::ostream& out, const std::optional<TSoundFontPaths>& chosen) {
+  const auto fonts = chosen ? chosen : FindSoundFonts();
   if (!fonts) throw std::runtime_error("SoundFont が見つかりません (fluid-soundfont-gm)");
   return std::make_unique<TWavRenderWriter>(out, *fonts);
 }

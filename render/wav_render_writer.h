@@ -31,8 +31,9 @@ class TWavRenderWriter : public IRenderWriter {
   std::vector<TRecordedMessage> HeldBack;
 };
 
-// The writer with the installed SoundFonts; throws std::runtime_error when there are none.
-std::unique_ptr<IRenderWriter> MakeWavRenderWriter(std::ostream& out);
+// The writer with these SoundFonts, or the installed ones; throws
+// std::runtime_error when there are none.
+std::unique_ptr<IRenderWriter> MakeWavRenderWriter(std::ostream& out, const std::optional<TSoundFontPaths>& fonts = {});
 
 // How many bytes a WAV render of a session of sessionMs can take at most, its
 // longest tail included.

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <stdexcept>
 
 #include "core/default_drum_params.h"
@@ -73,14 +72,6 @@ float PanOf(int panpot) { return static_cast<float>(std::clamp(panpot, 1, 127) -
 float SendOf(int value, float scale) {
   // 0 must be dry even where the SoundFont gives the instrument a send of its own.
   return value <= 0 ? -1000.0F : static_cast<float>(value) / 127.0F * scale;
-}
-
-// Only a RIFF "sfbk" file goes to FluidSynth, which would otherwise try it as DLS too.
-bool LooksLikeSoundFont(const std::filesystem::path& file) {
-  char header[12] = {};
-  std::ifstream in(file, std::ios::binary);
-  return in.read(header, sizeof header) && std::string_view(header, 4) == "RIFF" &&
-         std::string_view(header + 8, 4) == "sfbk";
 }
 
 }  // namespace

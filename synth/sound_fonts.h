@@ -2,21 +2,49 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace pulsimo {
 
 // The SoundFonts the built-in synth plays: the General MIDI one holds every
-// kit but SFX; the GS one, when present, adds the SFX kit.
+// kit but SFX; the GS one, when present, adds the kits the first lacks.
 struct TSoundFontPaths {
   std::filesystem::path GeneralMidi;
-  std::filesystem::path Gs;  // empty: not installed
+  std::filesystem::path Gs;  // empty: none
 };
 
-// Where Debian's fluid-soundfont-gm and fluid-soundfont-gs install them.
-// None when no General MIDI SoundFont is there.
+// The folders SoundFonts are installed in, the user's first:
+// $XDG_DATA_HOME/sounds/sf2 (~/.local/share/sounds/sf2), then /usr/share/sounds/sf2.
+std::vector<std::filesystem::path> SoundFontFolders();
+
+// The installed SoundFonts: a General MIDI font from the first folder that
+// has one (Debian's fluid-soundfont-gm, or the default-GM.sf2 alternative),
+// else FluidSynth's configured default; a GS font (fluid-soundfont-gs) from
+// any folder is preferred for the kits the first lacks. None without a
+// General MIDI font.
 std::optional<TSoundFontPaths> FindSoundFonts();
 
-// The same search in another folder (tests).
+// The same search in one folder (tests).
 std::optional<TSoundFontPaths> FindSoundFontsIn(const std::filesystem::path& folder);
+
+// A SoundFont the user chose, which replaces the built-in choice; none, with
+// the reason, when the file is missing or is no SoundFont.
+struct TUserSoundFont {
+  std::optional<TSoundFontPaths> Fonts;
+  std::string Problem;  // CannotUseSoundFontText, when Fonts is none
+};
+TUserSoundFont UserSoundFont(const std::filesystem::path& file);
+
+// "SoundFont「<file>」を使えません: <reason>"
+std::string CannotUseSoundFontText(const std::filesystem::path& file, std::string_view reason);
+
+// Where the settings file remembers the user's SoundFont.
+inline constexpr const char* SynthSettingsSection = "synth";
+inline constexpr const char* SoundFontKey = "soundfont";
+
+// Whether a file begins as a SoundFont does (RIFF "sfbk").
+bool LooksLikeSoundFont(const std::filesystem::path& file);
 
 }  // namespace pulsimo

@@ -57,6 +57,11 @@ TSynthOutputService::TSynthOutputService(std::optional<TSoundFontPaths> fonts, b
 
 TSynthOutputService::~TSynthOutputService() { Close(); }
 
+void TSynthOutputService::UseSoundFonts(std::optional<TSoundFontPaths> fonts) {
+  if (Preloaded_.valid()) Preloaded_.get();  // loaded for the old fonts
+  Fonts_ = std::move(fonts);
+}
+
 int TSynthOutputService::DeviceCount() { return Fonts_ ? 1 : 0; }
 
 std::optional<std::string> TSynthOutputService::DeviceName(int id) {

@@ -107,7 +107,7 @@ int RunLivePlay(const TLivePlayOptions& options, std::ostream& err) {
   }
 
   // One device, named by the user: no choice to remember, no retry on another.
-  std::unique_ptr<IMidiOutputService> system = MakeSystemOutputService();
+  std::unique_ptr<IMidiOutputService> system = MakeSystemOutput(false, options.SoundFonts).Service;
   TMidiPort port(*system);
   const std::optional<TListedDevice> device = FindDevice(port, options.Device);
   if (!device || !port.Open(device->Id)) {

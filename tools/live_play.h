@@ -7,6 +7,7 @@
 #include <string>
 
 #include "midi/midi_port.h"
+#include "synth/sound_fonts.h"
 
 namespace pulsimo {
 
@@ -22,6 +23,7 @@ struct TLivePlayOptions {
   std::uint64_t Ticks = 16;      // steps to play
   int Volume = 100;              // the channel volume (pattern files hold none)
   std::filesystem::path PatternFile;
+  std::optional<TSoundFontPaths> SoundFonts;  // the built-in synth's; none: the installed ones
 };
 
 // --list-devices on the system's devices. Exit status; a failure's text goes to err.

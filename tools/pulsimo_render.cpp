@@ -3,6 +3,7 @@
 //   pulsimo-render [--ticks N] [--volume V] [--format text|mid|wav] [-o FILE] PATTERN.dat
 //   pulsimo-render --list-devices
 //   pulsimo-render --play DEVICE [--ticks N] [--volume V] PATTERN.dat
+//   --soundfont FILE: the built-in synth plays FILE in place of the installed SoundFonts
 //
 // Exit status: 0 done, 1 the pattern or the output failed, 2 bad arguments.
 
@@ -27,6 +28,7 @@
 #include "render/render_session.h"
 #include "render/text_writer.h"
 #include "render/wav_render_writer.h"
+#include "synth/sound_fonts.h"
 #include "tools/console_boxes.h"
 #include "tools/live_play.h"
 
@@ -40,21 +42,25 @@ struct TRenderArguments {
   std::optional<std::filesystem::path> Output;
   std::optional<std::filesystem::path> Pattern;
   std::optional<std::string> Play;  // --play DEVICE: live, in real time
+  std::optional<std::filesystem::path> SoundFont;  // the built-in synth's, in place of the installed ones
 };
 
 // The output formats, by the name --format takes.
 struct TFormat {
   std::string_view Name;
-  std::unique_ptr<IRenderWriter> (*Make)(std::ostream& out, std::uint32_t stepIntervalMs);
+  std::unique_ptr<IRenderWriter> (*Make)(std::ostream& out, std::uint32_t stepIntervalMs,
+                                         const std::optional<TSoundFontPaths>& fonts);
 };
 const TFormat Formats[] = {
-    {"text", [](std::ostream& out, std::uint32_t) -> std::unique_ptr<IRenderWriter> {
+    {"text", [](std::ostream& out, std::uint32_t, const std::optional<TSoundFontPaths>&) -> std::unique_ptr<IRenderWriter> {
        return std::make_unique<TTextWriter>(out);
      }},
-    {"mid", [](std::ostream& out, std::uint32_t interval) -> std::unique_ptr<IRenderWriter> {
+    {"mid", [](std::ostream& out, std::uint32_t interval, const std::optional<TSoundFontPaths>&) -> std::unique_ptr<IRenderWriter> {
        return std::make_unique<TMidiFileWriter>(out, interval);
      }},
-    {"wav", [](std::ostream& out, std::uint32_t) { return MakeWavRenderWriter(out); }},
+    {"wav", [](std::ostream& out, std::uint32_t, const std::optional<TSoundFontPaths>& fonts) {
+       return MakeWavRenderWriter(out, fonts);
+     }},
 };
 
 const TFormat* FindFormat(std::string_view name) {
@@ -97,7 +103,24 @@ const TOption Options[] = {
        a.Play = std::string(v);
        return !v.empty();
      }},
+    {"--soundfont", "FILE",
+     [](TRenderArguments& a, std::string_view v) {
+       a.SoundFont = std::filesystem::path(v);
+       return !v.empty();
+     }},
 };
+
+// The chosen SoundFont, checked; false (with its message) when it cannot be used.
+bool ChosenSoundFonts(const TRenderArguments& args, std::optional<TSoundFontPaths>& fonts) {
+  if (!args.SoundFont) return true;
+  const TUserSoundFont font = UserSoundFont(*args.SoundFont);
+  if (!font.Fonts) {
+    std::cerr << font.Problem << '\n';
+    return false;
+  }
+  fonts = font.Fonts;
+  return true;
+}
 
 std::string UsageLine() {
   std::string line = "usage: pulsimo-render";
@@ -184,7 +207,9 @@ int Render(const TRenderArguments& args) {
     else if (args.Format != "text") staging.emplace();
     std::ostream& out = file ? file->Out() : staging ? staging->Out() : std::cout;
 
-    auto writer = FindFormat(args.Format)->Make(out, *interval);
+    std::optional<TSoundFontPaths> fonts;
+    if (!ChosenSoundFonts(args, fonts)) return 1;
+    auto writer = FindFormat(args.Format)->Make(out, *interval, fonts);
     errno = 0;
     RenderSession(pattern, args.Ticks, *writer);
     out.flush();
@@ -225,9 +250,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    if (args->Play)
-      return RunLivePlay({*args->Play, static_cast<std::uint64_t>(args->Ticks), args->Volume, *args->Pattern},
+    if (args->Play) {
+      std::optional<TSoundFontPaths> fonts;
+      if (!ChosenSoundFonts(*args, fonts)) return 1;
+      return RunLivePlay({*args->Play, static_cast<std::uint64_t>(args->Ticks), args->Volume, *args->Pattern, fonts},
                          std::cerr);
+    }
     return Render(*args);
   } catch (const std::bad_alloc&) {
     std::cerr << SystemReasonText(ENOMEM) << '\n';

@@ -9,6 +9,8 @@
 #include "core/whole_number.h"
 #include "device_choice/device_choice.h"
 #include "files/pattern_file.h"
+#include "synth/sound_fonts.h"
+#include "synth/synth_output_service.h"
 #include "sequencer/transport.h"
 #include "ui/form2.h"
 #include "ui/handler_guard.h"
@@ -101,6 +103,10 @@ void TForm1::BuildMenu() {
   save->setObjectName("save");
   clear = N1->addAction("全消去(&C)");
   clear->setObjectName("clear");
+  N2 = MainMenu1->addMenu("設定(&T)");
+  N2->setObjectName("N2");
+  SoundFont = N2->addAction("SoundFont(&F)...");
+  SoundFont->setObjectName("SoundFont");
 }
 
 void TForm1::BuildControls() {
@@ -293,6 +299,7 @@ void TForm1::Bind() {
   connect(Open, &QAction::triggered, this, [this] { Handle([&] { OpenClick(); }); });
   connect(save, &QAction::triggered, this, [this] { Handle([&] { saveClick(); }); });
   connect(clear, &QAction::triggered, this, [this] { Handle([&] { clearClick(); }); });
+  connect(SoundFont, &QAction::triggered, this, [this] { Handle([&] { SoundFontClick(); }); });
 
   Subscription_ = Pattern.Subscribe([this](const TPatternChange& change) { ShowChange(change); });
   ShowAll();
@@ -395,6 +402,25 @@ void TForm1::saveClick() {
 }
 
 void TForm1::clearClick() { Pattern.Clear(); }
+
+void TForm1::SoundFontClick() {
+  const QString file = QFileDialog::getOpenFileName(this, "SoundFont", QString(), "SoundFont (*.sf2);;* (*)");
+  if (!file.isEmpty()) UseSoundFont(ToPath(file).string());
+}
+
+void TForm1::UseSoundFont(const std::string& file) {
+  const TUserSoundFont font = UserSoundFont(file);
+  if (!font.Fonts) {
+    Boxes.ShowMessage(font.Problem);
+    return;
+  }
+  if (DeviceChoice_) DeviceChoice_->WriteSetting(SynthSettingsSection, SoundFontKey, file);
+  if (!Synth_) return;
+  Synth_->UseSoundFonts(font.Fonts);
+  // The synth playing now takes it at once, through a switch to itself.
+  const bool playing = Transport_ && Transport_->Playing();
+  if (DeviceChoice_ && !playing && MIDIDev->currentText() == QString(SynthDeviceName)) DeviceChoice_->SwitchDevice();
+}
 
 void TForm1::SetDeviceChoiceEnabled(bool enabled) { MIDIDev->setEnabled(enabled); }
 

@@ -28,6 +28,7 @@ namespace pulsimo {
 class TForm2;
 class TDeviceChoice;
 class TTransport;
+class TSynthOutputService;
 
 // The main window. It shows the whole pattern but the drum parameters, and
 // binds each control to the pattern, the device choice and the transport; the
@@ -41,6 +42,7 @@ class TForm1 : public QMainWindow {
   // The device choice and the transport the window drives; set before FormCreate.
   void SetLinks(TDeviceChoice* deviceChoice, TTransport* transport);
   void SetForm2(TForm2* form2) { Form2_ = form2; }
+  void SetSynth(TSynthOutputService* synth) { Synth_ = synth; }
 
   // Creation: opens the output, binds the controls to the pattern, and makes
   // the default drum parameters ready. A failure of one step is reported and
@@ -67,6 +69,11 @@ class TForm1 : public QMainWindow {
   void OpenClick();
   void saveClick();
   void clearClick();
+  // The settings menu's SoundFont item: a file dialog, then UseSoundFont.
+  void SoundFontClick();
+  // Plays the built-in synth with this SoundFont from now on and remembers
+  // it; a file that cannot be used is reported and changes nothing.
+  void UseSoundFont(const std::string& file);
 
   // Written by the transport.
   void SetDeviceChoiceEnabled(bool enabled);
@@ -106,6 +113,8 @@ class TForm1 : public QMainWindow {
   QAction* Open = nullptr;
   QAction* save = nullptr;
   QAction* clear = nullptr;
+  QMenu* N2 = nullptr;  // settings
+  QAction* SoundFont = nullptr;
   QFileDialog* OpenDialog1 = nullptr;
   QFileDialog* SaveDialog1 = nullptr;
   QTimer* Timer1 = nullptr;  // never runs; holds the step interval
@@ -133,6 +142,7 @@ class TForm1 : public QMainWindow {
   TDeviceChoice* DeviceChoice_ = nullptr;
   TTransport* Transport_ = nullptr;
   TForm2* Form2_ = nullptr;
+  TSynthOutputService* Synth_ = nullptr;
   int Subscription_ = 0;
   bool Closed_ = false;
 };

@@ -15,12 +15,22 @@ int main(int argc, char** argv) {
   TQtMessageBoxes boxes;
   app.SetBoxes(&boxes);
 
-  const auto output = MakeSystemOutputService(true);
+  const std::filesystem::path executable = QCoreApplication::applicationFilePath().toStdString();
+  const std::filesystem::path settings = SettingsFilePath(executable);
+  // A SoundFont the user chose replaces the installed ones.
+  std::optional<TSoundFontPaths> fonts;
+  std::string fontProblem;
+  if (const std::string chosen = TSettingsFile::Load(settings).ReadString(SynthSettingsSection, SoundFontKey, "");
+      !chosen.empty()) {
+    const TUserSoundFont font = UserSoundFont(chosen);
+    fonts = font.Fonts;
+    fontProblem = font.Problem;
+  }
+  TSystemOutput output = MakeSystemOutput(true, fonts);
   TPreciseStepTimer timer;
   TBlockingWaits waits;
-  const std::filesystem::path executable = QCoreApplication::applicationFilePath().toStdString();
   {
-    TProgram program(boxes, {*output, timer, waits, SettingsFilePath(executable)});
+    TProgram program(boxes, {*output.Service, timer, waits, settings, output.Synth, fontProblem});
     program.WatchSessionEnd(app);
     program.Start();
     if (program.EndRequested()) {

@@ -15,6 +15,8 @@ TProgram::TProgram(IMessageBoxes& boxes, const TProgramServices& services)
   TransportView_ = std::make_unique<TWindowTransportView>(*Form1_);
   Transport_ = std::make_unique<TTransport>(Pattern_, *Sequencer_, services.Timer, *TransportView_, boxes);
   Form1_->SetLinks(DeviceChoice_.get(), Transport_.get());
+  Form1_->SetSynth(services.Synth);
+  SoundFontProblem_ = services.SoundFontProblem;
 }
 
 TProgram::~TProgram() {
@@ -35,6 +37,8 @@ void TProgram::Start() {
   Form2_ = std::make_unique<TForm2>(*Form1_, Boxes);
   Form1_->SetForm2(Form2_.get());
   Started_ = true;
+  // The program goes on with the installed SoundFonts.
+  if (!SoundFontProblem_.empty() && !EndRequested_) Boxes.ShowMessage(SoundFontProblem_);
 }
 
 void TProgram::WatchSessionEnd(QGuiApplication& app) {

@@ -18,6 +18,10 @@
 #include "ui/views_qt.h"
 
 namespace pulsimo {
+class TSynthOutputService;
+}
+
+namespace pulsimo {
 
 // The platform services the program runs on: the real ones in the window
 // program, fakes in tests and in the picture tool.
@@ -26,6 +30,10 @@ struct TProgramServices {
   IStepTimer& Timer;
   IWaits& Waits;
   std::filesystem::path SettingsFile;
+  // The built-in synth, for the SoundFont choice; none in tests that have no synth.
+  TSynthOutputService* Synth = nullptr;
+  // Why the SoundFont the settings name cannot be used; shown after start-up.
+  std::string SoundFontProblem;
 };
 
 // The program's parts, owned for the whole run. They come to life in start-up
@@ -70,6 +78,7 @@ class TProgram {
   std::unique_ptr<TTransport> Transport_;
   std::unique_ptr<TForm2> Form2_;
   std::unique_ptr<TSessionEnd> SessionEnd_;
+  std::string SoundFontProblem_;
   bool Started_ = false;
   bool EndRequested_ = false;
 };

@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
   TNoClock clock;
   TNoWaits waits;
   // The settings file goes nowhere: the program is never closed here.
-  TProgram program(boxes, {output, clock, waits, std::filesystem::path()});
+  TProgram program(boxes, {output, clock, waits, std::filesystem::path(), nullptr, {}});
   program.Start();
 
   // A pattern as a user would lay it out: a rock beat on three tracks.

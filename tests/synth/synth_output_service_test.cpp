@@ -48,6 +48,36 @@ TEST(SoundFonts, TheGeneralMidiFontIsNeededAndTheGsFontAddsTo) {
   EXPECT_FALSE(FindSoundFontsIn(none.Path / "missing"));
 }
 
+TEST(SoundFonts, TheUsersFolderComesFirstAndAGsFontIsFoundInAnyFolder) {
+  TTempFolder data;
+  std::filesystem::create_directories(data.Path / "sounds/sf2");
+  ::setenv("XDG_DATA_HOME", data.Path.c_str(), 1);
+  const auto folders = SoundFontFolders();
+  ::unsetenv("XDG_DATA_HOME");
+  ASSERT_EQ(folders.size(), 2U);
+  EXPECT_EQ(folders[0], data.Path / "sounds/sf2");
+  EXPECT_EQ(folders[1], "/usr/share/sounds/sf2");
+}
+
+TEST(SoundFonts, AUsersChoiceIsCheckedAndNamedWhenItCannotBeUsed) {
+  TTempFolder folder;
+  folder.Touch("good.sf2", std::string_view("RIFF\0\0\0\0sfbk", 12));
+  folder.Touch("wave.sf2", "RIFF\0\0\0\0WAVE");
+  const TUserSoundFont good = UserSoundFont(folder.Path / "good.sf2");
+  ASSERT_TRUE(good.Fonts);
+  EXPECT_EQ(good.Fonts->GeneralMidi, folder.Path / "good.sf2");
+  EXPECT_TRUE(good.Fonts->Gs.empty()) << "the user's font replaces the installed pair";
+  const struct {
+    const char* name;
+    const char* reason;
+  } bad[] = {{"missing.sf2", "ファイルがありません"}, {"wave.sf2", "SoundFont ファイルではありません"}};
+  for (const auto& b : bad) {
+    const TUserSoundFont font = UserSoundFont(folder.Path / b.name);
+    EXPECT_FALSE(font.Fonts) << b.name;
+    EXPECT_EQ(font.Problem, CannotUseSoundFontText(folder.Path / b.name, b.reason));
+  }
+}
+
 TEST(SynthOutputService, ListsOneDeviceOnlyWhenASoundFontIsFound) {
   TSynthOutputService absent(std::nullopt);
   EXPECT_EQ(absent.DeviceCount(), 0);

@@ -34,7 +34,8 @@ using testing_files::WriteBytes;
 using testing_tools::ReadSmf;
 
 const std::string Usage =
-    "usage: pulsimo-render [--ticks N] [--volume V] [--format text|mid|wav] [-o FILE] [--play DEVICE] PATTERN.dat\n"
+    "usage: pulsimo-render [--ticks N] [--volume V] [--format text|mid|wav] [-o FILE] [--play DEVICE] "
+    "[--soundfont FILE] PATTERN.dat\n"
     "       pulsimo-render --list-devices\n";
 
 struct TRun {
@@ -453,6 +454,23 @@ TEST_F(PulsimoRenderTest, MidiAndWavToStandardOutputAreWhatTheyAreInAFile) {
     EXPECT_EQ(toStdout.Status, 0) << format;
     EXPECT_EQ(toStdout.Out, ReadBytes(out)) << format;
   }
+}
+
+TEST_F(PulsimoRenderTest, TheUsersSoundFontReplacesTheInstalledOnes) {
+  const auto file = Pattern("kick.dat", KickFile());
+  const TRun missing = Run({"--soundfont", (dir / "missing.sf2").string(), "--format", "wav", file});
+  EXPECT_EQ(missing.Status, 1);
+  EXPECT_EQ(missing.Err, "SoundFont「" + (dir / "missing.sf2").string() + "」を使えません: ファイルがありません\n");
+  EXPECT_EQ(missing.Out, "");
+  WriteBytes(dir / "not.sf2", "RIFF....WAVE");
+  EXPECT_EQ(Run({"--soundfont", (dir / "not.sf2").string(), "--format", "wav", file}).Status, 1);
+
+  // The General MIDI font alone plays the standard kit as the installed pair does.
+  const std::string gm = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+  if (!std::filesystem::exists(gm)) GTEST_SKIP() << "fluid-soundfont-gm is not installed";
+  const TRun chosen = Run({"--soundfont", gm, "--format", "wav", file});
+  EXPECT_EQ(chosen.Status, 0);
+  EXPECT_EQ(chosen.Out, Run({"--format", "wav", file}).Out);
 }
 
 }  // namespace

@@ -273,6 +273,27 @@ class TProgramTest : public QObject {
     QCOMPARE(rig.Settings(), std::string("[dev]\r\nnum=1\r\ngakki=B\r\n\r\n"));
   }
 
+  void aSoundFontThatCannotBeUsedIsReportedAndAGoodOneRemembered() {
+    TRig rig({"A"});
+    Show(rig);
+    const std::filesystem::path folder = rig.SettingsFile.parent_path();
+    WriteFile(folder / "not.sf2", "RIFF....WAVE");
+    TBoxRecorder recorder;
+    rig.Form1().UseSoundFont((folder / "missing.sf2").string());
+    rig.Form1().UseSoundFont((folder / "not.sf2").string());
+    QCOMPARE(recorder.Seen.size(), 2);
+    QVERIFY(recorder.Seen[0].Text.contains("missing.sf2"));
+    QVERIFY(recorder.Seen[0].Text.contains("ファイルがありません"));
+    QVERIFY(recorder.Seen[1].Text.contains("SoundFont ファイルではありません"));
+
+    WriteFile(folder / "good.sf2", std::string("RIFF\0\0\0\0sfbk", 12));
+    rig.Form1().UseSoundFont((folder / "good.sf2").string());
+    QCOMPARE(recorder.Seen.size(), 2);
+    rig.Form1().close();
+    QVERIFY(rig.Settings().find("[synth]\r\nsoundfont=" + (folder / "good.sf2").string() + "\r\n") != std::string::npos);
+    QVERIFY(rig.Settings().find("[dev]\r\nnum=0\r\ngakki=A\r\n") != std::string::npos);
+  }
+
   void openingTheDeviceListShowsDevicesThatCameSinceStartUp() {
     TRig rig({"A", "B"}, [](TRig& r) { WriteFile(r.SettingsFile, "[dev]\r\nnum=1\r\ngakki=B\r\n"); });
     Show(rig);

@@ -71,7 +71,7 @@ TRig::TRig(std::vector<std::string> devices, const std::function<void(TRig&)>& b
   Output.Devices = std::move(devices);
   SettingsFile =
       settingsFile.empty() ? std::filesystem::path(Folder.path().toStdString()) / "pulsimo.ini" : settingsFile;
-  Program = std::make_unique<TProgram>(Boxes, TProgramServices{Output, Clock, Waits, SettingsFile});
+  Program = std::make_unique<TProgram>(Boxes, TProgramServices{Output, Clock, Waits, SettingsFile, nullptr, {}});
   if (beforeStart) beforeStart(*this);
   Program->Start();
 }
