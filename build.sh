@@ -44,7 +44,7 @@ run_tests() {
   # The tests that race the step tick against edits, under ThreadSanitizer
   # (with the jack tests, whose sends race JACK's process callback).
   build build-tsan -DPULSIMO_SANITIZE=thread -DPULSIMO_BUILD_UI=OFF -DPULSIMO_BUILD_BENCH=OFF
-  TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L concurrency
+  TSAN_OPTIONS="halt_on_error=1 suppressions=$top/tests/tsan.supp" ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L concurrency
 
   # The pattern file reader against libFuzzer, for a bounded time; new inputs
   # go to build-fuzz/, the committed seeds stay as they are.

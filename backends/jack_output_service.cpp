@@ -67,6 +67,8 @@ std::vector<std::shared_ptr<void>>& GivenUp() {
   return *kept;
 }
 
+std::atomic<int> InFlight{0};
+
 // Runs call on a thread of its own and waits for it at most bound; false
 // when it did not return in time. What call uses must outlive it: it may
 // still be running (in a frozen server's grip) long after.
@@ -77,14 +79,17 @@ bool RunBounded(std::function<void()> call, std::chrono::milliseconds bound) {
     bool Done = false;
   };
   auto done = std::make_shared<TDone>();
+  InFlight.fetch_add(1);
   try {
     std::thread([done, call = std::move(call)] {
       call();
+      InFlight.fetch_sub(1);
       std::lock_guard g(done->Lock);
       done->Done = true;
       done->Changed.notify_all();
     }).detach();
   } catch (const std::system_error&) {
+    InFlight.fetch_sub(1);
     return false;
   }
   std::unique_lock lock(done->Lock);
@@ -94,6 +99,8 @@ bool RunBounded(std::function<void()> call, std::chrono::milliseconds bound) {
 constexpr std::chrono::milliseconds Bound(TJackOutputService::ServerCallBoundMs);
 
 }  // namespace
+
+int TJackOutputService::CallsInFlight() { return InFlight.load(); }
 
 TJackOutputService::TJackOutputService(std::string clientName, std::size_t ringBytes)
     : ClientName_(std::move(clientName)), RingBytes_(ringBytes) {}

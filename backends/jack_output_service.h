@@ -68,6 +68,9 @@ class TJackOutputService : public IMidiOutputService {
 
   // How long a call that waits for the server may take before its client is given up.
   static constexpr int ServerCallBoundMs = 1000;
+  // Calls into libjack still running, given up or not (tests wait for them
+  // after a frozen server wakes, so a late one meets no later client).
+  static int CallsInFlight();
 
  private:
   struct TState;

@@ -336,7 +336,10 @@ TEST_F(JackOutputTest, AFrozenServerHoldsNoCallForLong) {
   const auto took = Clock::now() - start;
   Server.Thaw();
   // What was given up finishes with the server awake, before it is stopped.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const auto thawed = Clock::now();
+  while (TJackOutputService::CallsInFlight() > 0 && Clock::now() - thawed < std::chrono::seconds(5))
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(TJackOutputService::CallsInFlight(), 0) << "a given-up call still waits on the awake server";
   const auto bound = std::chrono::milliseconds(TJackOutputService::ServerCallBoundMs);
   EXPECT_LT(took, 2 * bound) << "close and the end";
 }

@@ -230,7 +230,7 @@ TEST_F(LivePlayJackTest, ALostServerOrReceiverEndsPlayWithinASecond) {
     else other.Kill();
     const TRun play = Finish(pid, 10s);
     const auto took = std::chrono::steady_clock::now() - lost;
-    EXPECT_EQ(play.Status, 1) << (server ? "server" : "receiver");
+    EXPECT_EQ(play.Status, 1) << (server ? "server" : "receiver") << ": " << play.Err;
     EXPECT_EQ(play.Err.substr(0, play.Err.find('\n') + 1), "ＭＩＤＩデバイスとの接続が切れました\n") << play.Err;
     EXPECT_LT(took, 1500ms) << (server ? "server" : "receiver");
   }
