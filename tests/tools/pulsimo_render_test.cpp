@@ -303,9 +303,10 @@ std::string BusyFile(const std::string& tempo = "999") {
   return text;
 }
 
-// Starts pulsimo-render with its standard streams to nowhere and the address
-// space limited to limitBytes (0: no limit); the pid.
-pid_t Start(const std::vector<std::string>& args, rlim_t limitBytes = 0) {
+// Starts pulsimo-render with standard output to nowhere, standard error to
+// errFile (empty: nowhere) and the address space limited to limitBytes (0: no
+// limit); the pid.
+pid_t Start(const std::vector<std::string>& args, const std::filesystem::path& errFile = {}, rlim_t limitBytes = 0) {
   std::vector<std::string> words = {PULSIMO_RENDER};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -316,6 +317,7 @@ pid_t Start(const std::vector<std::string>& args, rlim_t limitBytes = 0) {
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
     dup2(null, 1);
+    dup2(errFile.empty() ? null : open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
     if (limitBytes > 0) {
       const rlimit limit{limitBytes, limitBytes};
       setrlimit(RLIMIT_AS, &limit);
@@ -389,21 +391,7 @@ TEST_F(PulsimoRenderTest, OutOfMemoryIsSaidInTheProgramsWordsAndLeavesNoFile) {
   // The limit at which loading ends and rendering begins differs between
   // machines: step up until one run fails in the program itself.
   for (rlim_t mb = 30; mb <= 400 && !sawTheMessage; mb += 10) {
-    std::vector<std::string> args = {"--format", "wav", "--ticks", "50", "-o", out.string(), file};
-    std::vector<std::string> words = {PULSIMO_RENDER};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(err, 2);
-      const rlimit limit{mb << 20, mb << 20};
-      setrlimit(RLIMIT_AS, &limit);
-      execv(PULSIMO_RENDER, argv.data());
-      _exit(126);
-    }
+    const pid_t pid = Start({"--format", "wav", "--ticks", "50", "-o", out.string(), file}, errFile, mb << 20);
     const int status = Wait(pid);
     const std::string err = ReadBytes(errFile);
     if (status == 0) break;  // enough memory: nothing to see
