@@ -305,12 +305,15 @@ TEST_F(JackOutputTest, ALostServerIsSeenAtOnceAndTheDeviceOpensAgainOnceItIsBack
   EXPECT_FALSE(service.Open(index)) << "no server to join";
 
   // The server and a receiver of the same name come back: the device, known
-  // by its name, opens again and hears what is sent.
+  // by its name, opens again and hears what is sent. The old receiver goes
+  // first: a live process holding a dead client of that name would take the
+  // new one's cycles.
+  Receiver.Kill();
   ASSERT_TRUE(Server.Restart());
   testing::TRecorder again(name.substr(0, name.find(':')));
   ASSERT_TRUE(again.Running());
-  // A server just started may overrun its first cycles and lose what they
-  // carry; then the note is sent again, up to three times.
+  // A server just started may overrun its first cycles on a busy machine and
+  // lose what they carry; then the note is sent again.
   std::vector<std::vector<std::uint8_t>> got;
   for (int attempt = 1; attempt <= 3 && got.empty(); ++attempt) {
     again.Take();
@@ -320,7 +323,7 @@ TEST_F(JackOutputTest, ALostServerIsSeenAtOnceAndTheDeviceOpensAgainOnceItIsBack
     service.SendShort(0x642499);
     service.Close();
     got = Contents(again.Take());
-    if (got.empty() && again.Xruns() == xruns && service.Health().Xruns == 0) break;
+    if (got.empty() && again.Xruns() == xruns) break;  // lost without an overrun: a fault
   }
   EXPECT_EQ(got, (std::vector<std::vector<std::uint8_t>>{{0x99, 0x24, 0x64}}));
 }
