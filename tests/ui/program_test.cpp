@@ -294,6 +294,22 @@ class TProgramTest : public QObject {
     QVERIFY(rig.Settings().find("[dev]\r\nnum=0\r\ngakki=A\r\n") != std::string::npos);
   }
 
+  void aLostDeviceIsShownAndPlayOpensItAgain() {
+    TRig rig({"A", "B"});
+    Show(rig);
+    rig.Output.HealthNow.Lost = true;
+    QTRY_COMPARE(rig.Form1().StatusPanel->text(), QString("ＭＩＤＩデバイスとの接続が切れました"));
+    // Play on a lost device runs the switch to it first, then plays.
+    rig.Log.clear();
+    QTest::mouseClick(rig.Form1().BitBtn2, Qt::LeftButton);
+    const TLog opens = rig.Only("open");
+    QCOMPARE(opens.size(), 1);
+    QCOMPARE(opens[0], std::string("open 0 ok"));
+    QVERIFY(rig.Clock.Running);
+    QCOMPARE(rig.Form1().StatusPanel->text(), QString("音源切り替え完了"));
+    QTest::mouseClick(rig.Form1().BitBtn1, Qt::LeftButton);
+  }
+
   void openingTheDeviceListShowsDevicesThatCameSinceStartUp() {
     TRig rig({"A", "B"}, [](TRig& r) { WriteFile(r.SettingsFile, "[dev]\r\nnum=1\r\ngakki=B\r\n"); });
     Show(rig);

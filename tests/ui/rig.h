@@ -37,8 +37,10 @@ class TFakeOutput : public IMidiOutputService {
   void SendShort(TShortMessage word) override;
   void SendLong(std::span<const std::uint8_t> bytes) override;
   void Reset() override;
+  TOutputHealth Health() override { return HealthNow; }
 
   std::vector<TShortMessage> Sent;  // short messages that reached an open device
+  TOutputHealth HealthNow;          // what Health answers
 
  private:
   TLog& Log;
