@@ -156,20 +156,34 @@ bool TJackOutputService::Join() {
   return true;
 }
 
+// What a client counted, and the counts of the clients before it.
+TOutputHealth TJackOutputService::Counts() const {
+  TOutputHealth counts = Before_;
+  if (State_) {
+    counts.Dropped += State_->Dropped.load(std::memory_order_relaxed);
+    counts.Late += State_->Late.load(std::memory_order_relaxed);
+    counts.Xruns += State_->Xruns.load(std::memory_order_relaxed);
+  }
+  return counts;
+}
+
+// Lets go of the client, keeping what it counted.
+void TJackOutputService::Drop() {
+  Sending_.store(nullptr, std::memory_order_release);
+  Before_ = Counts();
+  State_.reset();
+  Connected_.clear();
+}
+
 // Drops the client without a word to its server, which is gone or frozen.
 void TJackOutputService::GiveUp() {
   if (Open_.exchange(false, std::memory_order_acq_rel)) LostOpen_ = true;
   if (!State_) return;
-  Sending_.store(nullptr, std::memory_order_release);
-  Before_.Dropped += State_->Dropped.load(std::memory_order_relaxed);
-  Before_.Late += State_->Late.load(std::memory_order_relaxed);
-  Before_.Xruns += State_->Xruns.load(std::memory_order_relaxed);
   {
     std::lock_guard g(GivenUpLock);
     GivenUp().push_back(State_);
   }
-  State_.reset();
-  Connected_.clear();
+  Drop();
 }
 
 void TJackOutputService::Leave() {
@@ -191,17 +205,13 @@ void TJackOutputService::Leave() {
     GiveUp();
     return;
   }
-  Before_.Dropped += state->Dropped.load(std::memory_order_relaxed);
-  Before_.Late += state->Late.load(std::memory_order_relaxed);
-  Before_.Xruns += state->Xruns.load(std::memory_order_relaxed);
-  State_.reset();
-  Connected_.clear();
+  Drop();
   Devices_.clear();
 }
 
 int TJackOutputService::DeviceCount() {
   Devices_.clear();
-  if (!List(Devices_)) Devices_.clear();
+  List(Devices_);  // without a server the listing stays empty
   return static_cast<int>(Devices_.size());
 }
 
@@ -353,12 +363,7 @@ void TJackOutputService::SendShort(TShortMessage word) {
 void TJackOutputService::SendLong(std::span<const std::uint8_t> bytes) { Push(bytes.data(), bytes.size()); }
 
 TOutputHealth TJackOutputService::Health() {
-  TOutputHealth health = Before_;
-  if (State_) {
-    health.Dropped += State_->Dropped.load(std::memory_order_relaxed);
-    health.Late += State_->Late.load(std::memory_order_relaxed);
-    health.Xruns += State_->Xruns.load(std::memory_order_relaxed);
-  }
+  TOutputHealth health = Counts();
   // An open device is lost with its server, its port or the connection to it.
   health.Lost = LostOpen_ || (Open_.load(std::memory_order_acquire) && State_ &&
                               (State_->Gone.load(std::memory_order_acquire) ||
@@ -368,11 +373,7 @@ TOutputHealth TJackOutputService::Health() {
 
 bool TJackOutputService::CarriesEverySend() const { return Sending_.load(std::memory_order_acquire) != nullptr; }
 
-std::uint64_t TJackOutputService::DroppedCount() const {
-  std::uint64_t n = Before_.Dropped;
-  if (State_) n += State_->Dropped.load(std::memory_order_relaxed);
-  return n;
-}
+std::uint64_t TJackOutputService::DroppedCount() const { return Counts().Dropped; }
 
 bool TJackOutputService::ServerGone() const { return State_ && State_->Gone.load(std::memory_order_acquire); }
 

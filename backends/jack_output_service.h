@@ -79,6 +79,8 @@ class TJackOutputService : public IMidiOutputService {
   bool List(std::vector<std::string>& devices);
   void Leave();
   void GiveUp();
+  void Drop();
+  TOutputHealth Counts() const;
   void Push(const std::uint8_t* bytes, std::size_t size);
   // Polls until done() holds; gives up when the server goes away or its
   // cycles stop coming.

@@ -154,11 +154,6 @@ std::optional<std::string> TDeviceChoice::OutputNews() {
   return std::nullopt;
 }
 
-std::string TDeviceChoice::ReadSetting(std::string_view section, std::string_view key, std::string_view fallback) {
-  if (!Settings_) Settings_ = TSettingsFile::Load(SettingsFile_);
-  return Settings_->ReadString(section, key, fallback);
-}
-
 void TDeviceChoice::WriteSetting(std::string_view section, std::string_view key, const std::string& value) {
   if (!Settings_) Settings_ = TSettingsFile::Load(SettingsFile_);
   Settings_->WriteString(section, key, value);

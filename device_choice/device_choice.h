@@ -51,9 +51,8 @@ class TDeviceChoice {
   // when the file cannot be written; the device is closed by then.
   void CloseOutput();
 
-  // Another setting of the program's in the same file: read from the
-  // document held since start-up, and written back with it at close.
-  std::string ReadSetting(std::string_view section, std::string_view key, std::string_view fallback);
+  // Another setting of the program's in the same file, written into the
+  // document held since start-up and back with it at close.
   void WriteSetting(std::string_view section, std::string_view key, const std::string& value);
 
   // Lists the devices again, keeping the chosen one by its name; a chosen

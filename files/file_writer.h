@@ -99,15 +99,12 @@ class TFileWriter {
   // Puts the new content in place.
   void Commit();
 
-  // The file that is really written: a link's target.
-  const std::filesystem::path& Target() const { return Target_; }
-
  private:
   [[noreturn]] void Fail(int error) const;
   [[noreturn]] void Fail(std::string_view reason) const;
 
   const std::filesystem::path File_;
-  std::filesystem::path Target_;
+  std::filesystem::path Target_;  // the file really written: a link's target
   bool InPlace_ = false;
   std::filesystem::path Temp_;  // beside the target, when renamed over it
   std::unique_ptr<TStagingFile> Staging_;

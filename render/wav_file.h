@@ -21,7 +21,6 @@ class TWavStreamWriter {
   TWavStreamWriter(std::ostream& out, int sampleRate);
   void Write(const float* left, const float* right, int frames);
   void Finish();
-  std::uint64_t Frames() const { return Frames_; }
 
  private:
   std::ostream& Out;

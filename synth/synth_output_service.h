@@ -45,7 +45,6 @@ class TSynthOutputService : public IMidiOutputService {
   // Plays these SoundFonts from the next Open on (none: no device). While
   // stopped, on the user-interface thread; an open synth goes on as it is.
   void UseSoundFonts(std::optional<TSoundFontPaths> fonts);
-  const std::optional<TSoundFontPaths>& SoundFonts() const { return Fonts_; }
 
   // The audio system that Open reached: "pulseaudio", "alsa" or "jack"; empty when closed.
   const std::string& AudioDriver() const { return Driver_; }

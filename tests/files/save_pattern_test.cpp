@@ -61,15 +61,12 @@ TEST_F(SavePatternTest, AFailedWriteKeepsTheOldFile) {
   const std::string old = "the user's old pattern\r\n";
   WriteBytes(file, old);
 
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit small = saved;
-  small.rlim_cur = 100;
-  const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const std::string text = FailingSave(file);
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, oldHandler);
+  std::string text;
+  {
+    const testing_files::TFileSizeLimit limit(100);
+    ASSERT_TRUE(limit.Set());
+    text = FailingSave(file);
+  }
 
   EXPECT_NE(text.find("「" + file.string() + "」を保存できません: ファイルが大きすぎます"), std::string::npos) << text;
   EXPECT_EQ(ReadBytes(file), old);

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <stdlib.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -38,6 +41,32 @@ class TScratchDir {
   }
 
   std::filesystem::path Path;
+};
+
+// While it lives, a file this process or a program it starts writes stops
+// growing at the given size, as on a full disk (SIGXFSZ ignored meanwhile).
+class TFileSizeLimit {
+ public:
+  explicit TFileSizeLimit(rlim_t bytes) : OldHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
+    if (getrlimit(RLIMIT_FSIZE, &Saved_) != 0) return;
+    rlimit small = Saved_;
+    small.rlim_cur = bytes;
+    Set_ = setrlimit(RLIMIT_FSIZE, &small) == 0;
+  }
+  ~TFileSizeLimit() {
+    if (Set_) setrlimit(RLIMIT_FSIZE, &Saved_);
+    std::signal(SIGXFSZ, OldHandler_);
+  }
+  TFileSizeLimit(const TFileSizeLimit&) = delete;
+  TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+  // Whether the limit is in force.
+  bool Set() const { return Set_; }
+
+ private:
+  void (*OldHandler_)(int);
+  rlimit Saved_{};
+  bool Set_ = false;
 };
 
 inline void WriteBytes(const std::filesystem::path& file, std::string_view bytes) {

@@ -1,5 +1,7 @@
 #include "files/settings_file.h"
 
+#include "tests/files/scratch_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -144,20 +146,16 @@ TEST_F(SettingsFileTest, AFailedWriteLeavesTheOldFileWholeAndNothingBeside) {
   doc.WriteString("dev", "gakki", std::string(4096, 'x'));
 
   // The disk "fills" after 100 bytes of the new file.
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 100;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   std::string error;
-  try {
-    doc.Save(path);
-  } catch (const std::runtime_error& e) {
-    error = e.what();
+  {
+    const testing_files::TFileSizeLimit limit(100);
+    ASSERT_TRUE(limit.Set());
+    try {
+      doc.Save(path);
+    } catch (const std::runtime_error& e) {
+      error = e.what();
+    }
   }
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, oldHandler);
 
   EXPECT_NE(error.find(path.string()), std::string::npos) << error;
   EXPECT_EQ(ReadText(path), old);

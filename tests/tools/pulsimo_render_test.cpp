@@ -29,6 +29,7 @@ namespace {
 
 using testing_files::ReadBytes;
 using testing_files::TRecordingBoxes;
+using testing_files::TFileSizeLimit;
 using testing_files::TScratchDir;
 using testing_files::WriteBytes;
 using testing_tools::ReadSmf;
@@ -268,18 +269,15 @@ TEST_F(PulsimoRenderTest, AnOutputThatCannotBeWrittenGivesStatus1) {
 
   // A write that fails half way (the file-size limit, inherited by the
   // program, stands in for a full disk): an old file is left, a new one removed.
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit small = saved;
-  small.rlim_cur = 300;
-  const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   const auto fresh = dir / "fresh.txt", old = dir / "old.txt";
   WriteBytes(old, "old");
-  const TRun toFresh = Run({"-o", fresh.string(), file});
-  const TRun toOld = Run({"-o", old.string(), file});
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, oldHandler);
+  TRun toFresh, toOld;
+  {
+    const TFileSizeLimit limit(300);
+    ASSERT_TRUE(limit.Set());
+    toFresh = Run({"-o", fresh.string(), file});
+    toOld = Run({"-o", old.string(), file});
+  }
   EXPECT_EQ(toFresh.Status, 1);
   EXPECT_EQ(toFresh.Err, "ファイル「" + fresh.string() + "」を保存できません: ファイルが大きすぎます\n");
   EXPECT_FALSE(std::filesystem::exists(fresh));
@@ -360,16 +358,13 @@ TEST_F(PulsimoRenderTest, AFailedOutputLeavesWhatWasThere) {
   // disk) leaves the old content, and no new file.
   const auto old = dir / "old.wav";
   WriteBytes(old, "old");
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit small = saved;
-  small.rlim_cur = 4000;
-  const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const TRun toOld = Run({"--format", "wav", "-o", old.string(), file});
-  const TRun toFresh = Run({"--format", "mid", "--ticks", "2000", "-o", (dir / "fresh.mid").string(), file});
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, oldHandler);
+  TRun toOld, toFresh;
+  {
+    const TFileSizeLimit limit(4000);
+    ASSERT_TRUE(limit.Set());
+    toOld = Run({"--format", "wav", "-o", old.string(), file});
+    toFresh = Run({"--format", "mid", "--ticks", "2000", "-o", (dir / "fresh.mid").string(), file});
+  }
   EXPECT_EQ(toOld.Status, 1);
   EXPECT_EQ(toOld.Err, "ファイル「" + old.string() + "」を保存できません: ファイルが大きすぎます\n");
   EXPECT_EQ(ReadBytes(old), "old");
