@@ -6,11 +6,13 @@
 
 #include <atomic>
 #include <iostream>
+#include <mutex>
 #include <streambuf>
 #include <string>
 #include <vector>
 
 #include "backends/alsa_port_name.h"
+#include "core/translation.h"
 #include "quiet/quiet_libraries.h"
 
 namespace pulsimo {
@@ -63,7 +65,9 @@ class TAlsaOutputService : public IMidiOutputService {
 
   bool Open(int id) override {
     Close();
+    Problem_ = _("the ALSA sequencer cannot be reached");
     if (!Out_ || id < 0 || id >= static_cast<int>(Ports_.size())) return false;
+    Problem_ = _("the port is no longer there");
     // Port numbers shift when ports come or go; the full name, numbers
     // included, is unique within the run.
     const std::string& wanted = Ports_[static_cast<std::size_t>(id)].FullName;
@@ -74,13 +78,18 @@ class TAlsaOutputService : public IMidiOutputService {
       Out_->openPort(i, "Pulsimo");
       if (Failed_ || !Out_->isPortOpen()) {
         Out_->closePort();
+        std::lock_guard lock(ErrorMutex_);
+        Problem_ = LastError_.empty() ? _("the ALSA sequencer refused the connection") : LastError_;
         return false;
       }
+      Problem_.clear();
       IsOpen_.store(true, std::memory_order_release);
       return true;
     }
     return false;
   }
+
+  std::string OpenProblem() const override { return Problem_; }
 
   void Close() override {
     if (!IsOpen_.exchange(false, std::memory_order_acq_rel)) return;
@@ -109,8 +118,11 @@ class TAlsaOutputService : public IMidiOutputService {
     std::string Name;  // empty when the port could not be named
   };
 
-  static void OnError(RtMidiError::Type, const std::string&, void* self) {
-    static_cast<TAlsaOutputService*>(self)->Failed_ = true;
+  static void OnError(RtMidiError::Type, const std::string& text, void* self) {
+    auto* service = static_cast<TAlsaOutputService*>(self);
+    service->Failed_ = true;
+    std::lock_guard lock(service->ErrorMutex_);
+    service->LastError_ = text;
   }
 
   bool Connect() {
@@ -147,6 +159,9 @@ class TAlsaOutputService : public IMidiOutputService {
   bool Tried_ = false;
   // Set by RtMidi's error callback, on the thread of the failing call.
   std::atomic<bool> Failed_{false};
+  std::mutex ErrorMutex_;  // guards LastError_
+  std::string LastError_;  // RtMidi's text of the last failure
+  std::string Problem_;    // why the last Open failed; user-interface thread
   // User-interface thread only.
   std::vector<TPort> Ports_;
   // Written on the user-interface thread while no tick can send; read by the sends.

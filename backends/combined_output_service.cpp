@@ -40,9 +40,14 @@ bool TCombinedOutputService::Open(int id) {
   Close();
   int local = 0;
   const int b = BackEndOf(id, local);
+  TriedBackEnd_ = b;
   if (b < 0 || !BackEnds_[static_cast<std::size_t>(b)]->Open(local)) return false;
   OpenBackEnd_.store(b, std::memory_order_release);
   return true;
+}
+
+std::string TCombinedOutputService::OpenProblem() const {
+  return TriedBackEnd_ >= 0 ? BackEnds_[static_cast<std::size_t>(TriedBackEnd_)]->OpenProblem() : std::string();
 }
 
 void TCombinedOutputService::Close() {

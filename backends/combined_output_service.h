@@ -25,6 +25,7 @@ class TCombinedOutputService : public IMidiOutputService {
   int DeviceCount() override;
   std::optional<std::string> DeviceName(int id) override;
   bool Open(int id) override;
+  std::string OpenProblem() const override;
   void Close() override;
   void SendShort(TShortMessage word) override;
   void SendLong(std::span<const std::uint8_t> bytes) override;
@@ -42,6 +43,7 @@ class TCombinedOutputService : public IMidiOutputService {
   std::vector<int> Counts_;
   // Index of the back end holding the open device, or -1.
   std::atomic<int> OpenBackEnd_{-1};
+  int TriedBackEnd_ = -1;  // of the last Open; user-interface thread
 };
 
 }  // namespace pulsimo

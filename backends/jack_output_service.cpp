@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/translation.h"
 #include "midi/send_time.h"
 #include "quiet/quiet_libraries.h"
 
@@ -246,13 +247,18 @@ std::optional<std::string> TJackOutputService::DeviceName(int id) {
 
 bool TJackOutputService::Open(int id) {
   Close();
+  Problem_ = _("the port is no longer there");
   if (id < 0 || id >= static_cast<int>(Devices_.size())) return false;
   std::string device = Devices_[static_cast<std::size_t>(id)];
   // After the server went away, join it again and find the device by its
   // name; the caller's listing stays as it is.
   if (!State_ || State_->Gone.load(std::memory_order_acquire)) {
     std::vector<std::string> now;
-    if (!List(now) || std::find(now.begin(), now.end(), device) == now.end()) return false;
+    if (!List(now)) {
+      Problem_ = _("the JACK server is not running");
+      return false;
+    }
+    if (std::find(now.begin(), now.end(), device) == now.end()) return false;
   }
   std::shared_ptr<TState> state = State_;
   auto result = std::make_shared<std::atomic<int>>(-1);
@@ -265,12 +271,15 @@ bool TJackOutputService::Open(int id) {
       Bound);
   if (!returned) {
     GiveUp();
+    Problem_ = _("the JACK server does not answer");
     return false;
   }
   if (const int r = result->load(std::memory_order_acquire); r != 0 && r != EEXIST) {
     state->Connected.store(nullptr, std::memory_order_release);
+    Problem_ = _("the JACK server refused the connection");
     return false;
   }
+  Problem_.clear();
   state->ConnectionLost.store(false, std::memory_order_release);
   LostOpen_ = false;
   Connected_ = device;

@@ -53,6 +53,7 @@ class TJackOutputService : public IMidiOutputService {
   int DeviceCount() override;
   std::optional<std::string> DeviceName(int id) override;
   bool Open(int id) override;
+  std::string OpenProblem() const override { return Problem_; }
   void Close() override;
   void SendShort(TShortMessage word) override;
   void SendLong(std::span<const std::uint8_t> bytes) override;
@@ -97,6 +98,7 @@ class TJackOutputService : public IMidiOutputService {
   // User-interface thread only.
   std::vector<std::string> Devices_;
   std::string Connected_;
+  std::string Problem_;  // why the last Open failed
   // Written on the user-interface thread; read by the sends.
   std::atomic<bool> Open_{false};
   // What earlier clients counted, so Health covers the whole run, and whether

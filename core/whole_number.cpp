@@ -1,5 +1,6 @@
 #include "core/whole_number.h"
 
+#include "core/translation.h"
 namespace pulsimo {
 
 namespace {
@@ -45,10 +46,7 @@ std::optional<std::int32_t> ParseWholeNumber(std::string_view text) {
 }
 
 std::string NotAWholeNumberText(std::string_view text) {
-  std::string s = "'";
-  s += text;
-  s += "' は整数ではありません";
-  return s;
+  return Format(_("'%1' is not a valid integer value"), {text});
 }
 
 std::optional<std::int32_t> WholeNumberIn(std::string_view text, std::int32_t low, std::int32_t high) {

@@ -16,7 +16,7 @@ std::optional<std::int32_t> ParseWholeNumber(std::string_view text);
 // A whole number by that rule that lies in low..high; none otherwise.
 std::optional<std::int32_t> WholeNumberIn(std::string_view text, std::int32_t low, std::int32_t high);
 
-// "'%s' は整数ではありません" with the text in place of %s.
+// "'<text>' is not a valid integer value", in the user's language.
 std::string NotAWholeNumberText(std::string_view text);
 
 }  // namespace pulsimo

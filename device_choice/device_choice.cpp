@@ -20,8 +20,8 @@ constexpr int AfterSwitchResetWaitMs = 200;
 }  // namespace
 
 std::string OutputTroubleText(const TOutputHealth& health) {
-  return "出力: 失われたメッセージ " + std::to_string(health.Dropped) + " 個、遅れたメッセージ " +
-         std::to_string(health.Late) + " 個、オーバーラン " + std::to_string(health.Xruns) + " 回";
+  return Format(_("Output: messages lost %1, late %2, overruns %3"),
+                {std::to_string(health.Dropped), std::to_string(health.Late), std::to_string(health.Xruns)});
 }
 
 TDeviceChoice::TDeviceChoice(TMidiPort& port, IDeviceList& deviceList, IStatusText& status, IMessageBoxes& boxes,
@@ -40,7 +40,7 @@ int TDeviceChoice::SelectedDeviceId() const {
 }
 
 void TDeviceChoice::OpenOutput() {
-  if (Port_.DeviceCount() == 0) Boxes_.ShowMessage(NoMidiSourceText);
+  if (Port_.DeviceCount() == 0) Boxes_.ShowMessage(NoMidiSourceText());
   const int deviceCount = Port_.DeviceCount();
 
   DeviceList_.Clear();
@@ -75,7 +75,7 @@ void TDeviceChoice::OpenOutput() {
     Waits_.Sleep(StartupRetryWaitMs);
     Port_.Close();
     // The next device ID, not the same device again.
-    if (!Port_.Open(SelectedDeviceId() + 1)) Boxes_.ShowMessage(CannotOpenDeviceText);
+    if (const int next = SelectedDeviceId() + 1; !Port_.Open(next)) Boxes_.ShowMessage(CannotOpenText(next));
   }
 
   Port_.SendLong(GsReset);
@@ -83,7 +83,7 @@ void TDeviceChoice::OpenOutput() {
 }
 
 void TDeviceChoice::SwitchDevice() {
-  Status_.SetText(SwitchingStatusText);
+  Status_.SetText(SwitchingStatusText());
 
   Port_.SendShort(AllSoundOff);
   Port_.Close();
@@ -92,8 +92,9 @@ void TDeviceChoice::SwitchDevice() {
   // is nothing to open.
   const int index = DeviceList_.SelectedIndex();
   bool opened = false;
+  int v = -1;
   if (index >= 0 && index < static_cast<int>(DeviceIdTable_.size())) {
-    const int v = DeviceIdTable_[static_cast<std::size_t>(index)];
+    v = DeviceIdTable_[static_cast<std::size_t>(index)];
     opened = Port_.Open(v);
     for (int retry = 0; !opened && retry < SwitchRetries; ++retry) {
       Port_.Close();
@@ -101,13 +102,22 @@ void TDeviceChoice::SwitchDevice() {
       opened = Port_.Open(v);
     }
   }
-  if (!opened) Boxes_.ShowMessage(CannotOpenDeviceText);
+  if (!opened) Boxes_.ShowMessage(v >= 0 ? CannotOpenText(v) : std::string(CannotOpenDeviceText()));
 
-  Status_.SetText(InitialisingStatusText);
+  Status_.SetText(InitialisingStatusText());
   Port_.Reset();
   Port_.SendLong(GsReset);
   Waits_.Sleep(AfterSwitchResetWaitMs);
-  Status_.SetText(SwitchedStatusText);
+  Status_.SetText(SwitchedStatusText());
+}
+
+std::string TDeviceChoice::CannotOpenText(int id) {
+  // The fixed text, then the device tried and the system's reason on a line of their own.
+  const std::optional<std::string> name = Port_.DeviceName(id);
+  if (!name) return CannotOpenDeviceText();
+  std::string problem = Port_.OpenProblem();
+  if (problem.empty()) problem = _("the system gave no reason");
+  return std::string(CannotOpenDeviceText()) + "\n" + Format(_("Device \"%1\": %2"), {*name, problem});
 }
 
 void TDeviceChoice::CloseOutput() {
@@ -148,7 +158,7 @@ std::optional<std::string> TDeviceChoice::OutputNews() {
   const TOutputHealth now = Port_.Health();
   const TOutputHealth before = Told_;
   Told_ = now;
-  if (now.Lost && !before.Lost && Port_.HoldsDevice()) return std::string(DeviceLostText);
+  if (now.Lost && !before.Lost && Port_.HoldsDevice()) return std::string(DeviceLostText());
   if (now.Dropped > before.Dropped || now.Late > before.Late || now.Xruns > before.Xruns)
     return OutputTroubleText(now);
   return std::nullopt;

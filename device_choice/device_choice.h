@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/message_boxes.h"
+#include "core/translation.h"
 #include "device_choice/device_choice_views.h"
 #include "files/settings_file.h"
 #include "midi/midi_port.h"
@@ -13,15 +14,15 @@
 namespace pulsimo {
 
 // Texts the device choice shows.
-inline constexpr const char* NoMidiSourceText = "ＭＩＤＩ音源がないのでこのソフトは利用できません";
-inline constexpr const char* CannotOpenDeviceText = "ＭＩＤＩデバイスが開けません";
-inline constexpr const char* SwitchingStatusText = "音源切り替え中";
-inline constexpr const char* InitialisingStatusText = "音源初期化中";
-inline constexpr const char* SwitchedStatusText = "音源切り替え完了";
+inline const char* NoMidiSourceText() { return _("There is no MIDI sound source, so this program cannot be used"); }
+inline const char* CannotOpenDeviceText() { return _("Cannot open the MIDI device"); }
+inline const char* SwitchingStatusText() { return _("Switching the sound source"); }
+inline const char* InitialisingStatusText() { return _("Initialising the sound source"); }
+inline const char* SwitchedStatusText() { return _("Sound source switched"); }
 
 // What an output that went away or lost messages says.
-inline constexpr const char* DeviceLostText = "ＭＩＤＩデバイスとの接続が切れました";
-// "出力: 失われたメッセージ N 個、遅れたメッセージ L 個、オーバーラン X 回"
+inline const char* DeviceLostText() { return _("The connection to the MIDI device was lost"); }
+// "Output: N messages lost, L late, X overruns", in the user's language.
 std::string OutputTroubleText(const TOutputHealth& health);
 
 // The pause after the GS Reset that follows an open, for the module to take it.
@@ -72,6 +73,8 @@ class TDeviceChoice {
 
  private:
   int SelectedDeviceId() const;
+  // The box's text when device id cannot be opened.
+  std::string CannotOpenText(int id);
 
   TMidiPort& Port_;
   IDeviceList& DeviceList_;

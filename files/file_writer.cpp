@@ -15,34 +15,34 @@
 #include <system_error>
 #include <vector>
 
+
+#include "core/translation.h"
 namespace pulsimo {
 
 namespace fs = std::filesystem;
 
 std::string CannotSaveFileText(const fs::path& file, std::string_view reason) {
-  std::string text = "ファイル「" + file.string() + "」を保存できません: ";
-  text += reason;
-  return text;
+  return Format(_("Cannot save the file \"%1\": %2"), {file.string(), reason});
 }
 
 std::string SystemReasonText(int error) {
   switch (error) {
-    case ENOENT: return "指定されたパスが見つかりません";
+    case ENOENT: return _("The path cannot be found");
     case EACCES:
-    case EPERM: return "アクセスが拒否されました";
-    case EROFS: return "読み取り専用のファイルシステムです";
-    case ENOSPC: return "ディスクに十分な空き領域がありません";
-    case EDQUOT: return "ディスククォータを超えました";
-    case EFBIG: return "ファイルが大きすぎます";
-    case EISDIR: return "フォルダーには書き込めません";
-    case ENOTDIR: return "パスの途中がフォルダーではありません";
-    case ENAMETOOLONG: return "ファイル名が長すぎます";
-    case ELOOP: return "シンボリックリンクが多すぎます";
-    case EIO: return "入出力エラーが発生しました";
-    case EBADF: return "ファイルが正しく開かれていません";
-    case ENOMEM: return "メモリが足りません";
-    case ETXTBSY: return "ファイルは使用中です";
-    case EBUSY: return "デバイスまたはファイルは使用中です";
+    case EPERM: return _("Access is denied");
+    case EROFS: return _("The file system is read-only");
+    case ENOSPC: return _("There is not enough space on the disk");
+    case EDQUOT: return _("The disk quota is exceeded");
+    case EFBIG: return _("The file is too large");
+    case EISDIR: return _("A folder cannot be written to");
+    case ENOTDIR: return _("A part of the path is not a folder");
+    case ENAMETOOLONG: return _("The file name is too long");
+    case ELOOP: return _("Too many symbolic links");
+    case EIO: return _("An input/output error occurred");
+    case EBADF: return _("The file is not open as it should be");
+    case ENOMEM: return _("Not enough memory");
+    case ETXTBSY: return _("The file is in use");
+    case EBUSY: return _("The device or the file is in use");
     default: return std::generic_category().message(error);
   }
 }
@@ -250,7 +250,7 @@ TFileWriter::TFileWriter(const fs::path& file) : File_(file) {
   struct stat old {};
   const bool exists = stat(Target_.c_str(), &old) == 0;
   if (!exists && errno != ENOENT) Fail(errno);
-  if (exists && !S_ISREG(old.st_mode)) Fail(S_ISDIR(old.st_mode) ? SystemReasonText(EISDIR) : NotARegularFileText);
+  if (exists && !S_ISREG(old.st_mode)) Fail(S_ISDIR(old.st_mode) ? SystemReasonText(EISDIR) : NotARegularFileText());
   if (exists && access(Target_.c_str(), W_OK) != 0) Fail(errno);
 
   RemoveStaleTemps(Target_);
@@ -309,7 +309,7 @@ void TFileWriter::Commit() {
     error = errno;
   } else if (!S_ISREG(st.st_mode)) {
     close(fd);
-    Fail(NotARegularFileText);
+    Fail(NotARegularFileText());
   }
   // Two writers in place one after the other, never interleaved.
   while (error == 0 && flock(fd, LOCK_EX) != 0 && errno == EINTR) {

@@ -8,18 +8,20 @@
 #include <streambuf>
 #include <vector>
 
+#include "core/translation.h"
+
 namespace pulsimo {
 
-// "ファイル「<file>」を保存できません: <reason>"
+// "Cannot save the file \"<file>\": <reason>", in the user's language.
 std::string CannotSaveFileText(const std::filesystem::path& file, std::string_view reason);
 
-// The system's reason for an errno value, in Japanese for the failures a save
-// meets; others in the system's own words.
+// The system's reason for an errno value, in the program's words for the
+// failures a save meets; others in the system's own.
 std::string SystemReasonText(int error);
 
 // The reason given for a target that is no regular file (a pipe, a device, a
 // socket, a folder): such a thing is never replaced or opened for writing.
-inline constexpr const char* NotARegularFileText = "通常のファイルではありません";
+inline const char* NotARegularFileText() { return _("Not a regular file"); }
 
 // An output buffer over a file descriptor that remembers the first failure's
 // errno, so the reason survives whatever runs between the write and the check.

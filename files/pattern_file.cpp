@@ -50,7 +50,7 @@ bool OpenPattern(TDrumPattern& pattern, const std::filesystem::path& file, IMess
   std::optional<TPatternFileContent> content;
   if (const auto bytes = ReadPatternBytes(file)) content = ReadPatternText(*bytes);
   if (!content) {
-    boxes.ShowMessage(CannotOpenFileText);
+    boxes.ShowMessage(CannotOpenFileText());
     return false;
   }
   ApplyPatternContent(pattern, *content);

@@ -5,11 +5,12 @@
 
 #include "core/drum_pattern.h"
 #include "core/message_boxes.h"
+#include "core/translation.h"
 
 namespace pulsimo {
 
 // The reader's one failure text.
-inline constexpr const char* CannotOpenFileText = "ファイルを開けません";
+inline const char* CannotOpenFileText() { return _("Cannot open the file"); }
 
 // The pattern as a pattern file holds it: nine lines, each ended by CR LF.
 // Reads the pattern without its lock: call it on the pattern's writer thread.
@@ -23,7 +24,7 @@ void SavePattern(const TDrumPattern& pattern, const std::filesystem::path& file)
 
 // Reads and checks the whole file, then applies it through the model's
 // operations (the tempo first, so a tempo listener hears of a change). On any
-// failure: boxes.ShowMessage(CannotOpenFileText), returns false, and the
+// failure: boxes.ShowMessage(CannotOpenFileText()), returns false, and the
 // pattern is exactly as it was. Leaves the volume alone. Call it on the
 // pattern's writer thread.
 bool OpenPattern(TDrumPattern& pattern, const std::filesystem::path& file, IMessageBoxes& boxes);

@@ -33,6 +33,9 @@ class IMidiOutputService {
   virtual std::optional<std::string> DeviceName(int id) = 0;
   // Opens device id; false when it cannot be opened (then nothing is open).
   virtual bool Open(int id) = 0;
+  // Why the last Open failed, in the system's words as far as it gives them;
+  // empty when it gave none.
+  virtual std::string OpenProblem() const { return {}; }
   // Closes the open device, delivering what was sent to it. Nothing open: does nothing.
   virtual void Close() = 0;
   // To the open device; nothing open: does nothing.

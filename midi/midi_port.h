@@ -37,6 +37,8 @@ class TMidiPort : public IMidiSink {
 
   // Opens device id; false when it cannot be opened, and then no device is held.
   bool Open(int id);
+  // Why the last Open failed, as the service tells it; may be empty.
+  std::string OpenProblem() const { return Service_.OpenProblem(); }
   // Closes the device held; nothing held: does nothing.
   void Close();
   // Silences every note of the device held; nothing held: does nothing.

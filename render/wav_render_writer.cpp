@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "core/translation.h"
+
 #include "midi/gs_messages.h"
 
 namespace pulsimo {
@@ -28,7 +30,7 @@ void TWavRenderWriter::Finish() {
 
 std::unique_ptr<IRenderWriter> MakeWavRenderWriter(std::ostream& out, const std::optional<TSoundFontPaths>& chosen) {
   const auto fonts = chosen ? chosen : FindSoundFonts();
-  if (!fonts) throw std::runtime_error("SoundFont が見つかりません (fluid-soundfont-gm)");
+  if (!fonts) throw std::runtime_error(_("No SoundFont was found (fluid-soundfont-gm)"));
   return std::make_unique<TWavRenderWriter>(out, *fonts);
 }
 

@@ -20,7 +20,7 @@ TTempoInterval StepIntervalForTempoText(std::string_view text) {
   const std::optional<std::int32_t> tempo = ParseWholeNumber(text);
   if (!tempo) return {std::nullopt, NotAWholeNumberText(text)};
   const std::optional<std::uint32_t> interval = StepIntervalForTempo(*tempo);
-  if (!interval) return {std::nullopt, ZeroDivisionText};
+  if (!interval) return {std::nullopt, ZeroDivisionText()};
   return {interval, {}};
 }
 

@@ -5,10 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "core/translation.h"
+
 namespace pulsimo {
 
 // The failure text of a tempo of 0 (or one whose four-fold wraps to 0).
-inline constexpr const char* ZeroDivisionText = "0 による浮動小数点数除算";
+inline const char* ZeroDivisionText() { return _("Floating point division by zero"); }
 
 // The step clock's period in milliseconds for a tempo in beats per minute: a
 // step is a sixteenth note. tempo × 4 is formed as a wrapping 32-bit signed

@@ -8,6 +8,7 @@
 
 #include "core/default_drum_params.h"
 #include "core/drum_lists.h"
+#include "core/translation.h"
 #include "midi/gs_messages.h"
 #include "quiet/quiet_libraries.h"
 #include "synth/kit_map.h"
@@ -84,7 +85,7 @@ namespace {
 // The synth's settings: its rate, channels and voices, and effects like a GS module's.
 fluid_settings_t* MakeSettings(int rate, int renderThreads) {
   fluid_settings_t* settings = new_fluid_settings();
-  if (!settings) throw std::runtime_error("FluidSynth settings cannot be made");
+  if (!settings) throw std::runtime_error(_("FluidSynth's settings cannot be made"));
   fluid_settings_setnum(settings, "synth.sample-rate", rate);
   fluid_settings_setint(settings, "synth.midi-channels", ChannelCount);
   fluid_settings_setint(settings, "synth.polyphony", MaxPolyphony);
@@ -110,14 +111,14 @@ fluid_settings_t* MakeSettings(int rate, int renderThreads) {
 TGsDrumSynth::TGsDrumSynth(const TSoundFontPaths& fonts, int sampleRate, int renderThreads) : Rate_(sampleRate) {
   QuietFluidSynth();
   if (!LooksLikeSoundFont(fonts.GeneralMidi))
-    throw std::runtime_error("The SoundFont " + fonts.GeneralMidi.string() + " cannot be loaded");
+    throw std::runtime_error(Format(_("The SoundFont \"%1\" cannot be loaded"), {fonts.GeneralMidi.string()}));
 
   Settings_.reset(MakeSettings(Rate_, renderThreads));
   Synth_.reset(new_fluid_synth(Settings_.get()));
-  if (!Synth_.get()) throw std::runtime_error("FluidSynth cannot start");
+  if (!Synth_.get()) throw std::runtime_error(_("FluidSynth cannot start"));
   const int generalMidi = fluid_synth_sfload(Synth_.get(), fonts.GeneralMidi.c_str(), 0);
   if (generalMidi == FLUID_FAILED)
-    throw std::runtime_error("The SoundFont " + fonts.GeneralMidi.string() + " cannot be loaded");
+    throw std::runtime_error(Format(_("The SoundFont \"%1\" cannot be loaded"), {fonts.GeneralMidi.string()}));
   const int gs = fonts.Gs.empty() || !LooksLikeSoundFont(fonts.Gs)
                      ? FLUID_FAILED
                      : fluid_synth_sfload(Synth_.get(), fonts.Gs.c_str(), 0);

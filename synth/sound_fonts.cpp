@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "quiet/quiet_libraries.h"
+#include "core/translation.h"
 
 namespace pulsimo {
 
@@ -84,13 +85,13 @@ bool LooksLikeSoundFont(const std::filesystem::path& file) {
 }
 
 std::string CannotUseSoundFontText(const std::filesystem::path& file, std::string_view reason) {
-  return "SoundFont「" + file.string() + "」を使えません: " + std::string(reason);
+  return Format(_("Cannot use the SoundFont \"%1\": %2"), {file.string(), reason});
 }
 
 TUserSoundFont UserSoundFont(const std::filesystem::path& file) {
   std::error_code error;
-  if (!std::filesystem::exists(file, error)) return {std::nullopt, CannotUseSoundFontText(file, "ファイルがありません")};
-  if (!LooksLikeSoundFont(file)) return {std::nullopt, CannotUseSoundFontText(file, "SoundFont ファイルではありません")};
+  if (!std::filesystem::exists(file, error)) return {std::nullopt, CannotUseSoundFontText(file, _("The file does not exist"))};
+  if (!LooksLikeSoundFont(file)) return {std::nullopt, CannotUseSoundFontText(file, _("Not a SoundFont file"))};
   return {TSoundFontPaths{file, {}}, {}};
 }
 

@@ -37,7 +37,7 @@ struct TUserSoundFont {
 };
 TUserSoundFont UserSoundFont(const std::filesystem::path& file);
 
-// "SoundFont「<file>」を使えません: <reason>"
+// "Cannot use the SoundFont \"<file>\": <reason>", in the user's language.
 std::string CannotUseSoundFontText(const std::filesystem::path& file, std::string_view reason);
 
 // Where the settings file remembers the user's SoundFont.

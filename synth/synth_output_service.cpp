@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/translation.h"
 #include "quiet/quiet_libraries.h"
 #include "synth/gs_drum_synth.h"
 
@@ -71,7 +72,9 @@ std::optional<std::string> TSynthOutputService::DeviceName(int id) {
 
 bool TSynthOutputService::Open(int id) {
   Close();
+  Problem_ = _("no SoundFont is installed");
   if (id != 0 || !Fonts_) return false;
+  Problem_ = _("no audio output could be started (PulseAudio, ALSA or JACK)");
   QuietAlsa();
   QuietJack();
   static constexpr std::array<const char*, 3> Drivers = {"pulseaudio", "alsa", "jack"};
@@ -93,7 +96,8 @@ bool TSynthOutputService::Open(int id) {
       Synth_.reset();
       try {
         Synth_ = std::make_unique<TGsDrumSynth>(*Fonts_, rate);
-      } catch (const std::exception&) {
+      } catch (const std::exception& e) {
+        Problem_ = e.what();
         return false;
       }
     }
@@ -107,6 +111,7 @@ bool TSynthOutputService::Open(int id) {
     Audio_.reset(new_fluid_audio_driver2(settings, RenderForDriver, Synth_.get()));
     if (Audio_) {
       Driver_ = driver;
+      Problem_.clear();
       return true;
     }
   }

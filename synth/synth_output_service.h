@@ -37,6 +37,7 @@ class TSynthOutputService : public IMidiOutputService {
   int DeviceCount() override;
   std::optional<std::string> DeviceName(int id) override;
   bool Open(int id) override;
+  std::string OpenProblem() const override { return Problem_; }
   void Close() override;
   void SendShort(TShortMessage word) override;
   void SendLong(std::span<const std::uint8_t> bytes) override;
@@ -60,6 +61,7 @@ class TSynthOutputService : public IMidiOutputService {
   // Declared after the synth: the driver's audio thread stops before the synth goes.
   std::unique_ptr<struct _fluid_audio_driver_t, TDriverDeleter> Audio_;
   std::string Driver_;
+  std::string Problem_;  // why the last Open failed
 };
 
 }  // namespace pulsimo

@@ -102,7 +102,7 @@ int RunLivePlay(const TLivePlayOptions& options, std::ostream& err) {
   // As the offline rendering: a tempo that gives no step clock is a file that cannot be played.
   const std::optional<std::uint32_t> interval = PatternStepInterval(pattern);
   if (!interval || *interval > MaxStepIntervalMs) {
-    boxes.ShowMessage(CannotOpenFileText);
+    boxes.ShowMessage(CannotOpenFileText());
     return 1;
   }
 
@@ -111,7 +111,7 @@ int RunLivePlay(const TLivePlayOptions& options, std::ostream& err) {
   TMidiPort port(*system);
   const std::optional<TListedDevice> device = FindDevice(port, options.Device);
   if (!device || !port.Open(device->Id)) {
-    boxes.ShowMessage(CannotOpenDeviceText);
+    boxes.ShowMessage(CannotOpenDeviceText());
     return 1;
   }
   port.SendLong(GsReset);
@@ -132,7 +132,7 @@ int RunLivePlay(const TLivePlayOptions& options, std::ostream& err) {
         const int signal = sigtimedwait(&stopSignals, nullptr, &poll);
         if (signal > 0) exitStatus = 128 + signal;
         if (port.Health().Lost) {
-          boxes.ShowMessage(DeviceLostText);
+          boxes.ShowMessage(DeviceLostText());
           exitStatus = 1;
         }
       }

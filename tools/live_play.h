@@ -33,12 +33,12 @@ int RunListDevices(std::ostream& out, std::ostream& err);
 // steps in real time on the step clock at the file's tempo, stops, sends All
 // Sound Off and closes. SIGINT, SIGTERM, SIGHUP and SIGQUIT end playback the
 // same way early (exit status 128 + the signal). A device that goes away
-// (its server or its port) ends playback with DeviceLostText, exit status 1.
+// (its server or its port) ends playback with DeviceLostText(), exit status 1.
 // Messages the output dropped, placed late or lost in an overrun are told at
 // the end (OutputTroubleText); a dropped message or an overrun gives exit
-// status 1. A device that cannot be opened: CannotOpenDeviceText on err, exit
+// status 1. A device that cannot be opened: CannotOpenDeviceText() on err, exit
 // status 1. A pattern that cannot be read, or whose tempo gives no step clock:
-// CannotOpenFileText, exit status 1. Blocks the stop signals in the calling
+// CannotOpenFileText(), exit status 1. Blocks the stop signals in the calling
 // thread: call it before any other thread starts.
 int RunLivePlay(const TLivePlayOptions& options, std::ostream& err);
 

@@ -1,12 +1,9 @@
-// pulsimo-render: a pattern file to the MIDI stream the program would play.
-//
-//   pulsimo-render [--ticks N] [--volume V] [--format text|mid|wav] [-o FILE] PATTERN.dat
-//   pulsimo-render --list-devices
-//   pulsimo-render --play DEVICE [--ticks N] [--volume V] PATTERN.dat
-//   --soundfont FILE: the built-in synth plays FILE in place of the installed SoundFonts
+// pulsimo-render: a pattern file to the MIDI stream the program would play,
+// as text, a MIDI file or a WAV file, or played live; --help tells the options.
 //
 // Exit status: 0 done, 1 the pattern or the output failed, 2 bad arguments.
 
+#include <getopt.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +18,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/translation.h"
+#include "core/version_text.h"
 #include "core/whole_number.h"
 #include "files/pattern_file.h"
 #include "files/file_writer.h"
@@ -69,47 +68,6 @@ const TFormat* FindFormat(std::string_view name) {
   return nullptr;
 }
 
-// The options, each with the word the usage line shows for its value.
-struct TOption {
-  std::string_view Name;
-  std::string_view Value;  // empty: the option takes no value
-  bool (*Set)(TRenderArguments& args, std::string_view value);  // false: a bad value
-};
-const TOption Options[] = {
-    {"--ticks", "N",
-     [](TRenderArguments& a, std::string_view v) {
-       const auto n = WholeNumberIn(v, 0, 100000);
-       if (n) a.Ticks = *n;
-       return n.has_value();
-     }},
-    {"--volume", "V",
-     [](TRenderArguments& a, std::string_view v) {
-       const auto n = WholeNumberIn(v, 0, 127);
-       if (n) a.Volume = *n;
-       return n.has_value();
-     }},
-    {"--format", "",  // the value word is the list of formats
-     [](TRenderArguments& a, std::string_view v) {
-       a.Format = v;
-       return FindFormat(v) != nullptr;
-     }},
-    {"-o", "FILE",
-     [](TRenderArguments& a, std::string_view v) {
-       a.Output = std::filesystem::path(v);
-       return !v.empty();
-     }},
-    {"--play", "DEVICE",
-     [](TRenderArguments& a, std::string_view v) {
-       a.Play = std::string(v);
-       return !v.empty();
-     }},
-    {"--soundfont", "FILE",
-     [](TRenderArguments& a, std::string_view v) {
-       a.SoundFont = std::filesystem::path(v);
-       return !v.empty();
-     }},
-};
-
 // The chosen SoundFont, checked; false (with its message) when it cannot be used.
 bool ChosenSoundFonts(const TRenderArguments& args, std::optional<TSoundFontPaths>& fonts) {
   if (!args.SoundFont) return true;
@@ -122,50 +80,143 @@ bool ChosenSoundFonts(const TRenderArguments& args, std::optional<TSoundFontPath
   return true;
 }
 
-std::string UsageLine() {
-  std::string line = "usage: pulsimo-render";
-  for (const TOption& o : Options) {
-    std::string value(o.Value);
-    if (o.Name == "--format")
-      for (const TFormat& f : Formats) value += (value.empty() ? "" : "|") + std::string(f.Name);
-    line += " [" + std::string(o.Name) + (value.empty() ? "" : " " + value) + "]";
-  }
-  return line + " PATTERN.dat\n       pulsimo-render --list-devices";
+constexpr const char* Program = "pulsimo-render";
+
+// A refusal of the command line: its text, shown with the usage, exit status 2.
+struct TBadArguments {
+  std::string Text;
+};
+
+// The options getopt_long takes; the short ones beside them.
+enum TOptionCode : int { Ticks = 1000, Volume, FormatOption, Play, SoundFontOption, ListDevices };
+const option LongOptions[] = {
+    {"ticks", required_argument, nullptr, Ticks},
+    {"volume", required_argument, nullptr, Volume},
+    {"format", required_argument, nullptr, FormatOption},
+    {"output", required_argument, nullptr, 'o'},
+    {"play", required_argument, nullptr, Play},
+    {"soundfont", required_argument, nullptr, SoundFontOption},
+    {"list-devices", no_argument, nullptr, ListDevices},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+constexpr const char* ShortOptions = ":o:hV";
+
+std::string FormatNames() {
+  std::string names;
+  for (const TFormat& f : Formats) names += (names.empty() ? "" : "|") + std::string(f.Name);
+  return names;
 }
 
-// None on bad arguments.
-std::optional<TRenderArguments> ParseArguments(int argc, char** argv) {
-  TRenderArguments args;
-  bool optionsEnd = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view word = argv[i];
-    if (!optionsEnd && word == "--") {
-      optionsEnd = true;
-      continue;
-    }
-    if (optionsEnd || word.empty() || word[0] != '-' || word == "-") {
-      if (args.Pattern) return std::nullopt;  // one pattern only
-      args.Pattern = std::filesystem::path(word);
-      continue;
-    }
-    const TOption* option = nullptr;
-    for (const TOption& o : Options)
-      if (o.Name == word) option = &o;
-    if (!option || i + 1 >= argc || !option->Set(args, argv[i + 1])) return std::nullopt;
-    ++i;
-  }
-  if (!args.Pattern) return std::nullopt;
-  if (args.Play && args.Output) return std::nullopt;  // live playback writes no file
-  return args;
+std::string UsageText() {
+  return Format(_("Usage: %1 [OPTION...] PATTERN.dat\n"
+                  "       %1 --play=DEVICE [OPTION...] PATTERN.dat\n"
+                  "       %1 --list-devices\n"),
+                {Program});
 }
 
-constexpr const char* WavTooLongText = "WAV ファイルの上限 (4 GiB) を超えます";
-constexpr const char* SameAsPatternText = "読み込むパターンファイルと同じファイルです";
+std::string HelpText() {
+  return UsageText() + "\n" +
+         _("Renders a Pulsimo drum pattern (.dat) to the MIDI stream the program plays: as text, as a\n"
+           "standard MIDI file or as audio from the built-in synth; or plays it live on a device.\n") +
+         "\n" +
+         Format(_("  --format=FORMAT     %1: text, one message a line (the default),\n"
+                  "                      a standard MIDI file, or a 16-bit stereo WAV file\n"
+                  "  -o, --output=FILE   write to FILE in place of standard output; FILE is\n"
+                  "                      replaced only once the whole output is done\n"
+                  "  --ticks=N           steps to play, 0 to 100000 (default 16, one bar)\n"
+                  "  --volume=V          the channel volume, 0 to 127 (default 100)\n"
+                  "  --soundfont=FILE    the built-in synth plays FILE in place of the\n"
+                  "                      installed SoundFonts\n"
+                  "  --play=DEVICE       plays live on DEVICE, a name or a number that\n"
+                  "                      --list-devices shows\n"
+                  "  --list-devices      lists the output devices, a number and a name a line\n"
+                  "  -h, --help          shows this help\n"
+                  "  -V, --version       shows the version\n"),
+                {FormatNames()}) +
+         "\n" + _("Exit status: 0 done, 1 the pattern or the output failed, 2 bad arguments.\n");
+}
+
+std::string BadValueText(std::string_view option, std::string_view value, std::string_view wanted) {
+  return Format(_("%1: the value '%2' of --%3 is not %4"), {Program, value, option, wanted});
+}
+
+std::int32_t NumberIn(std::string_view option, const char* value, std::int32_t low, std::int32_t high) {
+  const auto n = WholeNumberIn(value, low, high);
+  if (!n)
+    throw TBadArguments{BadValueText(option, value, Format(_("a whole number from %1 to %2"),
+                                                           {std::to_string(low), std::to_string(high)}))};
+  return *n;
+}
+
+std::string NonEmpty(std::string_view option, const char* value) {
+  if (!*value) throw TBadArguments{BadValueText(option, value, _("a name"))};
+  return value;
+}
+
+// What the command line asks for.
+struct TCommand {
+  enum { Run, Help, Version, List } What = Run;
+  TRenderArguments Args;
+};
+
+// Throws TBadArguments.
+TCommand ParseArguments(int argc, char** argv) {
+  TCommand command;
+  TRenderArguments& args = command.Args;
+  bool list = false;
+  opterr = 0;  // the messages are the program's own, in the user's language
+  optind = 1;
+  for (;;) {
+    const int code = getopt_long(argc, argv, ShortOptions, LongOptions, nullptr);
+    if (code == -1) break;
+    switch (code) {
+      case Ticks: args.Ticks = NumberIn("ticks", optarg, 0, 100000); break;
+      case Volume: args.Volume = NumberIn("volume", optarg, 0, 127); break;
+      case FormatOption:
+        if (!FindFormat(optarg)) throw TBadArguments{BadValueText("format", optarg, FormatNames())};
+        args.Format = optarg;
+        break;
+      case 'o': args.Output = std::filesystem::path(NonEmpty("output", optarg)); break;
+      case Play: args.Play = NonEmpty("play", optarg); break;
+      case SoundFontOption: args.SoundFont = std::filesystem::path(NonEmpty("soundfont", optarg)); break;
+      case ListDevices: list = true; break;
+      case 'h': command.What = TCommand::Help; return command;
+      case 'V': command.What = TCommand::Version; return command;
+      case ':':
+        // getopt_long has stepped past the option that lacks its value.
+        throw TBadArguments{Format(_("%1: the option '%2' needs a value"), {Program, argv[optind - 1]})};
+      default: {
+        // The word as given, "--name=value" cut at its value; a short one alone.
+        std::string word = optopt ? std::string("-") + char(optopt) : std::string(argv[optind - 1]);
+        if (const std::size_t eq = word.find('='); eq != std::string::npos) word.erase(eq);
+        throw TBadArguments{Format(_("%1: unknown option '%2'"), {Program, word})};
+      }
+    }
+  }
+  const int patterns = argc - optind;
+  if (list) {
+    if (patterns > 0 || args.Play || args.Output)
+      throw TBadArguments{Format(_("%1: --list-devices takes nothing else"), {Program})};
+    command.What = TCommand::List;
+    return command;
+  }
+  if (patterns == 0) throw TBadArguments{Format(_("%1: no pattern file is given"), {Program})};
+  if (patterns > 1) throw TBadArguments{Format(_("%1: one pattern file only"), {Program})};
+  args.Pattern = std::filesystem::path(argv[optind]);
+  if (args.Play && args.Output)
+    throw TBadArguments{Format(_("%1: --play writes no file; leave out --output"), {Program})};
+  return command;
+}
+
+const char* WavTooLongText() { return _("It goes beyond the limit of a WAV file (4 GiB)"); }
+const char* SameAsPatternText() { return _("It is the pattern file being read"); }
 
 // What a failed output says: the file's save failure, or standard output's.
 std::string OutputFailureText(const TRenderArguments& args, std::string_view reason) {
   if (args.Output) return CannotSaveFileText(*args.Output, reason);
-  return "標準出力に書き込めません: " + std::string(reason);
+  return Format(_("Cannot write to standard output: %1"), {reason});
 }
 
 // Whether two paths name one file, links followed.
@@ -181,18 +232,18 @@ int Render(const TRenderArguments& args) {
   if (!OpenPattern(pattern, *args.Pattern, boxes)) return 1;
   const auto interval = PatternStepInterval(pattern);
   if (!interval) {
-    boxes.ShowMessage(CannotOpenFileText);
+    boxes.ShowMessage(CannotOpenFileText());
     return 1;
   }
 
   // A WAV file's sizes are 32-bit: a render that could pass them is refused before it starts.
   const std::uint64_t sessionMs = static_cast<std::uint64_t>(args.Ticks) * *interval;
   if (args.Format == "wav" && MaxWavRenderBytes(sessionMs) > 0xFFFFFFFFULL) {
-    boxes.ShowMessage(OutputFailureText(args, WavTooLongText));
+    boxes.ShowMessage(OutputFailureText(args, WavTooLongText()));
     return 1;
   }
   if (args.Output && SameFile(*args.Output, *args.Pattern)) {
-    boxes.ShowMessage(OutputFailureText(args, SameAsPatternText));
+    boxes.ShowMessage(OutputFailureText(args, SameAsPatternText()));
     return 1;
   }
 
@@ -239,24 +290,29 @@ int Render(const TRenderArguments& args) {
 int main(int argc, char** argv) {
   using namespace pulsimo;
   std::ios::sync_with_stdio(false);
-  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
-    std::cout << UsageLine() << '\n';
-    return 0;
-  }
-  if (argc == 2 && std::string_view(argv[1]) == "--list-devices") return RunListDevices(std::cout, std::cerr);
-  const auto args = ParseArguments(argc, argv);
-  if (!args) {
-    std::cerr << UsageLine() << '\n';
+  UseTranslations(ProgramShareFolder() / "locale");
+  TCommand command;
+  try {
+    command = ParseArguments(argc, argv);
+  } catch (const TBadArguments& bad) {
+    std::cerr << bad.Text << '\n' << UsageText();
     return 2;
   }
+  switch (command.What) {
+    case TCommand::Help: std::cout << HelpText(); return std::cout.flush() ? 0 : 1;
+    case TCommand::Version: std::cout << VersionText(Program); return std::cout.flush() ? 0 : 1;
+    case TCommand::List: return RunListDevices(std::cout, std::cerr);
+    case TCommand::Run: break;
+  }
+  const TRenderArguments& args = command.Args;
   try {
-    if (args->Play) {
+    if (args.Play) {
       std::optional<TSoundFontPaths> fonts;
-      if (!ChosenSoundFonts(*args, fonts)) return 1;
-      return RunLivePlay({*args->Play, static_cast<std::uint64_t>(args->Ticks), args->Volume, *args->Pattern, fonts},
+      if (!ChosenSoundFonts(args, fonts)) return 1;
+      return RunLivePlay({*args.Play, static_cast<std::uint64_t>(args.Ticks), args.Volume, *args.Pattern, fonts},
                          std::cerr);
     }
-    return Render(*args);
+    return Render(args);
   } catch (const std::bad_alloc&) {
     std::cerr << SystemReasonText(ENOMEM) << '\n';
     return 1;

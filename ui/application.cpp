@@ -1,15 +1,26 @@
 #include "ui/application.h"
 
+#include <QSettings>
 #include <QStyle>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <QStyleFactory>
 
+#include "core/translation.h"
 #include "ui/message_boxes_qt.h"
 
 namespace pulsimo {
 
+namespace {
+// Set once the application object has its platform: a fatal message before
+// that means no display could be reached.
+std::atomic<bool> PlatformReady{false};
+}  // namespace
+
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(ApplicationTitle);
+  PlatformReady.store(true);
   setDesktopFileName(QStringLiteral("io.github.pulsimo.Pulsimo"));
   SetUpLook(*this);
 }
@@ -27,7 +38,16 @@ void SilenceQtMessages() {
   // Only a fatal one (no display to open, say) is printed, since the program
   // ends on it and the user must learn why.
   qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type == QtFatalMsg) std::fprintf(stderr, "pulsimo: %s\n", qPrintable(text));
+    if (type != QtFatalMsg) return;
+    if (!PlatformReady.load()) {
+      // One line and status 1, where Qt would abort with advice that does not apply.
+      const char* display = std::getenv("WAYLAND_DISPLAY");
+      if (!display || !*display) display = std::getenv("DISPLAY");
+      std::fprintf(stderr, "pulsimo: %s\n",
+                   Format(_("Cannot connect to the display \"%1\""), {display ? display : ""}).c_str());
+      std::_Exit(1);
+    }
+    std::fprintf(stderr, "pulsimo: %s\n", qPrintable(text));
   });
 }
 
@@ -37,6 +57,12 @@ QFont ProgramFont() {
   font.setStyleHint(QFont::SansSerif);
   font.setPixelSize(11);
   return font;
+}
+
+void KeepQtSettingsBeside(const std::filesystem::path& settingsFile) {
+  const QString folder = QString::fromStdString(settingsFile.parent_path().string());
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
 }
 
 void SetUpLook(QApplication& app) {

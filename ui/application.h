@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <filesystem>
 
 #include "core/message_boxes.h"
 
@@ -31,6 +32,10 @@ QFont ProgramFont();
 // one that ends it. Call before the application object exists, which already
 // talks while it starts.
 void SilenceQtMessages();
+
+// Qt keeps its file dialogs' state in user settings of its own; they go into
+// the folder of the program's settings file, not into the user's config folder.
+void KeepQtSettingsBeside(const std::filesystem::path& settingsFile);
 
 // Style, palette and font the windows are drawn with, on screen and in tests.
 void SetUpLook(QApplication& app);

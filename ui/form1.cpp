@@ -95,17 +95,17 @@ void TForm1::SetLinks(TDeviceChoice* deviceChoice, TTransport* transport) {
 void TForm1::BuildMenu() {
   MainMenu1 = menuBar();
   MainMenu1->setObjectName("MainMenu1");
-  N1 = MainMenu1->addMenu("ファイル(&F)");
+  N1 = MainMenu1->addMenu(tr("&File"));
   N1->setObjectName("N1");
-  Open = N1->addAction("開く(&O)");
+  Open = N1->addAction(tr("&Open..."));
   Open->setObjectName("Open");
-  save = N1->addAction("保存(&S)");
+  save = N1->addAction(tr("&Save..."));
   save->setObjectName("save");
-  clear = N1->addAction("全消去(&C)");
+  clear = N1->addAction(tr("&Clear all"));
   clear->setObjectName("clear");
-  N2 = MainMenu1->addMenu("設定(&T)");
+  N2 = MainMenu1->addMenu(tr("Se&ttings"));
   N2->setObjectName("N2");
-  SoundFont = N2->addAction("SoundFont(&F)...");
+  SoundFont = N2->addAction(tr("Sound&Font..."));
   SoundFont->setObjectName("SoundFont");
 }
 
@@ -117,10 +117,10 @@ void TForm1::BuildControls() {
   Client->setMinimumSize(1, 1);
   setCentralWidget(Client);
 
-  Label1 = Caption("Mute", 19, 21, Qt::white, Client, "Label1");
-  Label2 = Caption("Drum Instrument", 65, 21, Qt::white, Client, "Label2");
-  Label3 = Caption("Velocity", 219, 21, Qt::white, Client, "Label3");
-  Label9 = Caption("N R P N", 721, 21, Qt::white, Client, "Label9");
+  Label1 = Caption(tr("Mute"), 19, 21, Qt::white, Client, "Label1");
+  Label2 = Caption(tr("Drum Instrument"), 65, 21, Qt::white, Client, "Label2");
+  Label3 = Caption(tr("Velocity"), 219, 21, Qt::white, Client, "Label3");
+  Label9 = Caption(tr("N R P N"), 721, 21, Qt::white, Client, "Label9");
 
   for (int t = 0; t < TrackCount; ++t) {
     TFrameBox* frame = GroupBox[t] = new TFrameBox(QString(), Client);
@@ -159,7 +159,7 @@ void TForm1::BuildControls() {
     NrpnButton[t]->setGeometry(696, 16, 70, 22);
   }
 
-  Label6 = ClickCaption("Tempo", 27, 459, Client, "Label6");
+  Label6 = ClickCaption(tr("Tempo"), 27, 459, Client, "Label6");
   Edit9 = ReadOnlyEdit("120", Client, "Edit9");
   Edit9->setGeometry(65, 459, 41, 21);
   UpDown9 = new TUpDown(1, 999, 120, Client);
@@ -169,7 +169,7 @@ void TForm1::BuildControls() {
   // Black on the black window: the step interval is there but does not show.
   Label8 = Caption(QString(), 143, 459, Qt::black, Client, "Label8");
 
-  Label7 = Caption("Drum Set", 14, 491, Qt::white, Client, "Label7");
+  Label7 = Caption(tr("Drum Set"), 14, 491, Qt::white, Client, "Label7");
   DrumSet = DropDownList(Client, "DrumSet");
   DrumSet->setPalette(ControlPalette());
   for (std::string_view entry : KitEntries)
@@ -177,7 +177,7 @@ void TForm1::BuildControls() {
   DrumSet->setCurrentIndex(0);
   DrumSet->setGeometry(64, 488, 169, 21);
 
-  GroupBox9 = new TFrameBox(" Play ", Client);
+  GroupBox9 = new TFrameBox(tr(" Play "), Client);
   GroupBox9->setObjectName("GroupBox9");
   GroupBox9->setPalette(CaptionPalette(Qt::white));
   GroupBox9->setGeometry(251, 445, 182, 60);
@@ -188,12 +188,12 @@ void TForm1::BuildControls() {
   BitBtn2->setObjectName("BitBtn2");
   BitBtn2->setGeometry(100, 19, 38, 25);
 
-  Label5 = ClickCaption("Volume", 487, 459, Client, "Label5");
+  Label5 = ClickCaption(tr("Volume"), 487, 459, Client, "Label5");
   Volume = new TTrackBar(0, 127, 100, Client);
   Volume->setObjectName("Volume");
   Volume->setGeometry(527, 460, 179, 45);
 
-  Label4 = Caption("MIDI Device", 398, 8, Qt::white, Client, "Label4");
+  Label4 = Caption(tr("MIDI Device"), 398, 8, Qt::white, Client, "Label4");
   MIDIDev = DropDownList(Client, "MIDIDev");
   MIDIDev->setPalette(ControlPalette());
   MIDIDev->setGeometry(472, 8, 209, 21);
@@ -215,7 +215,7 @@ void TForm1::BuildControls() {
 void TForm1::BuildDialogs() {
   // Qt's own dialogs on every desktop: a desktop's native open dialog would
   // refuse a name that does not exist.
-  const QString filter = "データファイル (*.dat)";
+  const QString filter = tr("Data files (*.dat)");
   OpenDialog1 = new QFileDialog(this);
   OpenDialog1->setObjectName("OpenDialog1");
   OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
@@ -393,8 +393,10 @@ void TForm1::Label6Click() { Pattern.SetTempo("120"); }
 
 void TForm1::OpenClick() {
   if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty()) return;
-  OpenPattern(Pattern, ToPath(OpenDialog1->selectedFiles().first()), Boxes);
+  OpenFile(ToPath(OpenDialog1->selectedFiles().first()));
 }
+
+void TForm1::OpenFile(const std::filesystem::path& file) { OpenPattern(Pattern, file, Boxes); }
 
 void TForm1::saveClick() {
   if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty()) return;
@@ -404,7 +406,7 @@ void TForm1::saveClick() {
 void TForm1::clearClick() { Pattern.Clear(); }
 
 void TForm1::SoundFontClick() {
-  const QString file = QFileDialog::getOpenFileName(this, "SoundFont", QString(), "SoundFont (*.sf2);;* (*)");
+  const QString file = QFileDialog::getOpenFileName(this, tr("SoundFont"), QString(), tr("SoundFont files (*.sf2);;All files (*)"));
   if (!file.isEmpty()) UseSoundFont(ToPath(file).string());
 }
 

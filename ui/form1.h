@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "core/drum_pattern.h"
@@ -67,6 +68,8 @@ class TForm1 : public QMainWindow {
   void Label5Click();
   void Label6Click();
   void OpenClick();
+  // Opens a pattern file as Open does once its dialog gave the file.
+  void OpenFile(const std::filesystem::path& file);
   void saveClick();
   void clearClick();
   // The settings menu's SoundFont item: a file dialog, then UseSoundFont.

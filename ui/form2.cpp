@@ -20,12 +20,12 @@ struct TRow {
 };
 
 constexpr std::array<TRow, DrumParamCount> Rows = {{
-    {"Drum Instrument Pitch Course", 24, 24, 16},
-    {"Drum Instrument TVA Level", 24, 64, 56},
-    {"Drum Instrument Panpot", 24, 104, 96},
-    {"Drum Instrument Reverb Send Level", 24, 144, 136},
-    {"Drum Instrument Chorus Send Level", 25, 184, 176},
-    {"Drum Instrument Delay Send Level", 24, 224, 216},
+    {QT_TRANSLATE_NOOP("pulsimo::TForm2", "Drum Instrument Pitch Course"), 24, 24, 16},
+    {QT_TRANSLATE_NOOP("pulsimo::TForm2", "Drum Instrument TVA Level"), 24, 64, 56},
+    {QT_TRANSLATE_NOOP("pulsimo::TForm2", "Drum Instrument Panpot"), 24, 104, 96},
+    {QT_TRANSLATE_NOOP("pulsimo::TForm2", "Drum Instrument Reverb Send Level"), 24, 144, 136},
+    {QT_TRANSLATE_NOOP("pulsimo::TForm2", "Drum Instrument Chorus Send Level"), 25, 184, 176},
+    {QT_TRANSLATE_NOOP("pulsimo::TForm2", "Drum Instrument Delay Send Level"), 24, 224, 216},
 }};
 
 // What the dialog shows before its creation handler fills it.
@@ -35,7 +35,7 @@ constexpr std::array<const char*, DrumParamCount> DesignTexts = {"64", "127", "6
 
 TForm2::TForm2(TForm1& form1, IMessageBoxes& boxes) : QDialog(&form1), Form1(form1), Boxes(boxes) {
   setObjectName("Form2");
-  setWindowTitle("NRPN");
+  setWindowTitle(tr("NRPN"));
   setModal(true);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                  Qt::WindowCloseButtonHint);
@@ -46,7 +46,7 @@ TForm2::TForm2(TForm1& form1, IMessageBoxes& boxes) : QDialog(&form1), Form1(for
 
   for (int i = 0; i < DrumParamCount; ++i) {
     const TRow& row = Rows[i];
-    Label[i] = new QLabel(row.Caption, this);
+    Label[i] = new QLabel(tr(row.Caption), this);
     Label[i]->setObjectName(QString("Label%1").arg(i + 1));
     Label[i]->setPalette(CaptionPalette(Qt::white));
     Label[i]->move(row.CaptionX, row.CaptionY);
@@ -67,10 +67,10 @@ TForm2::TForm2(TForm1& form1, IMessageBoxes& boxes) : QDialog(&form1), Form1(for
     connect(UpDown[i], &TUpDown::Stepped, this, [edit](int value) { edit->setText(QString::number(value)); });
   }
 
-  Button1 = new QPushButton("OK", this);
+  Button1 = new QPushButton(tr("OK"), this);
   Button1->setObjectName("Button1");
   Button1->setGeometry(128, 272, 81, 25);
-  Button2 = new QPushButton("Chancel", this);
+  Button2 = new QPushButton(tr("Chancel"), this);
   Button2->setObjectName("Button2");
   Button2->setGeometry(232, 272, 81, 25);
   // Neither is the default or the cancel button: Enter and Escape press neither.

@@ -1,22 +1,34 @@
 #include <QCoreApplication>
+#include <QTimer>
 
 #include "backends/system_output.h"
+#include "core/translation.h"
 #include "files/settings_file.h"
 #include "sequencer/precise_step_timer.h"
 #include "ui/application.h"
+#include "ui/command_line.h"
+#include "ui/handler_guard.h"
 #include "ui/message_boxes_qt.h"
 #include "ui/program.h"
 #include "ui/views_qt.h"
+#include "ui/window_translations.h"
 
 int main(int argc, char** argv) {
   using namespace pulsimo;
   SilenceQtMessages();
+  const std::filesystem::path share = ProgramShareFolder();
+  UseTranslations(share / "locale");
+  const TCommandLine line = ReadCommandLine(argc, argv);
+  if (line.ExitStatus) return *line.ExitStatus;
+
   TApplication app(argc, argv);
+  TWindowTranslations translations(app, share);
   TQtMessageBoxes boxes;
   app.SetBoxes(&boxes);
 
   const std::filesystem::path executable = QCoreApplication::applicationFilePath().toStdString();
   const std::filesystem::path settings = SettingsFilePath(executable);
+  KeepQtSettingsBeside(settings);
   // A SoundFont the user chose replaces the installed ones.
   std::optional<TSoundFontPaths> fonts;
   std::string fontProblem;
@@ -37,6 +49,11 @@ int main(int argc, char** argv) {
       program.Form1().FormClose();
     } else {
       program.Form1().show();
+      // A file named on the command line opens once the window is up, as Open opens one.
+      if (line.Pattern)
+        QTimer::singleShot(0, &program.Form1(), [&] {
+          RunHandler(boxes, [&] { program.Form1().OpenFile(*line.Pattern); });
+        });
       app.exec();
     }
   }

@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
   pattern.SetVelocity(2, "80");
   pattern.SetMuted(3, true);
   pattern.SetStep(3, 15, true);
-  form1.StatusPanel->setText("音源切り替え完了");
+  form1.StatusPanel->setText(SwitchedStatusText());
 
   const QDir dir(QString::fromLocal8Bit(argv[1]));
   form1.show();

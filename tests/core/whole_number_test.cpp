@@ -28,7 +28,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"- 5", std::nullopt}, Case{"\t5", std::nullopt}, Case{"$-5", std::nullopt},
                     Case{"1e3", std::nullopt}, Case{"$1g", std::nullopt}));
 
-TEST(WholeNumberText, NamesTheText) { EXPECT_EQ(NotAWholeNumberText("abc"), "'abc' は整数ではありません"); }
+TEST(WholeNumberText, NamesTheText) { EXPECT_EQ(NotAWholeNumberText("abc"), "'abc' is not a valid integer value"); }
 
 }  // namespace
 }  // namespace pulsimo

@@ -20,8 +20,8 @@ using testing::TFakeStatus;
 using testing::TFakeWaits;
 using testing::TLog;
 
-const std::string NoSource = std::string("message ") + NoMidiSourceText;
-const std::string CannotOpen = std::string("message ") + CannotOpenDeviceText;
+const std::string NoSource = std::string("message ") + NoMidiSourceText();
+const std::string CannotOpen = std::string("message ") + CannotOpenDeviceText();
 
 std::string ReadText(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -168,8 +168,11 @@ TEST_F(DeviceChoiceTest, StartupRetriesTheNextDeviceIdOnce) {
 TEST_F(DeviceChoiceTest, StartupWhereNoDeviceOpens) {
   Service.Devices = {"A", "B"};
   Service.Unopenable = {0, 1};
+  Service.Problem = "no audio output could be started";
   Choice.OpenOutput();
-  EXPECT_EQ(Take(), (TLog{"open 0 fails", "sleep 100", "open 1 fails", CannotOpen, "sleep 100"}));
+  // The box names the device tried last and the system's reason on a line of their own.
+  EXPECT_EQ(Take(), (TLog{"open 0 fails", "sleep 100", "open 1 fails",
+                          CannotOpen + "\nDevice \"B\": no audio output could be started", "sleep 100"}));
   EXPECT_FALSE(Port.HoldsDevice());
   Port.SendShort(0x642499);
   EXPECT_TRUE(Take().empty());
@@ -267,20 +270,20 @@ TEST_P(MidiPortSwitchTest, RetriesTheSameDeviceThenResets) {
   List.Select(1);
   Choice.SwitchDevice();
 
-  TLog expected = {std::string("status ") + SwitchingStatusText, "short 78B9", "close"};
+  TLog expected = {std::string("status ") + SwitchingStatusText(), "short 78B9", "close"};
   const int attempts = opensAt > 0 ? opensAt : 8;
   for (int a = 1; a <= attempts; ++a) {
     if (a > 1) expected.push_back("sleep 500");
     expected.push_back(a == opensAt ? "open 1 ok" : "open 1 fails");
   }
-  if (opensAt == 0) expected.push_back(CannotOpen);
-  expected.push_back(std::string("status ") + InitialisingStatusText);
+  if (opensAt == 0) expected.push_back(CannotOpen + "\nDevice \"B\": the system gave no reason");
+  expected.push_back(std::string("status ") + InitialisingStatusText());
   if (opensAt > 0) {
     expected.push_back("reset");
     expected.push_back("GS Reset");
   }
   expected.push_back("sleep 200");
-  expected.push_back(std::string("status ") + SwitchedStatusText);
+  expected.push_back(std::string("status ") + SwitchedStatusText());
   EXPECT_EQ(Take(), expected);
   EXPECT_EQ(Port.HoldsDevice(), opensAt > 0);
 }
@@ -360,11 +363,11 @@ TEST_F(DeviceChoiceTest, OutputNewsTellsALostDeviceAndLostMessagesOnce) {
 
   Service.HealthNow.Lost = true;
   EXPECT_TRUE(Choice.DeviceLost());
-  EXPECT_EQ(Choice.OutputNews(), std::string(DeviceLostText));
+  EXPECT_EQ(Choice.OutputNews(), std::string(DeviceLostText()));
   EXPECT_EQ(Choice.OutputNews(), std::nullopt);
 
   Service.HealthNow = {false, 3, 1, 2};
-  EXPECT_EQ(Choice.OutputNews(), "出力: 失われたメッセージ 3 個、遅れたメッセージ 1 個、オーバーラン 2 回");
+  EXPECT_EQ(Choice.OutputNews(), "Output: messages lost 3, late 1, overruns 2");
   EXPECT_EQ(Choice.OutputNews(), std::nullopt);
 }
 

@@ -129,7 +129,7 @@ TEST(FileWriter, ALinkLoopIsRefusedWithTheSystemsReason) {
   std::filesystem::create_symlink("b.dat", dir / "a.dat");
   std::filesystem::create_symlink("a.dat", dir / "b.dat");
   const std::string text = FailingReplace(dir / "a.dat");
-  EXPECT_EQ(text, CannotSaveFileText(dir / "a.dat", "シンボリックリンクが多すぎます"));
+  EXPECT_EQ(text, CannotSaveFileText(dir / "a.dat", "Too many symbolic links"));
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "a.dat"));
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "b.dat"));
   EXPECT_EQ(dir.Names().size(), 2U);
@@ -145,12 +145,12 @@ TEST(FileWriter, WhatIsNoRegularFileIsRefusedAndKept) {
     mode_t type;
     const char* reason;
   } cases[] = {
-      {"pipe", [](const auto& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, S_IFIFO, NotARegularFileText},
+      {"pipe", [](const auto& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, S_IFIFO, NotARegularFileText()},
       {"device",
        [](const auto& p) {
          if (mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) GTEST_SKIP() << "no mknod here";
        },
-       S_IFCHR, NotARegularFileText},
+       S_IFCHR, NotARegularFileText()},
       {"socket",
        [](const auto& p) {
          const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -160,8 +160,8 @@ TEST(FileWriter, WhatIsNoRegularFileIsRefusedAndKept) {
          ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
          close(fd);
        },
-       S_IFSOCK, NotARegularFileText},
-      {"folder", [](const auto& p) { std::filesystem::create_directory(p); }, S_IFDIR, "フォルダーには書き込めません"},
+       S_IFSOCK, NotARegularFileText()},
+      {"folder", [](const auto& p) { std::filesystem::create_directory(p); }, S_IFDIR, "A folder cannot be written to"},
   };
   for (const auto& c : cases) {
     const auto target = dir / c.name;
@@ -230,12 +230,12 @@ TEST(FileWriter, AFullDisk) {
     }
     return std::string("no failure");
   };
-  EXPECT_EQ(failure(single), CannotSaveFileText(single, "ディスクに十分な空き領域がありません"));
+  EXPECT_EQ(failure(single), CannotSaveFileText(single, "There is not enough space on the disk"));
   EXPECT_EQ(ReadBytes(single), old);
-  EXPECT_EQ(failure(disk / "fresh.dat"), CannotSaveFileText(disk / "fresh.dat", "ディスクに十分な空き領域がありません"));
+  EXPECT_EQ(failure(disk / "fresh.dat"), CannotSaveFileText(disk / "fresh.dat", "There is not enough space on the disk"));
   EXPECT_FALSE(std::filesystem::exists(disk / "fresh.dat"));
   // In place it can grow only into what is free; the reason comes with it.
-  EXPECT_EQ(failure(file), CannotSaveFileText(file, "ディスクに十分な空き領域がありません"));
+  EXPECT_EQ(failure(file), CannotSaveFileText(file, "There is not enough space on the disk"));
   umount2(disk.c_str(), MNT_DETACH);
 }
 

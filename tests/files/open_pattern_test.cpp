@@ -91,7 +91,7 @@ class OpenPatternTest : public testing::Test {
 
   // A refused file: the message once, and the pattern exactly as it was.
   void ExpectRefused(const std::string& what) {
-    EXPECT_EQ(boxes.Messages, Fields{"ファイルを開けません"}) << what;
+    EXPECT_EQ(boxes.Messages, Fields{"Cannot open the file"}) << what;
     EXPECT_EQ(FormatPattern(pattern), before) << what;
     EXPECT_EQ(pattern.Volume(), 33) << what;
     EXPECT_TRUE(changes.empty()) << what;

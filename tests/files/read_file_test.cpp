@@ -51,7 +51,7 @@ TEST(ReadRegularFile, PatternsAndSettingsFromWhatIsNoRegularFile) {
     TRecordingBoxes boxes;
     EXPECT_FALSE(OpenPattern(pattern, path, boxes)) << path;
     EXPECT_EQ(pattern.Tempo(), "77");
-    EXPECT_EQ(boxes.Messages, std::vector<std::string>{CannotOpenFileText}) << path;
+    EXPECT_EQ(boxes.Messages, std::vector<std::string>{CannotOpenFileText()}) << path;
     EXPECT_EQ(TSettingsFile::Load(path).ReadString("dev", "gakki", "none"), "none") << path;
   }
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "nothing waited";

@@ -50,7 +50,7 @@ TEST_F(SavePatternTest, ReplacesALongerFileWholly) {
 TEST_F(SavePatternTest, IntoAMissingDirectoryNamesTheFileAndTheReason) {
   const auto target = dir / "no such folder" / "song.dat";
   const std::string text = FailingSave(target);
-  EXPECT_EQ(text, "ファイル「" + target.string() + "」を保存できません: 指定されたパスが見つかりません");
+  EXPECT_EQ(text, "Cannot save the file \"" + target.string() + "\": The path cannot be found");
   EXPECT_EQ(ErrorReportText(text), text + ".");
   EXPECT_EQ(dir.Names(), Names{});
 }
@@ -68,7 +68,7 @@ TEST_F(SavePatternTest, AFailedWriteKeepsTheOldFile) {
     text = FailingSave(file);
   }
 
-  EXPECT_NE(text.find("「" + file.string() + "」を保存できません: ファイルが大きすぎます"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"" + file.string() + "\": The file is too large"), std::string::npos) << text;
   EXPECT_EQ(ReadBytes(file), old);
   EXPECT_EQ(dir.Names(), Names{"song.dat"});
 }
@@ -100,7 +100,7 @@ TEST_F(SavePatternTest, AReadOnlyFileIsNotReplaced) {
   if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
   WriteBytes(file, "old");
   ASSERT_EQ(chmod(file.c_str(), 0444), 0);
-  EXPECT_NE(FailingSave(file).find("アクセスが拒否されました"), std::string::npos);
+  EXPECT_NE(FailingSave(file).find("Access is denied"), std::string::npos);
   EXPECT_EQ(ReadBytes(file), "old");
 }
 

@@ -39,6 +39,8 @@ class TFakeService : public IMidiOutputService {
   // Devices whose every open fails; OpenScript can fail others by attempt (0 = first).
   std::set<int> Unopenable;
   std::function<bool(int id, int attempt)> OpenScript;
+  // What OpenProblem answers.
+  std::string Problem;
 
   int DeviceCount() override {
     if (!Counts.empty()) {
@@ -60,6 +62,7 @@ class TFakeService : public IMidiOutputService {
     IsOpen_ = ok;
     return ok;
   }
+  std::string OpenProblem() const override { return Problem; }
   void Close() override {
     Log_.push_back("close");
     IsOpen_ = false;

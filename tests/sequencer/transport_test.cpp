@@ -237,15 +237,15 @@ TEST_P(TransportFailureTest, IsReportedAndLeavesEverythingAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, TransportFailureTest,
-                         testing::Values(TFailureCase{"abc", "'abc' は整数ではありません"},
-                                         TFailureCase{"", "'' は整数ではありません"},
-                                         TFailureCase{"12x", "'12x' は整数ではありません"},
-                                         TFailureCase{"2147483648", "'2147483648' は整数ではありません"},
-                                         TFailureCase{"0", "0 による浮動小数点数除算"},
-                                         TFailureCase{"-0", "0 による浮動小数点数除算"},
+                         testing::Values(TFailureCase{"abc", "'abc' is not a valid integer value"},
+                                         TFailureCase{"", "'' is not a valid integer value"},
+                                         TFailureCase{"12x", "'12x' is not a valid integer value"},
+                                         TFailureCase{"2147483648", "'2147483648' is not a valid integer value"},
+                                         TFailureCase{"0", "Floating point division by zero"},
+                                         TFailureCase{"-0", "Floating point division by zero"},
                                          // tempo × 4 wraps to 0 in 32 bits
-                                         TFailureCase{"1073741824", "0 による浮動小数点数除算"},
-                                         TFailureCase{"-2147483648", "0 による浮動小数点数除算"}),
+                                         TFailureCase{"1073741824", "Floating point division by zero"},
+                                         TFailureCase{"-2147483648", "Floating point division by zero"}),
                          TempoName<TFailureCase>);
 
 TEST_F(TransportTest, AnIntervalNoClockTakesIsShownAsRunningUntilStop) {

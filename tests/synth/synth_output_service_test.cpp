@@ -70,7 +70,7 @@ TEST(SoundFonts, AUsersChoiceIsCheckedAndNamedWhenItCannotBeUsed) {
   const struct {
     const char* name;
     const char* reason;
-  } bad[] = {{"missing.sf2", "ファイルがありません"}, {"wave.sf2", "SoundFont ファイルではありません"}};
+  } bad[] = {{"missing.sf2", "The file does not exist"}, {"wave.sf2", "Not a SoundFont file"}};
   for (const auto& b : bad) {
     const TUserSoundFont font = UserSoundFont(folder.Path / b.name);
     EXPECT_FALSE(font.Fonts) << b.name;

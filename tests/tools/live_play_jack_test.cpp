@@ -159,7 +159,7 @@ TEST_F(LivePlayJackTest, PlaysExactlyTheRenderedStreamOneStepEvery720Frames) {
   for (int attempt = 1; attempt <= 3; ++attempt) {
     const TRun play = Run({"--play", index, "--ticks", "40", "--volume", "90", File()});
     ASSERT_EQ(play.Out, "");
-    if (play.Status == 1 && play.Err.rfind("出力: ", 0) == 0) {
+    if (play.Status == 1 && play.Err.rfind("Output: ", 0) == 0) {
       // The program saw the server overrun a cycle and said so.
       failure = "attempt " + std::to_string(attempt) + ": " + play.Err;
       Receiver.Take();
@@ -205,7 +205,7 @@ TEST_F(LivePlayJackTest, EveryStopSignalStopsWithAllSoundOffAfterWholeSteps) {
     std::vector<testing::TReceivedEvent> all = received;
     const auto rest = Receiver.Take();
     all.insert(all.end(), rest.begin(), rest.end());
-    if (play.Err.rfind("出力: ", 0) == 0) continue;  // an overrun on a busy machine: the stream may lack a step
+    if (play.Err.rfind("Output: ", 0) == 0) continue;  // an overrun on a busy machine: the stream may lack a step
     EXPECT_EQ(play.Err, "") << strsignal(signal);
 
     // Whole steps, then All Sound Off, then nothing: the stream of that many steps.
@@ -231,7 +231,7 @@ TEST_F(LivePlayJackTest, ALostServerOrReceiverEndsPlayWithinASecond) {
     const TRun play = Finish(pid, 10s);
     const auto took = std::chrono::steady_clock::now() - lost;
     EXPECT_EQ(play.Status, 1) << (server ? "server" : "receiver") << ": " << play.Err;
-    EXPECT_EQ(play.Err.substr(0, play.Err.find('\n') + 1), "ＭＩＤＩデバイスとの接続が切れました\n") << play.Err;
+    EXPECT_EQ(play.Err.substr(0, play.Err.find('\n') + 1), "The connection to the MIDI device was lost\n") << play.Err;
     EXPECT_LT(took, 1500ms) << (server ? "server" : "receiver");
   }
 }
@@ -256,7 +256,7 @@ TEST_F(LivePlayJackTest, AFrozenServerDoesNotHoldTheStop) {
 TEST_F(LivePlayJackTest, ADeviceThatCannotBeOpenedIsReportedWithStatus1) {
   const TRun play = Run({"--play", "no-such-client:in", "--ticks", "4", File()});
   EXPECT_EQ(play.Status, 1);
-  EXPECT_EQ(play.Err, "ＭＩＤＩデバイスが開けません\n");
+  EXPECT_EQ(play.Err, "Cannot open the MIDI device\n");
   EXPECT_EQ(Receiver.Take().size(), 0u);
 }
 

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/version.h"
 #include "files/pattern_file.h"
 #include "midi/gs_messages.h"
 #include "midi/recording_sink.h"
@@ -35,8 +36,8 @@ using testing_files::WriteBytes;
 using testing_tools::ReadSmf;
 
 const std::string Usage =
-    "usage: pulsimo-render [--ticks N] [--volume V] [--format text|mid|wav] [-o FILE] [--play DEVICE] "
-    "[--soundfont FILE] PATTERN.dat\n"
+    "Usage: pulsimo-render [OPTION...] PATTERN.dat\n"
+    "       pulsimo-render --play=DEVICE [OPTION...] PATTERN.dat\n"
     "       pulsimo-render --list-devices\n";
 
 struct TRun {
@@ -55,7 +56,9 @@ const std::string EmptyTrack = "false,-1,100" + Falses16 + ",0,0,0,0,0,0\r\n";
 class PulsimoRenderTest : public testing::Test {
  protected:
   // Standard output goes to a new file, or to an existing outFile (a device).
-  TRun Run(const std::vector<std::string>& args, std::filesystem::path outFile = {}) {
+  // The program runs in the C locale unless locale gives its variables.
+  TRun Run(const std::vector<std::string>& args, std::filesystem::path outFile = {},
+           const std::vector<std::string>& locale = {}) {
     const int outFlags = outFile.empty() ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY;
     if (outFile.empty()) outFile = dir / "stdout";
     const auto errFile = dir / "stderr";
@@ -68,9 +71,17 @@ class PulsimoRenderTest : public testing::Test {
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
+    std::vector<std::string> variables = locale;
+    for (char** e = environ; *e; ++e) {
+      const std::string_view v = *e;
+      if (!v.starts_with("LANG") && !v.starts_with("LC_") && !v.starts_with("LOCPATH=")) variables.emplace_back(v);
+    }
+    std::vector<char*> envp;
+    for (auto& v : variables) envp.push_back(v.data());
+    envp.push_back(nullptr);
     pid_t pid = 0;
     TRun run;
-    if (posix_spawn(&pid, PULSIMO_RENDER, &actions, nullptr, argv.data(), environ) != 0) {
+    if (posix_spawn(&pid, PULSIMO_RENDER, &actions, nullptr, argv.data(), envp.data()) != 0) {
       ADD_FAILURE() << "cannot start " << PULSIMO_RENDER;
       return run;
     }
@@ -196,43 +207,82 @@ TEST_F(PulsimoRenderTest, TheMidiFileHoldsTheSameStream) {
   EXPECT_EQ(Run({"--ticks", "20", "--format", "mid", file}).Out, bytes);
 }
 
-TEST_F(PulsimoRenderTest, BadArgumentsGiveTheUsageAndStatus2) {
+TEST_F(PulsimoRenderTest, BadArgumentsAreNamedWithTheUsageAndStatus2) {
   const auto file = Pattern("kick.dat", KickFile());
-  const std::vector<std::vector<std::string>> cases = {
-      {},
-      {"--ticks"},
-      {"--ticks", "-1", file},
-      {"--ticks", "100001", file},
-      {"--ticks", "ten", file},
-      {"--volume", "128", file},
-      {"--volume", "", file},
-      {"--format", "wave", file},
-      {"--format", "TEXT", file},
-      {"-o", "", file},
-      {"--loud", file},
-      {file, file},
-      {"--ticks", "4", "--volume", "1"},
-      {file, "-o"},
-      {"--play", "", file},
-      {"--play", "0", "-o", "out.txt", file},
-      {"--play", "0"},
-      {"--list-devices", file},
+  // Each refusal's first line names what is wrong.
+  const struct {
+    std::vector<std::string> Args;
+    std::string Said;
+  } cases[] = {
+      {{}, "no pattern file is given"},
+      {{"--ticks"}, "the option '--ticks' needs a value"},
+      {{"--ticks", "-1", file}, "the value '-1' of --ticks is not a whole number from 0 to 100000"},
+      {{"--ticks=100001", file}, "the value '100001' of --ticks is not a whole number from 0 to 100000"},
+      {{"--ticks", "ten", file}, "the value 'ten' of --ticks"},
+      {{"--volume", "128", file}, "the value '128' of --volume is not a whole number from 0 to 127"},
+      {{"--volume=", file}, "the value '' of --volume"},
+      {{"--format", "wave", file}, "the value 'wave' of --format is not text|mid|wav"},
+      {{"--format=TEXT", file}, "the value 'TEXT' of --format"},
+      {{"-o", "", file}, "the value '' of --output is not a name"},
+      {{"--loud", file}, "unknown option '--loud'"},
+      {{"--loud=3", file}, "unknown option '--loud'"},
+      {{"-q", file}, "unknown option '-q'"},
+      {{file, file}, "one pattern file only"},
+      {{"--ticks", "4", "--volume", "1"}, "no pattern file is given"},
+      {{file, "-o"}, "the option '-o' needs a value"},
+      {{"--play", "", file}, "the value '' of --play is not a name"},
+      {{"--play", "0", "-o", "out.txt", file}, "--play writes no file; leave out --output"},
+      {{"--play", "0"}, "no pattern file is given"},
+      {{"--list-devices", file}, "--list-devices takes nothing else"},
   };
-  for (const auto& args : cases) {
-    const TRun run = Run(args);
-    const std::string shown = testing::PrintToString(args);
+  for (const auto& c : cases) {
+    const TRun run = Run(c.Args);
+    const std::string shown = testing::PrintToString(c.Args);
     EXPECT_EQ(run.Status, 2) << shown;
     EXPECT_EQ(run.Out, "") << shown;
-    EXPECT_EQ(run.Err, Usage) << shown;
+    EXPECT_EQ(run.Err.rfind("pulsimo-render: " + c.Said, 0), 0u) << shown << "\n" << run.Err;
+    EXPECT_EQ(run.Err.substr(run.Err.find('\n') + 1), Usage) << shown;
   }
+  // Help explains every option; the version is the build's.
   const TRun help = Run({"--help"});
   EXPECT_EQ(help.Status, 0);
-  EXPECT_EQ(help.Out, Usage);
+  EXPECT_EQ(help.Out.rfind(Usage, 0), 0u) << help.Out;
+  for (const char* option : {"--format=", "--output=", "--ticks=", "--volume=", "--soundfont=", "--play=",
+                             "--list-devices", "--help", "--version"})
+    EXPECT_NE(help.Out.find(option), std::string::npos) << option;
+  const TRun version = Run({"--version"});
+  EXPECT_EQ(version.Status, 0);
+  EXPECT_EQ(version.Out.rfind(std::string("pulsimo-render (Pulsimo) ") + ProgramVersion + "\n", 0), 0u) << version.Out;
+  EXPECT_NE(version.Out.find("GPL-3.0-or-later"), std::string::npos);
+
+  // Both spellings of a value, options after the pattern, and a short -o.
+  const TRun spelled = Run({file, "--format=mid", "--ticks", "20"});
+  EXPECT_EQ(spelled.Status, 0);
+  EXPECT_EQ(spelled.Out, Run({"--format", "mid", "--ticks=20", file}).Out);
+  EXPECT_EQ(spelled.Out.substr(0, 4), "MThd");
 
   // Numbers by the program's one rule, and a pattern after "--".
   const TRun hex = Run({"--ticks", "$10", "--volume", "0x5A", "--", file});
   EXPECT_EQ(hex.Status, 0);
   EXPECT_EQ(hex.Out, Run({"--ticks", "16", "--volume", "90", file}).Out);
+}
+
+TEST_F(PulsimoRenderTest, SpeaksTheLanguageOfTheLocale) {
+  const std::string locales = std::string("LOCPATH=") + PULSIMO_TEST_LOCALES;
+  const std::vector<std::string> japanese = {"LANG=ja_JP.UTF-8", locales};
+  const std::vector<std::string> english = {"LANG=en_US.UTF-8", locales};
+  const auto missing = (dir / "missing.dat").string();
+
+  EXPECT_EQ(Run({missing}, {}, japanese).Err, "ファイルを開けません\n");
+  EXPECT_EQ(Run({missing}, {}, english).Err, "Cannot open the file\n");
+  // LC_ALL overrides LANG, as everywhere.
+  EXPECT_EQ(Run({missing}, {}, {"LC_ALL=en_US.UTF-8", "LANG=ja_JP.UTF-8", locales}).Err, "Cannot open the file\n");
+
+  const TRun bad = Run({"--ticks=ten", missing}, {}, japanese);
+  EXPECT_EQ(bad.Status, 2);
+  EXPECT_EQ(bad.Err.substr(0, bad.Err.find('\n')),
+            "pulsimo-render: --ticks の値 'ten' は 0 から 100000 までの整数ではありません");
+  EXPECT_EQ(Run({"--help"}, {}, japanese).Out.rfind("使い方: pulsimo-render", 0), 0u);
 }
 
 TEST_F(PulsimoRenderTest, AFileThatFailsToReadGivesStatus1AndNoOutput) {
@@ -251,7 +301,7 @@ TEST_F(PulsimoRenderTest, AFileThatFailsToReadGivesStatus1AndNoOutput) {
       const auto out = dir / "never.out";
       const TRun run = Run({"--format", format, "-o", out.string(), file});
       EXPECT_EQ(run.Status, 1) << file;
-      EXPECT_EQ(run.Err, "ファイルを開けません\n") << file;
+      EXPECT_EQ(run.Err, "Cannot open the file\n") << file;
       EXPECT_FALSE(std::filesystem::exists(out)) << file;
       const TRun toStdout = Run({"--format", format, file});
       EXPECT_EQ(toStdout.Status, 1) << file;
@@ -265,7 +315,7 @@ TEST_F(PulsimoRenderTest, AnOutputThatCannotBeWrittenGivesStatus1) {
   const auto target = dir / "no folder" / "out.mid";
   const TRun run = Run({"--format", "mid", "-o", target.string(), file});
   EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Err, "ファイル「" + target.string() + "」を保存できません: 指定されたパスが見つかりません\n");
+  EXPECT_EQ(run.Err, "Cannot save the file \"" + target.string() + "\": The path cannot be found\n");
 
   // A write that fails half way (the file-size limit, inherited by the
   // program, stands in for a full disk): an old file is left, a new one removed.
@@ -279,7 +329,7 @@ TEST_F(PulsimoRenderTest, AnOutputThatCannotBeWrittenGivesStatus1) {
     toOld = Run({"-o", old.string(), file});
   }
   EXPECT_EQ(toFresh.Status, 1);
-  EXPECT_EQ(toFresh.Err, "ファイル「" + fresh.string() + "」を保存できません: ファイルが大きすぎます\n");
+  EXPECT_EQ(toFresh.Err, "Cannot save the file \"" + fresh.string() + "\": The file is too large\n");
   EXPECT_FALSE(std::filesystem::exists(fresh));
   EXPECT_EQ(toOld.Status, 1);
   EXPECT_TRUE(std::filesystem::exists(old));
@@ -287,7 +337,7 @@ TEST_F(PulsimoRenderTest, AnOutputThatCannotBeWrittenGivesStatus1) {
   if (!std::filesystem::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full";
   const TRun full = Run({file}, "/dev/full");
   EXPECT_EQ(full.Status, 1);
-  EXPECT_EQ(full.Err, "標準出力に書き込めません: ディスクに十分な空き領域がありません\n");
+  EXPECT_EQ(full.Err, "Cannot write to standard output: There is not enough space on the disk\n");
 }
 
 // Every track on every step at tempo 999: the busiest pattern there is.
@@ -339,7 +389,7 @@ TEST_F(PulsimoRenderTest, OutputNamingItsOwnPatternIsRefused) {
   for (const std::string& out : std::vector<std::string>{file, (dir / "link.dat").string(), (dir / "hard.dat").string()}) {
     const TRun run = Run({"--format", "mid", "-o", out, file});
     EXPECT_EQ(run.Status, 1) << out;
-    EXPECT_EQ(run.Err, "ファイル「" + out + "」を保存できません: 読み込むパターンファイルと同じファイルです\n");
+    EXPECT_EQ(run.Err, "Cannot save the file \"" + out + "\": It is the pattern file being read\n");
     EXPECT_EQ(ReadBytes(file), KickFile());
   }
 }
@@ -351,7 +401,7 @@ TEST_F(PulsimoRenderTest, AFailedOutputLeavesWhatWasThere) {
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   const TRun run = Run({"-o", pipe.string(), file});
   EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Err, "ファイル「" + pipe.string() + "」を保存できません: 通常のファイルではありません\n");
+  EXPECT_EQ(run.Err, "Cannot save the file \"" + pipe.string() + "\": Not a regular file\n");
   EXPECT_TRUE(std::filesystem::is_fifo(pipe));
 
   // A write that fails half way (the file-size limit stands in for a full
@@ -366,7 +416,7 @@ TEST_F(PulsimoRenderTest, AFailedOutputLeavesWhatWasThere) {
     toFresh = Run({"--format", "mid", "--ticks", "2000", "-o", (dir / "fresh.mid").string(), file});
   }
   EXPECT_EQ(toOld.Status, 1);
-  EXPECT_EQ(toOld.Err, "ファイル「" + old.string() + "」を保存できません: ファイルが大きすぎます\n");
+  EXPECT_EQ(toOld.Err, "Cannot save the file \"" + old.string() + "\": The file is too large\n");
   EXPECT_EQ(ReadBytes(old), "old");
   EXPECT_EQ(toFresh.Status, 1);
   std::vector<std::string> names;
@@ -391,7 +441,7 @@ TEST_F(PulsimoRenderTest, OutOfMemoryIsSaidInTheProgramsWordsAndLeavesNoFile) {
     const std::string err = ReadBytes(errFile);
     if (status == 0) break;  // enough memory: nothing to see
     EXPECT_FALSE(std::filesystem::exists(out)) << mb << " MB";
-    if (status == 1 && err.find("メモリが足りません") != std::string::npos) {
+    if (status == 1 && err.find("Not enough memory") != std::string::npos) {
       sawTheMessage = true;
       EXPECT_EQ(err.find("bad_alloc"), std::string::npos) << err;
     }
@@ -406,7 +456,7 @@ TEST_F(PulsimoRenderTest, AWavPastTheFormatsLimitIsRefusedAtOnce) {
   const TRun run = Run({"--format", "wav", "--ticks", "100000", "-o", out.string(), file});
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Err, "ファイル「" + out.string() + "」を保存できません: WAV ファイルの上限 (4 GiB) を超えます\n");
+  EXPECT_EQ(run.Err, "Cannot save the file \"" + out.string() + "\": It goes beyond the limit of a WAV file (4 GiB)\n");
   EXPECT_FALSE(std::filesystem::exists(out));
 }
 
@@ -443,7 +493,7 @@ TEST_F(PulsimoRenderTest, TheUsersSoundFontReplacesTheInstalledOnes) {
   const auto file = Pattern("kick.dat", KickFile());
   const TRun missing = Run({"--soundfont", (dir / "missing.sf2").string(), "--format", "wav", file});
   EXPECT_EQ(missing.Status, 1);
-  EXPECT_EQ(missing.Err, "SoundFont「" + (dir / "missing.sf2").string() + "」を使えません: ファイルがありません\n");
+  EXPECT_EQ(missing.Err, "Cannot use the SoundFont \"" + (dir / "missing.sf2").string() + "\": The file does not exist\n");
   EXPECT_EQ(missing.Out, "");
   WriteBytes(dir / "not.sf2", "RIFF....WAVE");
   EXPECT_EQ(Run({"--soundfont", (dir / "not.sf2").string(), "--format", "wav", file}).Status, 1);

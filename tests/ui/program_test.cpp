@@ -415,6 +415,7 @@ class TProgramTest : public QObject {
 
 int main(int argc, char** argv) {
   TApplication app(argc, argv);
+  TBuildTranslations translations(app);
   TProgramTest test;
   return QTest::qExec(&test, argc, argv);
 }

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/translation.h"
 #include "midi/gs_messages.h"
 
 namespace pulsimo::test {
@@ -64,6 +65,15 @@ void TFakeClock::Stop() {
 void TFakeClock::Fire() {
   if (Running && Tick_) Tick_();
 }
+
+namespace {
+std::filesystem::path BuildShare() {
+  UseTranslations(std::filesystem::path(PULSIMO_BUILD_SHARE) / "locale");
+  return PULSIMO_BUILD_SHARE;
+}
+}  // namespace
+
+TBuildTranslations::TBuildTranslations(QCoreApplication& app) : Translations_(app, BuildShare()) {}
 
 TRig::TRig(std::vector<std::string> devices, const std::function<void(TRig&)>& beforeStart,
            const std::filesystem::path& settingsFile) {

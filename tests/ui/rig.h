@@ -18,6 +18,7 @@
 #include "sequencer/step_timer.h"
 #include "ui/message_boxes_qt.h"
 #include "ui/program.h"
+#include "ui/window_translations.h"
 
 namespace pulsimo::test {
 
@@ -103,6 +104,16 @@ class TRig {
   std::string Settings() const;
   // Puts the status panel's text into the log, as it stands now.
   void LogStatus();
+};
+
+// The translations as built, in the language of the test's locale, as the
+// program installs them at start-up; installed while this lives.
+class TBuildTranslations {
+ public:
+  explicit TBuildTranslations(QCoreApplication& app);
+
+ private:
+  TWindowTranslations Translations_;
 };
 
 }  // namespace pulsimo::test

@@ -379,6 +379,7 @@ class TWindowTest : public QObject {
 
 int main(int argc, char** argv) {
   TApplication app(argc, argv);
+  TBuildTranslations translations(app);
   TWindowTest test;
   return QTest::qExec(&test, argc, argv);
 }
