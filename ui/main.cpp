@@ -28,7 +28,6 @@ int main(int argc, char** argv) {
 
   const std::filesystem::path executable = QCoreApplication::applicationFilePath().toStdString();
   const std::filesystem::path settings = SettingsFilePath(executable);
-  KeepQtSettingsBeside(settings);
   // A SoundFont the user chose replaces the installed ones.
   std::optional<TSoundFontPaths> fonts;
   std::string fontProblem;

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include "ui/application.h"
+
 namespace pulsimo {
 
 TProgram::TProgram(IMessageBoxes& boxes, const TProgramServices& services)
@@ -16,6 +18,7 @@ TProgram::TProgram(IMessageBoxes& boxes, const TProgramServices& services)
   Transport_ = std::make_unique<TTransport>(Pattern_, *Sequencer_, services.Timer, *TransportView_, boxes);
   Form1_->SetLinks(DeviceChoice_.get(), Transport_.get());
   Form1_->SetSynth(services.Synth);
+  KeepQtSettingsBeside(services.SettingsFile);
   SoundFontProblem_ = services.SoundFontProblem;
 }
 

@@ -1,6 +1,8 @@
 // Start-up, shutdown, the device switch, the transport and the File menu,
 // on fakes of the MIDI output and the clock.
 #include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -63,6 +65,7 @@ class TProgramTest : public QObject {
   }
 
  private slots:
+  void qtSettingsStayBesideTheProgramsOwn();
   void withoutDevicesBothMessagesComeBeforeTheWindowWhichThenWorks() {
     TBoxRecorder recorder;
     auto rig = std::make_unique<TRig>(std::vector<std::string>{});
@@ -412,6 +415,17 @@ class TProgramTest : public QObject {
     QVERIFY(rig.Pattern().Track(0).Steps[3]);
   }
 };
+
+// Qt's file dialogs keep their state beside the program's settings, never in
+// the user's config folder (the tests' own, in XDG_CONFIG_HOME).
+void TProgramTest::qtSettingsStayBesideTheProgramsOwn() {
+  TRig rig;
+  { QFileDialog dialog(&rig.Form1()); }
+  QVERIFY(QFileInfo::exists(rig.Folder.filePath("QtProject.conf")));
+  const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+  QVERIFY(!config.isEmpty());
+  QVERIFY(!QFileInfo::exists(config + "/QtProject.conf"));
+}
 
 int main(int argc, char** argv) {
   TApplication app(argc, argv);
