@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets up a fresh Debian 12 machine for Pulsimo, builds it, and starts the
 # program (run) or runs every test (test). Safe to run again.
 set -euo pipefail
 cd "$(dirname "$0")"
 top=$PWD
-jobs=$(nproc)
 
 usage() {
-  echo "usage: ./build.sh run [ARGS...] | ./build.sh test" >&2
+  echo "usage: [JOBS=N] ./build.sh run [ARGS...] | [JOBS=N] ./build.sh test" >&2
   exit 2
 }
+
+# JOBS=N limits the build's and the tests' parallel jobs; all cores by default.
+jobs=${JOBS:-$(nproc)}
+[[ $jobs =~ ^[1-9][0-9]*$ ]] || usage
 
 install_packages() {
   local wanted=() missing=() p sudo=()
@@ -24,26 +28,34 @@ install_packages() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
+# The main build's options, the same for run and test so that neither
+# reconfigures what the other built.
+main_options=(-DPULSIMO_BUILD_UI=ON -DPULSIMO_BUILD_TESTS=ON -DPULSIMO_BUILD_BENCH=ON)
+
 # configure DIR [CMAKE OPTIONS...], then build it.
 build() {
+  configure "$@"
+  cmake --build "$1" -j "$jobs"
+}
+
+configure() {
   local dir=$1
   shift
   cmake -S "$top" -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
 }
 
 run_tests() {
-  build build -DPULSIMO_BUILD_UI=ON -DPULSIMO_BUILD_BENCH=ON
+  build build "${main_options[@]}"
   ctest --test-dir build --output-on-failure -j "$jobs"
 
   # The playing logic again under AddressSanitizer and UndefinedBehaviorSanitizer,
   # the tests against a real JACK server (label jack) included.
-  build build-asan -DPULSIMO_SANITIZE=address,undefined -DPULSIMO_BUILD_UI=OFF -DPULSIMO_BUILD_BENCH=OFF
+  build build-asan -DPULSIMO_SANITIZE=address,undefined -DPULSIMO_BUILD_UI=OFF -DPULSIMO_BUILD_TESTS=ON -DPULSIMO_BUILD_BENCH=OFF
   ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
   # The tests that race the step tick against edits, under ThreadSanitizer
   # (with the jack tests, whose sends race JACK's process callback).
-  build build-tsan -DPULSIMO_SANITIZE=thread -DPULSIMO_BUILD_UI=OFF -DPULSIMO_BUILD_BENCH=OFF
+  build build-tsan -DPULSIMO_SANITIZE=thread -DPULSIMO_BUILD_UI=OFF -DPULSIMO_BUILD_TESTS=ON -DPULSIMO_BUILD_BENCH=OFF
   TSAN_OPTIONS="halt_on_error=1 suppressions=$top/tests/tsan.supp" ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L concurrency
 
   # The pattern file reader against libFuzzer, for a bounded time; new inputs
@@ -67,15 +79,11 @@ fuzz() {
   fi
 }
 
+# Builds the window program alone (and what it needs), then starts it.
 run_program() {
-  build build -DPULSIMO_BUILD_UI=ON -DPULSIMO_BUILD_BENCH=ON
-  if [ -x build/ui/pulsimo ]; then
-    exec build/ui/pulsimo "$@"
-  elif [ -x build/tools/pulsimo-render ]; then
-    exec build/tools/pulsimo-render "$@"
-  else
-    echo "Built in build/; the programs come with later changes."
-  fi
+  configure build "${main_options[@]}"
+  cmake --build build -j "$jobs" --target pulsimo
+  exec build/ui/pulsimo "$@"
 }
 
 [ $# -ge 1 ] || usage

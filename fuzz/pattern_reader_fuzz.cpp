@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: any bytes through the pattern file reader.
 //
 // Beyond the sanitizers' checks: whatever the reader accepts, applied to a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "sequencer/precise_step_timer.h"
 
 #include <pthread.h>

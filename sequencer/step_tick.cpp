@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "sequencer/step_tick.h"
 
 #include "midi/gs_messages.h"

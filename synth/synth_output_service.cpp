@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "synth/synth_output_service.h"
 
 #include <fluidsynth.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pulsimo-render: a pattern file to the MIDI stream the program would play,
 // as text, a MIDI file or a WAV file, or played live; --help tells the options.
 //

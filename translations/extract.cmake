@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Finds every text the program shows and holds the translations against them.
 #   cmake -DMODE=update -P translations/extract.cmake
 #     writes pulsimo.pot, merges it into each <language>.po, and brings each
@@ -8,7 +9,7 @@
 cmake_minimum_required(VERSION 3.25)
 get_filename_component(top "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 set(here "${CMAKE_CURRENT_LIST_DIR}")
-set(languages ja)
+include("${here}/languages.cmake")
 set(folders core midi device_choice backends synth render quiet sequencer files tools ui)
 
 set(sources)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/application.h"
 
 #include <QSettings>
@@ -9,6 +10,7 @@
 
 #include "core/translation.h"
 #include "ui/message_boxes_qt.h"
+#include "ui/pictures.h"
 
 namespace pulsimo {
 
@@ -22,6 +24,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(ApplicationTitle);
   PlatformReady.store(true);
   setDesktopFileName(QStringLiteral("io.github.pulsimo.Pulsimo"));
+  setWindowIcon(ProgramIcon());
   SetUpLook(*this);
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/pictures.h"
 
 #include <QPainter>
@@ -59,6 +60,31 @@ QPixmap PlayPicture() {
   p.setBrush(Qt::black);
   p.drawPolygon(QPolygon({QPoint(11, 4), QPoint(23, 10), QPoint(11, 17)}));
   return picture;
+}
+
+QIcon ProgramIcon() {
+  QIcon icon;
+  for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+    QPixmap picture(size, size);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 128.0, size / 128.0);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawRoundedRect(4, 4, 120, 120, 16, 16);
+    p.setBrush(QColor(255, 140, 0));
+    p.drawRoundedRect(16, 8, 96, 8, 2, 2);
+    // Columns at 16, 40, 70, 94; rows at 24, 56, 88; the set steps red.
+    constexpr int Columns[] = {16, 40, 70, 94};
+    constexpr int Rows[] = {24, 56, 88};
+    constexpr bool Set[3][4] = {{false, false, false, false}, {false, true, false, true}, {true, false, true, false}};
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 4; ++c) p.fillRect(Columns[c], Rows[r], 18, 16, Set[r][c] ? QColor(255, 0, 0) : QColor(50, 50, 50));
+    p.end();
+    icon.addPixmap(picture);
+  }
+  return icon;
 }
 
 }  // namespace pulsimo

@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QColor>
+#include <QIcon>
 #include <QPixmap>
 
 namespace pulsimo {
@@ -27,5 +29,9 @@ QPixmap NrpnBarPicture();
 // The transport buttons' 32 x 21 pictures.
 QPixmap StopPicture();
 QPixmap PlayPicture();
+
+// The program's icon at the usual sizes: the installed SVG's shapes (a black
+// tile, three rows of steps, an orange bar), drawn without an SVG reader.
+QIcon ProgramIcon();
 
 }  // namespace pulsimo

@@ -1,5 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the main window and the NRPN dialog to PNG files, on Qt's offscreen
-// platform, for the README: pulsimo-screenshots OUTPUT_DIR
+// platform, for the README, in the language of the locale:
+// pulsimo-screenshots OUTPUT_DIR writes main-window-<language>.png and
+// nrpn-dialog-<language>.png ("en" when the texts are the English ones).
 #include <QDir>
 #include <QPixmap>
 #include <cstdio>
@@ -7,7 +10,9 @@
 
 #include "core/default_drum_params.h"
 #include "ui/application.h"
+#include "core/translation.h"
 #include "ui/program.h"
+#include "ui/window_translations.h"
 
 namespace {
 
@@ -52,7 +57,10 @@ int main(int argc, char** argv) {
   }
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   SilenceQtMessages();
+  UseTranslations(ProgramShareFolder() / "locale");
   TApplication app(argc, argv);
+  TWindowTranslations translations(app, ProgramShareFolder());
+  const std::string language = CatalogueLanguage().empty() ? "en" : CatalogueLanguage();
   TSilentBoxes boxes;
   TOneDevice output;
   TNoClock clock;
@@ -78,14 +86,14 @@ int main(int argc, char** argv) {
   const QDir dir(QString::fromLocal8Bit(argv[1]));
   form1.show();
   app.processEvents();
-  const bool mainOk = form1.grab().save(dir.filePath("main-window.png"));
+  const bool mainOk = form1.grab().save(dir.filePath(QString::fromStdString("main-window-" + language + ".png")));
 
   TForm2& form2 = program.Form2();
   form2.EditTrack = 2;
   form2.FillEdits();
   form2.show();
   app.processEvents();
-  const bool dialogOk = form2.grab().save(dir.filePath("nrpn-dialog.png"));
+  const bool dialogOk = form2.grab().save(dir.filePath(QString::fromStdString("nrpn-dialog-" + language + ".png")));
   form2.hide();
   return mainOk && dialogOk ? 0 : 1;
 }

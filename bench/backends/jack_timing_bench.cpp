@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Timing of one message every 15 ms through the program's JACK back end and
 // through RtMidi's JACK output, side by side in one run against one receiver.
 // The timing error of a message is how far its arrival at the receiver lies

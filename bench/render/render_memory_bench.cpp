@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Peak memory of pulsimo-render at two lengths ten times apart, on the
 // busiest pattern (tempo 999, eight tracks on every step): a flat line means
 // the output is written as it is rendered.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The step clock against a naive timer (a loop of relative sleeps), side by
 // side at 15 ms: the lateness of every tick against its ideal time start + k ×
 // interval, and the drift accumulated by the last tick. Once on an idle

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cost of the worst tick (8 note-offs and 8 hits: 176 messages) and of the
 // pattern copy it makes under the lock, against the shortest step (15 ms).
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in synth at the heaviest load the program can make: tempo 999
 // (a 15 ms step) with all eight tracks sounding on every step. Prints the
 // offline render's speed as a multiple of real time, the cost of one tick's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A JACK client that records every MIDI event reaching its input port "in",
 // with the frame time at which it arrived. Used by the JACK tests and the
 // benchmark as the receiving end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The JACK back end against a real server and a receiver of the test's own.
 
 #include "backends/jack_output_service.h"

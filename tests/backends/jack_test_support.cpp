@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/backends/jack_test_support.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "backends/spsc_byte_ring.h"
 
 #include <gtest/gtest.h>

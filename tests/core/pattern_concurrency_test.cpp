@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Edits on one thread against ticks on another: a tick must never send a mix
 // of an old and a new value. Run under ThreadSanitizer as well.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the one file writer does with each kind of thing a save can meet.
 #include "files/file_writer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Readers that nothing can stall: a pipe with a silent writer, a device, a
 // file far too long are each treated as a file that cannot be read, at once.
 #include "files/read_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // --format wav: a session heard through the built-in synth, with the last hit's tail.
 #include "render/wav_render_writer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real step clock, with bounds loose enough for a busy two-core machine and
 // ThreadSanitizer: lower bounds are exact (a tick never comes early), upper
 // bounds allow tens of milliseconds of lateness.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Offline renders through the real synth and SoundFont, measured. Each session
 // is built from the program's own hit encoder, so the synth is heard with the
 // bytes the step tick sends. Bounds are loose: the SoundFont decides the sound.

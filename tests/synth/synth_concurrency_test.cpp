@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio driver renders on its thread while the step clock's thread sends
 // hits and the user-interface thread resets: the synth's own state must stay
 // apart (run under ThreadSanitizer as well).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real-time path end to end: a JACK server of the test's own (dummy back
 // end at 44.1 kHz, a name unique to this process), the synth's Open reaching
 // it as the last audio system in its order, and a listening client that hears

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pulsimo-render --list-devices and --play from outside, against a JACK server
 // and a recording receiver the test starts itself.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pulsimo-render from outside: the built program, its output and exit status.
 
 #include <fcntl.h>

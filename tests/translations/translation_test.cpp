@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The texts in the language of the locale the test runs under (PULSIMO_TEST_LANGUAGE):
 // Japanese as the program has always said them, English otherwise.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The window program's command line, run as a user runs it, with a home folder
 # of its own that must stay empty.
 #   cmake -DPROGRAM=... -DWORK=... -DVERSION=... -DLOCPATH=... -P command_line_check.cmake

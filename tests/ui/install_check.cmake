@@ -1,6 +1,8 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a fresh prefix and checks that the window program
 # arrives where a Linux desktop looks for it: program, desktop entry, icon and
-# metainfo, the last two valid.  cmake -DBUILD=... -DPREFIX=... -P install_check.cmake
+# metainfo (both valid), manual pages and translations, which the installed
+# programs find.  cmake -DBUILD=... -DPREFIX=... -DVERSION=... -DLOCPATH=... -P install_check.cmake
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${PREFIX}"
                 RESULT_VARIABLE result OUTPUT_QUIET)
@@ -9,15 +11,17 @@ if(NOT result EQUAL 0)
 endif()
 
 set(id io.github.pulsimo.Pulsimo)
-foreach(path bin/pulsimo share/applications/${id}.desktop share/icons/hicolor/scalable/apps/${id}.svg
-        share/metainfo/${id}.metainfo.xml)
+foreach(path bin/pulsimo bin/pulsimo-render share/applications/${id}.desktop
+        share/icons/hicolor/scalable/apps/${id}.svg share/metainfo/${id}.metainfo.xml
+        share/man/man1/pulsimo.1 share/man/man1/pulsimo-render.1 share/locale/ja/LC_MESSAGES/pulsimo.mo
+        share/pulsimo/translations/pulsimo_ja.qm)
   if(NOT EXISTS "${PREFIX}/${path}")
     message(FATAL_ERROR "not installed: ${path}")
   endif()
 endforeach()
 
 file(READ "${PREFIX}/share/applications/${id}.desktop" entry)
-foreach(line "Exec=pulsimo" "Icon=${id}" "Categories=AudioVideo;Audio;Midi;")
+foreach(line "Exec=pulsimo %f" "Icon=${id}" "Categories=AudioVideo;Audio;Midi;" "Name[ja]=")
   string(FIND "${entry}" "${line}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the desktop entry lacks ${line}")
@@ -34,4 +38,27 @@ execute_process(COMMAND appstreamcli validate --no-net "${PREFIX}/share/metainfo
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "appstreamcli validate: ${out}")
 endif()
+file(READ "${PREFIX}/share/metainfo/${id}.metainfo.xml" metainfo)
+foreach(part "<project_license>GPL-3.0-or-later</project_license>" "<url type=\"homepage\">" "<screenshots>"
+        "<binary>pulsimo</binary>" "<binary>pulsimo-render</binary>" "<content_rating" "<release version=\"${VERSION}\"")
+  string(FIND "${metainfo}" "${part}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the metainfo lacks ${part}")
+  endif()
+endforeach()
+
+# The installed programs find their translations where they were installed.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL= LANG=ja_JP.UTF-8 LOCPATH=${LOCPATH}
+                        "${PREFIX}/bin/pulsimo-render" "${PREFIX}/missing.dat"
+                ERROR_VARIABLE said OUTPUT_QUIET RESULT_VARIABLE result)
+if(NOT said STREQUAL "ファイルを開けません\n")
+  message(FATAL_ERROR "installed pulsimo-render under ja_JP: ${result} ${said}")
+endif()
+foreach(page pulsimo pulsimo-render)
+  execute_process(COMMAND groff -man -Tutf8 -ww -z "${PREFIX}/share/man/man1/${page}.1" RESULT_VARIABLE result
+                  ERROR_VARIABLE out)
+  if(NOT result EQUAL 0 OR out)
+    message(FATAL_ERROR "${page}.1: ${out}")
+  endif()
+endforeach()
 file(REMOVE_RECURSE "${PREFIX}")

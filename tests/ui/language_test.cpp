@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every text both windows show, in the language of the test's locale
 // (PULSIMO_TEST_LANGUAGE): the program's Japanese, or English throughout.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up, shutdown, the device switch, the transport and the File menu,
 // on fakes of the MIDI output and the clock.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window and the NRPN dialog, driven as a user drives them.
 #include <QAction>
 #include <QApplication>
@@ -108,6 +109,8 @@ class TWindowTest : public QObject {
     QCOMPARE(Form1().findChild<QWidget*>("Volume")->geometry(), QRect(527, 460, 179, 45));
     QCOMPARE(Form1().findChild<QWidget*>("MIDIDev")->geometry(), QRect(472, 8, 209, 21));
     QCOMPARE(Form1().findChild<QMenu*>("N1")->title(), QString("ファイル(&F)"));
+    QVERIFY(!Form1().windowIcon().isNull());
+    QCOMPARE(Form1().windowIcon().availableSizes().size(), 7);
     QStringList items;
     for (QAction* a : Form1().N1->actions()) items << a->text();
     QCOMPARE(items, QStringList({"開く(&O)", "保存(&S)", "全消去(&C)"}));

@@ -1,0 +1,18 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Every source file carries the project's licence line.  cmake -DTOP=... -P licence_check.cmake
+set(missing)
+foreach(folder backends bench core device_choice files fuzz man midi quiet render sequencer synth tests tools
+        translations ui)
+  file(GLOB_RECURSE found "${TOP}/${folder}/*.cpp" "${TOP}/${folder}/*.h" "${TOP}/${folder}/*.h.in" "${TOP}/${folder}/*.1.in"
+       "${TOP}/${folder}/CMakeLists.txt" "${TOP}/${folder}/*.cmake")
+  foreach(file IN LISTS found)
+    file(STRINGS "${file}" tag LIMIT_COUNT 3 REGEX "SPDX-License-Identifier: GPL-3.0-or-later")
+    if(NOT tag)
+      list(APPEND missing "${file}")
+    endif()
+  endforeach()
+endforeach()
+if(missing)
+  list(JOIN missing "\n  " shown)
+  message(FATAL_ERROR "no SPDX-License-Identifier line at the top of:\n  ${shown}")
+endif()
