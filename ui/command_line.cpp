@@ -15,6 +15,11 @@ namespace pulsimo {
 
 namespace {
 
+// The command line's texts, translated with the window's.
+struct TTexts {
+  Q_DECLARE_TR_FUNCTIONS(pulsimo::TCommandLine)
+};
+
 void Print(std::FILE* to, const QString& text) {
   const QByteArray bytes = text.toUtf8();
   std::fwrite(bytes.data(), 1, static_cast<std::size_t>(bytes.size()), to);
@@ -36,40 +41,33 @@ TCommandLine ReadCommandLine(int argc, char** argv) {
   TWindowTranslations translations(app, ProgramShareFolder());
 
   QCommandLineParser parser;
-  parser.setApplicationDescription(QCoreApplication::translate("pulsimo::TCommandLine", "Auditions the drum sounds of a GS MIDI sound module with a looping "
-                                             "one-bar pattern."));
+  parser.setApplicationDescription(
+      TTexts::tr("Auditions the drum sounds of a GS MIDI sound module with a looping one-bar pattern."));
   const QCommandLineOption help = parser.addHelpOption();
   const QCommandLineOption version = parser.addVersionOption();
-  parser.addPositionalArgument(QCoreApplication::translate("pulsimo::TCommandLine", "pattern"), QCoreApplication::translate("pulsimo::TCommandLine", "A pattern file (.dat) to open at start-up."),
-                               QCoreApplication::translate("pulsimo::TCommandLine", "[pattern.dat]"));
+  parser.addPositionalArgument(TTexts::tr("pattern"), TTexts::tr("A pattern file (.dat) to open at start-up."),
+                               TTexts::tr("[pattern.dat]"));
 
   TCommandLine line;
-  const auto refuse = [&](const QString& why) {
-    Print(stderr, "pulsimo: " + why + "\n" +
-                      QCoreApplication::translate("pulsimo::TCommandLine", "Try 'pulsimo --help' for more information.") + "\n");
-    line.ExitStatus = 2;
+  const auto end = [&](int status, std::FILE* to, const QString& text) {
+    Print(to, text);
+    line.ExitStatus = status;
     return line;
   };
+  const auto refuse = [&](const QString& why) {
+    return end(2, stderr, "pulsimo: " + why + "\n" + TTexts::tr("Try 'pulsimo --help' for more information.") + "\n");
+  };
   if (!parser.parse(app.arguments())) return refuse(parser.errorText());
-  if (parser.isSet(help)) {
-    Print(stdout, parser.helpText());
-    line.ExitStatus = 0;
-    return line;
-  }
-  if (parser.isSet(version)) {
-    Print(stdout, QString::fromStdString(VersionText("pulsimo")));
-    line.ExitStatus = 0;
-    return line;
-  }
+  if (parser.isSet(help)) return end(0, stdout, parser.helpText());
+  if (parser.isSet(version)) return end(0, stdout, QString::fromStdString(VersionText("pulsimo")));
   const QStringList files = parser.positionalArguments();
-  if (files.size() > 1) return refuse(QCoreApplication::translate("pulsimo::TCommandLine", "Give one pattern file only."));
+  if (files.size() > 1) return refuse(TTexts::tr("Give one pattern file only."));
   if (!files.isEmpty()) line.Pattern = std::filesystem::path(QFile::encodeName(files.first()).toStdString());
 
-  if (!DisplayNamed()) {
-    Print(stderr, "pulsimo: " + QCoreApplication::translate("pulsimo::TCommandLine", "No display to show the window on (neither WAYLAND_DISPLAY nor DISPLAY "
-                                          "is set).") + "\n");
-    line.ExitStatus = 1;
-  }
+  if (!DisplayNamed())
+    return end(1, stderr,
+               "pulsimo: " +
+                   TTexts::tr("No display to show the window on (neither WAYLAND_DISPLAY nor DISPLAY is set).") + "\n");
   return line;
 }
 
