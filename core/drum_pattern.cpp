@@ -143,6 +143,25 @@ void TDrumPattern::Clear() {
   Notify({TPatternField::All});
 }
 
+TPatternContent TDrumPattern::Content() const { return {Tracks_, Tempo_, DrumKit_}; }
+
+void TDrumPattern::SetContent(const TPatternContent& content) {
+  bool tempoChanged = false;
+  {
+    Guard g(Lock);
+    Tracks_ = content.Tracks;
+    for (int t = 0; t < TrackCount; ++t) {
+      StoreInstrument(t, Tracks_[t].Instrument);
+      StoreVelocity(t, Tracks_[t].Velocity);
+    }
+    tempoChanged = Tempo_ != content.Tempo;
+    Tempo_ = content.Tempo;
+    DrumKit_ = content.DrumKit;
+  }
+  if (tempoChanged) NotifyTempoChanged();
+  Notify({TPatternField::All});
+}
+
 std::optional<int> TDrumPattern::NoteOf(int track) const {
   const int index = Tracks_[track].Instrument;
   if (index < 0) return std::nullopt;

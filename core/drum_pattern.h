@@ -26,6 +26,7 @@ struct TDrumTrack {
   int Instrument = -1;           // -1: no instrument; else 0..46 into InstrumentEntries
   std::string Velocity = "100";  // as the velocity box shows it; may be empty
   TDrumParams Params{};
+  bool operator==(const TDrumTrack&) const = default;
 };
 
 // What a step tick reads of one track: whole values, no text, no allocation.
@@ -37,6 +38,15 @@ struct TTrackSnapshot {
   TDrumParams Params{};
 
   bool Step(int step) const { return (Steps >> step) & 1U; }
+};
+
+// What the user edits and a pattern file holds: the tracks, the tempo and the
+// kit (the volume is neither saved nor undone).
+struct TPatternContent {
+  std::array<TDrumTrack, TrackCount> Tracks{};
+  std::string Tempo = "120";
+  int DrumKit = 0;
+  bool operator==(const TPatternContent&) const = default;
 };
 
 struct TPatternSnapshot {
@@ -83,6 +93,9 @@ class TDrumPattern {
   void SetDrumKit(int index);
   void SetVolume(int value);
   void Clear();
+  // The whole content at once, as an undo or a redo puts it back.
+  TPatternContent Content() const;
+  void SetContent(const TPatternContent& content);
 
   std::optional<int> NoteOf(int track) const;
 

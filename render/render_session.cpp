@@ -17,6 +17,11 @@ std::optional<std::uint32_t> PatternStepInterval(const TDrumPattern& pattern) {
 }
 
 void RenderSession(const TDrumPattern& pattern, std::int64_t ticks, IRenderWriter& writer) {
+  RenderSession(pattern, ticks, writer, {});
+}
+
+bool RenderSession(const TDrumPattern& pattern, std::int64_t ticks, IRenderWriter& writer,
+                   const TRenderProgress& progress) {
   const auto interval = PatternStepInterval(pattern);
   if (!interval) throw std::invalid_argument("no step interval for the tempo " + pattern.Tempo());
 
@@ -35,11 +40,13 @@ void RenderSession(const TDrumPattern& pattern, std::int64_t ticks, IRenderWrite
     sink.Now = k * *interval;
     sequencer.StepTick();
     pass();
+    if (progress && !progress(k, ticks)) return false;
   }
   sink.Now = ticks * *interval;  // Stop, then close the port
   sink.SendShort(AllSoundOff);
   pass();
   writer.Finish();
+  return true;
 }
 
 }  // namespace pulsimo

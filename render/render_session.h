@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "core/drum_pattern.h"
@@ -19,5 +20,13 @@ std::optional<std::uint32_t> PatternStepInterval(const TDrumPattern& pattern);
 // ticks × the step interval. Throws std::invalid_argument when the pattern has
 // no usable step interval.
 void RenderSession(const TDrumPattern& pattern, std::int64_t ticks, IRenderWriter& writer);
+
+// Asked after each step with the steps done and the steps in all; false cancels.
+using TRenderProgress = std::function<bool(std::int64_t done, std::int64_t total)>;
+
+// The same, asking progress (when given) after every step. Returns false when
+// it cancelled, and then the writer is not finished.
+bool RenderSession(const TDrumPattern& pattern, std::int64_t ticks, IRenderWriter& writer,
+                   const TRenderProgress& progress);
 
 }  // namespace pulsimo

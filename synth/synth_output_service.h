@@ -37,6 +37,8 @@ class TSynthOutputService : public IMidiOutputService {
 
   int DeviceCount() override;
   std::optional<std::string> DeviceName(int id) override;
+  // The SoundFonts it plays; none when none is installed.
+  const std::optional<TSoundFontPaths>& SoundFonts() const { return Fonts_; }
   bool Open(int id) override;
   std::string OpenProblem() const override { return Problem_; }
   void Close() override;

@@ -24,10 +24,8 @@
 #include "core/whole_number.h"
 #include "files/pattern_file.h"
 #include "files/file_writer.h"
-#include "render/midi_file_writer.h"
+#include "render/pattern_export.h"
 #include "render/render_session.h"
-#include "render/text_writer.h"
-#include "render/wav_render_writer.h"
 #include "synth/sound_fonts.h"
 #include "tools/console_boxes.h"
 #include "tools/live_play.h"
@@ -38,36 +36,12 @@ namespace {
 struct TRenderArguments {
   std::int64_t Ticks = 16;
   int Volume = 100;
-  std::string Format = "text";
+  TRenderFormat Format = TRenderFormat::Text;
   std::optional<std::filesystem::path> Output;
   std::optional<std::filesystem::path> Pattern;
   std::optional<std::string> Play;  // --play DEVICE: live, in real time
   std::optional<std::filesystem::path> SoundFont;  // the built-in synth's, in place of the installed ones
 };
-
-// The output formats, by the name --format takes.
-struct TFormat {
-  std::string_view Name;
-  std::unique_ptr<IRenderWriter> (*Make)(std::ostream& out, std::uint32_t stepIntervalMs,
-                                         const std::optional<TSoundFontPaths>& fonts);
-};
-const TFormat Formats[] = {
-    {"text", [](std::ostream& out, std::uint32_t, const std::optional<TSoundFontPaths>&) -> std::unique_ptr<IRenderWriter> {
-       return std::make_unique<TTextWriter>(out);
-     }},
-    {"mid", [](std::ostream& out, std::uint32_t interval, const std::optional<TSoundFontPaths>&) -> std::unique_ptr<IRenderWriter> {
-       return std::make_unique<TMidiFileWriter>(out, interval);
-     }},
-    {"wav", [](std::ostream& out, std::uint32_t, const std::optional<TSoundFontPaths>& fonts) {
-       return MakeWavRenderWriter(out, fonts);
-     }},
-};
-
-const TFormat* FindFormat(std::string_view name) {
-  for (const TFormat& f : Formats)
-    if (f.Name == name) return &f;
-  return nullptr;
-}
 
 // The chosen SoundFont, checked; false (with its message) when it cannot be used.
 bool ChosenSoundFonts(const TRenderArguments& args, std::optional<TSoundFontPaths>& fonts) {
@@ -104,12 +78,6 @@ const option LongOptions[] = {
 };
 constexpr const char* ShortOptions = ":o:hV";
 
-std::string FormatNames() {
-  std::string names;
-  for (const TFormat& f : Formats) names += (names.empty() ? "" : "|") + std::string(f.Name);
-  return names;
-}
-
 std::string UsageText() {
   return Format(_("Usage: %1 [OPTION...] PATTERN.dat\n"
                   "       %1 --play=DEVICE [OPTION...] PATTERN.dat\n"
@@ -135,7 +103,7 @@ std::string HelpText() {
                   "  --list-devices      lists the output devices, a number and a name a line\n"
                   "  -h, --help          shows this help\n"
                   "  -V, --version       shows the version\n"),
-                {FormatNames()}) +
+                {RenderFormatNames()}) +
          "\n" + _("Exit status: 0 done, 1 the pattern or the output failed, 2 bad arguments.\n");
 }
 
@@ -175,10 +143,12 @@ TCommand ParseArguments(int argc, char** argv) {
     switch (code) {
       case Ticks: args.Ticks = NumberIn("ticks", optarg, 0, 100000); break;
       case Volume: args.Volume = NumberIn("volume", optarg, 0, 127); break;
-      case FormatOption:
-        if (!FindFormat(optarg)) throw TBadArguments{BadValueText("format", optarg, FormatNames())};
-        args.Format = optarg;
+      case FormatOption: {
+        const auto format = RenderFormatNamed(optarg);
+        if (!format) throw TBadArguments{BadValueText("format", optarg, RenderFormatNames())};
+        args.Format = *format;
         break;
+      }
       case 'o': args.Output = std::filesystem::path(NonEmpty("output", optarg)); break;
       case Play: args.Play = NonEmpty("play", optarg); break;
       case SoundFontOption: args.SoundFont = std::filesystem::path(NonEmpty("soundfont", optarg)); break;
@@ -211,7 +181,6 @@ TCommand ParseArguments(int argc, char** argv) {
   return command;
 }
 
-const char* WavTooLongText() { return _("It goes beyond the limit of a WAV file (4 GiB)"); }
 const char* SameAsPatternText() { return _("It is the pattern file being read"); }
 
 // What a failed output says: the file's save failure, or standard output's.
@@ -238,9 +207,8 @@ int Render(const TRenderArguments& args) {
   }
 
   // A WAV file's sizes are 32-bit: a render that could pass them is refused before it starts.
-  const std::uint64_t sessionMs = static_cast<std::uint64_t>(args.Ticks) * *interval;
-  if (args.Format == "wav" && MaxWavRenderBytes(sessionMs) > 0xFFFFFFFFULL) {
-    boxes.ShowMessage(OutputFailureText(args, WavTooLongText()));
+  if (const auto tooLong = TooLongFor(args.Format, static_cast<std::uint64_t>(args.Ticks) * *interval)) {
+    boxes.ShowMessage(OutputFailureText(args, *tooLong));
     return 1;
   }
   if (args.Output && SameFile(*args.Output, *args.Pattern)) {
@@ -256,12 +224,12 @@ int Render(const TRenderArguments& args) {
     std::optional<TFileWriter> file;
     std::optional<TStagingFile> staging;
     if (args.Output) file.emplace(*args.Output);
-    else if (args.Format != "text") staging.emplace();
+    else if (args.Format != TRenderFormat::Text) staging.emplace();
     std::ostream& out = file ? file->Out() : staging ? staging->Out() : std::cout;
 
     std::optional<TSoundFontPaths> fonts;
     if (!ChosenSoundFonts(args, fonts)) return 1;
-    auto writer = FindFormat(args.Format)->Make(out, *interval, fonts);
+    auto writer = MakeRenderWriter(args.Format, out, *interval, fonts);
     errno = 0;
     RenderSession(pattern, args.Ticks, *writer);
     out.flush();

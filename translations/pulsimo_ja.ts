@@ -33,6 +33,21 @@
     </message>
 </context>
 <context>
+    <name>pulsimo::TExportProgress</name>
+    <message>
+        <source>Rendering the WAV file...</source>
+        <translation>WAV ファイルを書き出しています...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Export WAV</source>
+        <translation>WAV ファイルに書き出す</translation>
+    </message>
+</context>
+<context>
     <name>pulsimo::TForm1</name>
     <message>
         <source>&amp;File</source>
@@ -106,6 +121,54 @@
         <source>SoundFont files (*.sf2);;All files (*)</source>
         <translation>SoundFont ファイル (*.sf2);;すべてのファイル (*)</translation>
     </message>
+    <message>
+        <source>Export &amp;MIDI file...</source>
+        <translation>MIDI ファイルに書き出す(&amp;M)...</translation>
+    </message>
+    <message>
+        <source>Export &amp;WAV...</source>
+        <translation>WAV ファイルに書き出す(&amp;W)...</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>終了(&amp;Q)</translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>編集(&amp;E)</translation>
+    </message>
+    <message>
+        <source>&amp;Undo</source>
+        <translation>元に戻す(&amp;U)</translation>
+    </message>
+    <message>
+        <source>&amp;Redo</source>
+        <translation>やり直し(&amp;R)</translation>
+    </message>
+    <message>
+        <source>Untitled</source>
+        <translation>無題</translation>
+    </message>
+    <message>
+        <source>Export WAV</source>
+        <translation>WAV ファイルに書き出す</translation>
+    </message>
+    <message>
+        <source>Export MIDI file</source>
+        <translation>MIDI ファイルに書き出す</translation>
+    </message>
+    <message>
+        <source>WAV files (*.wav)</source>
+        <translation>WAV ファイル (*.wav)</translation>
+    </message>
+    <message>
+        <source>MIDI files (*.mid)</source>
+        <translation>MIDI ファイル (*.mid)</translation>
+    </message>
+    <message>
+        <source>Bars:</source>
+        <translation>小節数:</translation>
+    </message>
 </context>
 <context>
     <name>pulsimo::TForm2</name>
@@ -151,6 +214,17 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>pulsimo::TQuestions</name>
+    <message>
+        <source>The pattern &quot;%1&quot; has changes that are not saved.</source>
+        <translation>パターン「%1」には保存していない変更があります。</translation>
+    </message>
+    <message>
+        <source>Save them first?</source>
+        <translation>先に保存しますか?</translation>
     </message>
 </context>
 </TS>

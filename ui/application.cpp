@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/application.h"
 
+#include <QFontInfo>
 #include <QSettings>
 #include <QStyle>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -54,12 +56,16 @@ void SilenceQtMessages() {
   });
 }
 
-QFont ProgramFont() {
-  QFont font;
+QFont ProgramFont(const QFont& desktop) {
+  QFont font = desktop;
   font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"), QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
   font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(11);
   return font;
+}
+
+double DesktopFontScale() {
+  const double pixels = QFontInfo(QApplication::font()).pixelSize();
+  return std::max(1.0, pixels / 11.0);
 }
 
 void KeepQtSettingsBeside(const std::filesystem::path& settingsFile) {
@@ -73,7 +79,7 @@ void SetUpLook(QApplication& app) {
   // on every desktop. Its own light palette matches the black window's controls.
   if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);
   app.setPalette(app.style()->standardPalette());
-  app.setFont(ProgramFont());
+  app.setFont(ProgramFont(QApplication::font()));
 }
 
 }  // namespace pulsimo

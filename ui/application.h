@@ -25,9 +25,14 @@ class TApplication : public QApplication {
 };
 
 // The program's font: a narrow sans font (the metrics of Arial, close to the
-// classic 8-point dialog font) of character height 11 pixels, with a
-// Japanese font behind it for the menu, dialogs and messages.
-QFont ProgramFont();
+// classic dialog font) at the desktop font's size, with a Japanese font
+// behind it for the menu, dialogs and messages.
+QFont ProgramFont(const QFont& desktop);
+
+// How much larger than the design's 11 pixels the application's font is drawn
+// (1 for 8 points at 96 dots per inch and smaller); the windows are drawn at
+// that scale.
+double DesktopFontScale();
 
 // The program logs nothing: Qt's own messages go nowhere, but for the fatal
 // one that ends it. Call before the application object exists, which already
@@ -38,7 +43,8 @@ void SilenceQtMessages();
 // the folder of the program's settings file, not into the user's config folder.
 void KeepQtSettingsBeside(const std::filesystem::path& settingsFile);
 
-// Style, palette and font the windows are drawn with, on screen and in tests.
+// Style, palette and font the windows are drawn with, on screen and in tests;
+// the font takes the desktop's size.
 void SetUpLook(QApplication& app);
 
 }  // namespace pulsimo

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/bevel.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace pulsimo {
 
 void DrawButtonBevel(QPainter& p, const QRect& r, bool sunken) {
@@ -24,6 +27,20 @@ void DrawButtonBevel(QPainter& p, const QRect& r, bool sunken) {
     edge(light, dark, 0);
     edge(ButtonFace, shadow, 1);
   }
+}
+
+void DrawButtonPicture(QPainter& p, const QSize& button, const QPixmap& picture, QSize margins, int shift) {
+  const double k = std::min(static_cast<double>(button.width()) / (picture.width() + margins.width()),
+                            static_cast<double>(button.height()) / (picture.height() + margins.height()));
+  if (std::abs(k - 1.0) < 0.01) {
+    p.drawPixmap((button.width() - picture.width()) / 2 + shift, (button.height() - picture.height()) / 2 + shift,
+                 picture);
+    return;
+  }
+  const QSize size(static_cast<int>(picture.width() * k), static_cast<int>(picture.height() * k));
+  p.drawPixmap(QRect(QPoint((button.width() - size.width()) / 2 + shift, (button.height() - size.height()) / 2 + shift),
+                     size),
+               picture);
 }
 
 }  // namespace pulsimo

@@ -16,6 +16,11 @@ class TDropDownList : public QComboBox {
   std::function<void()> BeforePopup;
 
   void showPopup() override;
+
+ protected:
+  // The wheel changes the entry only while the list has the focus; else it
+  // scrolls whatever holds the list.
+  void wheelEvent(QWheelEvent* event) override;
 };
 
 }  // namespace pulsimo

@@ -1,20 +1,35 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/form1.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMimeData>
+#include <QScreen>
 #include <QSignalBlocker>
+#include <QUrl>
 
 #include "core/default_drum_params.h"
 #include "core/drum_lists.h"
 #include "core/whole_number.h"
 #include "device_choice/device_choice.h"
 #include "files/pattern_file.h"
+#include "render/pattern_export.h"
+#include "sequencer/step_tick.h"
 #include "synth/sound_fonts.h"
 #include "synth/synth_output_service.h"
 #include "sequencer/transport.h"
 #include "ui/form2.h"
+#include "ui/application.h"
+#include "ui/export_progress.h"
 #include "ui/handler_guard.h"
+#include "ui/questions.h"
+#include "ui/session_end.h"
 #include "ui/palettes.h"
 #include "ui/pictures.h"
 
@@ -26,6 +41,11 @@ constexpr std::array<int, TrackCount> RowTops = {40, 89, 140, 190, 240, 290, 340
 constexpr int ClientWidth = 800;
 constexpr int ClientHeight = 600;
 constexpr int StatusBarHeight = 19;
+// The font's size in the design; the window draws it at the desktop font's.
+constexpr double DesignFontPixels = 11;
+// How far the window shrinks its arrangement before it scrolls.
+constexpr double MinimumScale = 0.75;
+constexpr int MaxExportBars = 1000;
 
 int StepX(int step) { return 288 + 101 * (step / 4) + 24 * (step % 4); }
 
@@ -74,23 +94,39 @@ void TForm1::Handle(F&& handler) {
   RunHandler(Boxes, std::forward<F>(handler));
 }
 
-TForm1::TForm1(TDrumPattern& pattern, IMessageBoxes& boxes) : Pattern(pattern), Boxes(boxes) {
+TForm1::TForm1(TDrumPattern& pattern, IMessageBoxes& boxes) : History(pattern), Pattern(pattern), Boxes(boxes) {
   setObjectName("Form1");
-  setWindowTitle("Pulsimo");
   BuildMenu();
   BuildControls();
   BuildDialogs();
   SetTabOrder();
-  resize(ClientWidth, ClientHeight + MainMenu1->sizeHint().height());
+  // The arrangement is drawn at the desktop font's size, and no smaller than
+  // three quarters of that before it scrolls; the first size fits the screen.
+  const double unit = DesktopFontScale();
+  const QSize design(ClientWidth, ClientHeight - StatusBarHeight);
+  Client->setMinimumSize(design * unit * MinimumScale);
+  // The menu bar's height is known once the window's layout has run.
+  resize(design * unit);
+  layout()->activate();
+  QSize size = design * unit + (this->size() - Scroll->size());
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    size = size.boundedTo(screen->availableGeometry().size());
+  resize(size);
+  setAcceptDrops(true);
+  ShowHistory();
+  History.Changed = [this] { ShowHistory(); };
+  qApp->installEventFilter(this);
 }
 
 TForm1::~TForm1() {
+  qApp->removeEventFilter(this);
   if (Subscription_) Pattern.Unsubscribe(Subscription_);
 }
 
-void TForm1::SetLinks(TDeviceChoice* deviceChoice, TTransport* transport) {
+void TForm1::SetLinks(TDeviceChoice* deviceChoice, TTransport* transport, const TStepSequencer* sequencer) {
   DeviceChoice_ = deviceChoice;
   Transport_ = transport;
+  Sequencer_ = sequencer;
 }
 
 void TForm1::BuildMenu() {
@@ -104,6 +140,27 @@ void TForm1::BuildMenu() {
   save->setObjectName("save");
   clear = N1->addAction(tr("&Clear all"));
   clear->setObjectName("clear");
+  N1->addSeparator();
+  ExportMidi = N1->addAction(tr("Export &MIDI file..."));
+  ExportMidi->setObjectName("ExportMidi");
+  ExportWav = N1->addAction(tr("Export &WAV..."));
+  ExportWav->setObjectName("ExportWav");
+  N1->addSeparator();
+  Quit = N1->addAction(tr("&Quit"));
+  Quit->setObjectName("Quit");
+  Open->setShortcut(QKeySequence::Open);
+  save->setShortcut(QKeySequence::Save);
+  Quit->setShortcut(QKeySequence::Quit);
+
+  EditMenu = MainMenu1->addMenu(tr("&Edit"));
+  EditMenu->setObjectName("EditMenu");
+  Undo = EditMenu->addAction(tr("&Undo"));
+  Undo->setObjectName("Undo");
+  Undo->setShortcut(QKeySequence::Undo);
+  Redo = EditMenu->addAction(tr("&Redo"));
+  Redo->setObjectName("Redo");
+  Redo->setShortcuts({QKeySequence::Redo, QKeySequence(Qt::CTRL | Qt::Key_Y)});
+
   N2 = MainMenu1->addMenu(tr("Se&ttings"));
   N2->setObjectName("N2");
   SoundFont = N2->addAction(tr("Sound&Font..."));
@@ -111,12 +168,21 @@ void TForm1::BuildMenu() {
 }
 
 void TForm1::BuildControls() {
-  Client = new QWidget(this);
+  Scroll = new QScrollArea(this);
+  Scroll->setObjectName("Scroll");
+  Scroll->setFrameShape(QFrame::NoFrame);
+  Scroll->setWidgetResizable(true);
+  Scroll->setFocusPolicy(Qt::NoFocus);
+  Scroll->setPalette(BlackWindowPalette());
+  Scroll->setBackgroundRole(QPalette::Window);
+  setCentralWidget(Scroll);
+  Client = new QWidget;
   Client->setObjectName("Client");
   Client->setPalette(BlackWindowPalette());
   Client->setAutoFillBackground(true);
-  Client->setMinimumSize(1, 1);
-  setCentralWidget(Client);
+  Scroll->setWidget(Client);
+  Client->resize(ClientWidth, ClientHeight - StatusBarHeight);
+  Layout = new TScaledLayout(*Client, QSize(ClientWidth, ClientHeight - StatusBarHeight), DesignFontPixels);
 
   Label1 = Caption(tr("Mute"), 19, 21, Qt::white, Client, "Label1");
   Label2 = Caption(tr("Drum Instrument"), 65, 21, Qt::white, Client, "Label2");
@@ -199,6 +265,13 @@ void TForm1::BuildControls() {
   MIDIDev->setPalette(ControlPalette());
   MIDIDev->setGeometry(472, 8, 209, 21);
 
+  Playhead = new TPlayhead(Client);
+  PlayheadTimer = new QTimer(this);
+  PlayheadTimer->setObjectName("PlayheadTimer");
+  PlayheadTimer->setInterval(PlayheadRefreshMs);
+  connect(PlayheadTimer, &QTimer::timeout, this, [this] { ShowPlayhead(); });
+  Layout->Capture();
+
   StatusBar1 = new QStatusBar(this);
   StatusBar1->setObjectName("StatusBar1");
   StatusBar1->setFixedHeight(StatusBarHeight);
@@ -227,11 +300,18 @@ void TForm1::BuildDialogs() {
   SaveDialog1 = new QFileDialog(this);
   SaveDialog1->setObjectName("SaveDialog1");
   SaveDialog1->setOption(QFileDialog::DontUseNativeDialog);
-  SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
+  // Replacing a file that exists is asked first.
   SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
   SaveDialog1->setFileMode(QFileDialog::AnyFile);
   SaveDialog1->setNameFilter(filter);
   SaveDialog1->setDefaultSuffix("dat");
+
+  // One dialog for both exports; its filter and suffix follow the format.
+  ExportDialog = new QFileDialog(this);
+  ExportDialog->setObjectName("ExportDialog");
+  ExportDialog->setOption(QFileDialog::DontUseNativeDialog);
+  ExportDialog->setAcceptMode(QFileDialog::AcceptSave);
+  ExportDialog->setFileMode(QFileDialog::AnyFile);
 }
 
 void TForm1::SetTabOrder() {
@@ -249,6 +329,17 @@ void TForm1::SetTabOrder() {
     setTabOrder(previous, next);
     previous = next;
   }
+  // The grid last, as one stop: the cell last focused takes Tab, the others
+  // only a click; the arrow keys move within it.
+  for (int t = 0; t < TrackCount; ++t) {
+    for (int c = -1; c < StepCount; ++c) {
+      QWidget* cell = c < 0 ? static_cast<QWidget*>(Mute[t]) : SpeedButton[t][c];
+      cell->setFocusPolicy(Qt::ClickFocus);
+      setTabOrder(previous, cell);
+      previous = cell;
+    }
+  }
+  Mute[0]->setFocusPolicy(Qt::StrongFocus);
   Volume->setFocus();
 }
 
@@ -264,19 +355,22 @@ void TForm1::Bind() {
   for (int t = 0; t < TrackCount; ++t) {
     for (int s = 0; s < StepCount; ++s)
       connect(SpeedButton[t][s], &QAbstractButton::clicked, this,
-              [this, t, s] { Handle([&] { Pattern.ToggleStep(t, s); }); });
-    connect(Mute[t], &QAbstractButton::clicked, this, [this, t] { Handle([&] { Pattern.ToggleMute(t); }); });
+              [this, t, s] { Handle([&] { EditPattern([&] { Pattern.ToggleStep(t, s); }); }); });
+    connect(Mute[t], &QAbstractButton::clicked, this,
+            [this, t] { Handle([&] { EditPattern([&] { Pattern.ToggleMute(t); }); }); });
     // activated: the user's choice only, never the program's.
-    connect(ComboBox[t], &QComboBox::activated, this, [this, t] { Handle([&] { ComboBoxChange(t); }); });
-    connect(UpDown[t], &TUpDown::Stepped, this,
-            [this, t](int value) { Handle([&] { Pattern.SetVelocity(t, std::to_string(value)); }); });
+    connect(ComboBox[t], &QComboBox::activated, this, [this, t] { Handle([&] { EditPattern([&] { ComboBoxChange(t); }); }); });
+    connect(UpDown[t], &TUpDown::Stepped, this, [this, t](int value) {
+      Handle([&] { EditPattern([&] { Pattern.SetVelocity(t, std::to_string(value)); }); });
+    });
     connect(NrpnButton[t], &QAbstractButton::clicked, this, [this, t] { Handle([&] { BitBtnNrpnClick(t); }); });
   }
   connect(UpDown9, &TUpDown::Stepped, this,
-          [this](int value) { Handle([&] { Pattern.SetTempo(std::to_string(value)); }); });
-  connect(Label6, &TClickLabel::clicked, this, [this] { Handle([&] { Label6Click(); }); });
+          [this](int value) { Handle([&] { EditPattern([&] { Pattern.SetTempo(std::to_string(value)); }); }); });
+  connect(Label6, &TClickLabel::clicked, this, [this] { Handle([&] { EditPattern([&] { Label6Click(); }); }); });
   connect(Label5, &TClickLabel::clicked, this, [this] { Handle([&] { Label5Click(); }); });
-  connect(DrumSet, &QComboBox::activated, this, [this](int index) { Handle([&] { Pattern.SetDrumKit(index); }); });
+  connect(DrumSet, &QComboBox::activated, this,
+          [this](int index) { Handle([&] { EditPattern([&] { Pattern.SetDrumKit(index); }); }); });
   connect(Volume, &QSlider::valueChanged, this, [this](int value) {
     Handle([&] {
       if (value != Pattern.Volume()) Pattern.SetVolume(value);
@@ -301,6 +395,11 @@ void TForm1::Bind() {
   connect(save, &QAction::triggered, this, [this] { Handle([&] { saveClick(); }); });
   connect(clear, &QAction::triggered, this, [this] { Handle([&] { clearClick(); }); });
   connect(SoundFont, &QAction::triggered, this, [this] { Handle([&] { SoundFontClick(); }); });
+  connect(Quit, &QAction::triggered, this, [this] { Handle([&] { QuitClick(); }); });
+  connect(Undo, &QAction::triggered, this, [this] { Handle([&] { UndoClick(); }); });
+  connect(Redo, &QAction::triggered, this, [this] { Handle([&] { RedoClick(); }); });
+  connect(ExportMidi, &QAction::triggered, this, [this] { Handle([&] { ExportMidiClick(); }); });
+  connect(ExportWav, &QAction::triggered, this, [this] { Handle([&] { ExportWavClick(); }); });
 
   Subscription_ = Pattern.Subscribe([this](const TPatternChange& change) { ShowChange(change); });
   ShowAll();
@@ -372,10 +471,43 @@ void TForm1::BitBtn2Click() {
   // A device that went away is opened again first, so Play is heard once it is back.
   if (DeviceChoice_ && DeviceChoice_->DeviceLost()) DeviceChoice_->SwitchDevice();
   if (Transport_) Transport_->Play();
+  StartPlayhead();
 }
 
 void TForm1::BitBtn1Click() {
   if (Transport_) Transport_->Stop();
+  StopPlayhead();
+}
+
+void TForm1::PlayOrStop() {
+  if (Transport_ && Transport_->Playing()) BitBtn1Click();
+  else if (BitBtn2->isEnabled()) BitBtn2Click();
+}
+
+void TForm1::StartPlayhead() {
+  if (!Transport_ || !Transport_->Playing() || !Sequencer_) return;
+  PlayheadSeen_ = false;
+  PlayheadTimer->start();
+}
+
+void TForm1::StopPlayhead() {
+  PlayheadTimer->stop();
+  Playhead->Mark(-1, {});
+}
+
+void TForm1::ShowPlayhead() {
+  if (!Sequencer_ || !Transport_ || !Transport_->Playing()) return StopPlayhead();
+  // The clock's position is the step its next tick plays; the one before it
+  // is sounding. Until the first tick (the position still at 1) none is.
+  const int next = Sequencer_->CurrentStep.load(std::memory_order_relaxed);
+  if (next != 1) PlayheadSeen_ = true;
+  if (!PlayheadSeen_) return;
+  const int step = (next + StepCount - 2) % StepCount;
+  const QRect top(SpeedButton[0][step]->mapTo(Client, QPoint(0, 0)), SpeedButton[0][step]->size());
+  const QRect bottom(SpeedButton[TrackCount - 1][step]->mapTo(Client, QPoint(0, 0)),
+                     SpeedButton[TrackCount - 1][step]->size());
+  if (step != Playhead->Step() || Playhead->geometry() != top.united(bottom).adjusted(-3, -3, 3, 3))
+    Playhead->Mark(step, top.united(bottom));
 }
 
 void TForm1::MIDIDevChange() {
@@ -390,21 +522,89 @@ void TForm1::WatchOutput() {
 
 void TForm1::Label5Click() { Pattern.SetVolume(100); }
 
+void TForm1::EditPattern(const std::function<void()>& edit) { History.Edit(edit); }
+
+void TForm1::ShowHistory() {
+  Undo->setEnabled(History.CanUndo());
+  Redo->setEnabled(History.CanRedo());
+  // The file's name and Qt's mark of unsaved changes; "Pulsimo" alone for a new pattern.
+  const QString name = File_ ? QString::fromStdString(File_->filename().string()) : QString();
+  setWindowTitle(name.isEmpty() ? QStringLiteral("Pulsimo[*]") : name + QStringLiteral("[*] - Pulsimo"));
+  setWindowModified(History.Modified());
+}
+
+void TForm1::UndoClick() { History.Undo(); }
+
+void TForm1::RedoClick() { History.Redo(); }
+
+bool TForm1::MaySetPatternAside() {
+  if (!History.Modified()) return true;
+  const QString name = File_ ? QString::fromStdString(File_->filename().string()) : tr("Untitled");
+  switch (AskAboutUnsavedChanges(this, name)) {
+    case TUnsavedAnswer::Save: return SaveToChosenFile();
+    case TUnsavedAnswer::Discard: return true;
+    case TUnsavedAnswer::Cancel: return false;
+  }
+  return false;
+}
+
 void TForm1::Label6Click() { Pattern.SetTempo("120"); }
 
 void TForm1::OpenClick() {
+  if (!MaySetPatternAside()) return;
   if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty()) return;
   OpenFile(ToPath(OpenDialog1->selectedFiles().first()));
 }
 
-void TForm1::OpenFile(const std::filesystem::path& file) { OpenPattern(Pattern, file, Boxes); }
-
-void TForm1::saveClick() {
-  if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty()) return;
-  SavePattern(Pattern, ToPath(SaveDialog1->selectedFiles().first()));
+void TForm1::OpenFile(const std::filesystem::path& file) {
+  // A file read in part stays applied, as far as it went; only a whole one is the pattern's file.
+  bool opened = false;
+  EditPattern([&] { opened = OpenPattern(Pattern, file, Boxes); });
+  if (!opened) return;
+  File_ = file;
+  History.MarkSaved();
 }
 
-void TForm1::clearClick() { Pattern.Clear(); }
+void TForm1::saveClick() { SaveToChosenFile(); }
+
+bool TForm1::SaveToChosenFile() {
+  if (File_) SaveDialog1->selectFile(QFile::decodeName(File_->c_str()));
+  if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty()) return false;
+  const std::filesystem::path file = ToPath(SaveDialog1->selectedFiles().first());
+  SavePattern(Pattern, file);
+  File_ = file;
+  History.MarkSaved();
+  return true;
+}
+
+void TForm1::clearClick() {
+  if (!MaySetPatternAside()) return;
+  EditPattern([&] { Pattern.Clear(); });
+}
+
+void TForm1::QuitClick() { close(); }
+
+void TForm1::ExportMidiClick() { Export(false); }
+
+void TForm1::ExportWavClick() { Export(true); }
+
+void TForm1::Export(bool wav) {
+  ExportDialog->setWindowTitle(wav ? tr("Export WAV") : tr("Export MIDI file"));
+  ExportDialog->setNameFilter(wav ? tr("WAV files (*.wav)") : tr("MIDI files (*.mid)"));
+  ExportDialog->setDefaultSuffix(wav ? "wav" : "mid");
+  if (ExportDialog->exec() != QDialog::Accepted || ExportDialog->selectedFiles().isEmpty()) return;
+  const std::filesystem::path file = ToPath(ExportDialog->selectedFiles().first());
+  bool chosen = false;
+  const int bars = QInputDialog::getInt(this, ExportDialog->windowTitle(), tr("Bars:"), 1, 1, MaxExportBars, 1, &chosen);
+  if (!chosen) return;
+  const std::int64_t ticks = std::int64_t{bars} * StepCount;
+  const std::optional<TSoundFontPaths> fonts = Synth_ ? Synth_->SoundFonts() : std::nullopt;
+  if (!wav) {
+    ExportPattern(Pattern, ticks, TRenderFormat::Midi, file, fonts);
+    return;
+  }
+  RunExportWithProgress(this, Pattern, ticks, file, fonts, Boxes);
+}
 
 void TForm1::SoundFontClick() {
   const QString file = QFileDialog::getOpenFileName(this, tr("SoundFont"), QString(), tr("SoundFont files (*.sf2);;All files (*)"));
@@ -438,6 +638,7 @@ void TForm1::SetStepIntervalText(const std::string& text) {
 void TForm1::FormClose() {
   if (Closed_) return;
   Closed_ = true;
+  StopPlayhead();
   Handle([this] {
     if (Transport_ && Transport_->Playing()) Transport_->Stop();
   });
@@ -449,8 +650,95 @@ void TForm1::FormClose() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+  // At the session's end there is no one to ask; the close sequence runs as it always did.
+  if (!Closed_ && !TSessionEnd::Ending() && !MaySetPatternAside()) {
+    event->ignore();
+    return;
+  }
   FormClose();
   event->accept();
+}
+
+namespace {
+// The one local pattern file a drag carries, if it does.
+std::optional<QString> DroppedPattern(const QMimeData* data) {
+  if (!data || !data->hasUrls() || data->urls().size() != 1) return std::nullopt;
+  const QUrl url = data->urls().first();
+  if (!url.isLocalFile() || !url.toLocalFile().endsWith(".dat", Qt::CaseInsensitive)) return std::nullopt;
+  return url.toLocalFile();
+}
+}  // namespace
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  if (DroppedPattern(event->mimeData())) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  const std::optional<QString> file = DroppedPattern(event->mimeData());
+  if (!file) return;
+  event->acceptProposedAction();
+  // Opened once the drop is over, so that its questions and messages do not hold the dragging program.
+  const std::filesystem::path path = ToPath(*file);
+  QTimer::singleShot(0, this, [this, path] {
+    Handle([&] {
+      if (MaySetPatternAside()) OpenFile(path);
+    });
+  });
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if ((type != QEvent::KeyPress && type != QEvent::FocusIn) || Closed_) return false;
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (!widget || widget->window() != this) return false;
+  if (type == QEvent::FocusIn) {
+    // A grid cell clicked becomes the grid's Tab stop.
+    if (const auto cell = GridCellOf(widget); cell && (cell->first != GridTabStop_[0] || cell->second != GridTabStop_[1]))
+      FocusGridCell(cell->first, cell->second);
+    return false;
+  }
+  if (QApplication::activeModalWidget()) return false;
+  auto* key = static_cast<QKeyEvent*>(event);
+  // Space plays and stops wherever the focus is; no control takes it for itself.
+  if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+    if (!key->isAutoRepeat()) Handle([&] { PlayOrStop(); });
+    return true;
+  }
+  return GridKey(widget, key);
+}
+
+QAbstractButton* TForm1::GridCell(int track, int column) const {
+  return column < 0 ? static_cast<QAbstractButton*>(Mute[track]) : SpeedButton[track][column];
+}
+
+std::optional<std::pair<int, int>> TForm1::GridCellOf(const QWidget* widget) const {
+  for (int t = 0; t < TrackCount; ++t)
+    for (int c = -1; c < StepCount; ++c)
+      if (GridCell(t, c) == widget) return std::pair(t, c);
+  return std::nullopt;
+}
+
+bool TForm1::GridKey(QWidget* button, QKeyEvent* event) {
+  const auto at = GridCellOf(button);
+  if (!at) return false;
+  const auto [t, c] = *at;
+  switch (event->key()) {
+    case Qt::Key_Left: FocusGridCell(t, std::max(-1, c - 1)); return true;
+    case Qt::Key_Right: FocusGridCell(t, std::min(StepCount - 1, c + 1)); return true;
+    case Qt::Key_Up: FocusGridCell(std::max(0, t - 1), c); return true;
+    case Qt::Key_Down: FocusGridCell(std::min(TrackCount - 1, t + 1), c); return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: GridCell(t, c)->click(); return true;
+    default: return false;
+  }
+}
+
+void TForm1::FocusGridCell(int track, int column) {
+  GridCell(GridTabStop_[0], GridTabStop_[1])->setFocusPolicy(Qt::ClickFocus);
+  GridTabStop_[0] = track;
+  GridTabStop_[1] = column;
+  GridCell(track, column)->setFocusPolicy(Qt::StrongFocus);
+  if (!GridCell(track, column)->hasFocus()) GridCell(track, column)->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace pulsimo

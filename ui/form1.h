@@ -8,19 +8,25 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTimer>
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <filesystem>
 #include <string>
 
 #include "core/drum_pattern.h"
+#include "core/edit_history.h"
 #include "core/message_boxes.h"
 #include "ui/click_label.h"
 #include "ui/drop_down_list.h"
 #include "ui/frame_box.h"
 #include "ui/picture_button.h"
+#include "ui/playhead.h"
+#include "ui/scaled_layout.h"
 #include "ui/toggle_button.h"
 #include "ui/track_bar.h"
 #include "ui/up_down.h"
@@ -31,10 +37,12 @@ class TForm2;
 class TDeviceChoice;
 class TTransport;
 class TSynthOutputService;
+class TStepSequencer;
 
 // The main window. It shows the whole pattern but the drum parameters, and
-// binds each control to the pattern, the device choice and the transport; the
-// only logic of its own is the two caption clicks.
+// binds each control to the pattern, the device choice and the transport. Of
+// its own it keeps the user's edits for undo, knows whether the pattern is
+// saved, marks the step being played, and exports.
 class TForm1 : public QMainWindow {
   Q_OBJECT
  public:
@@ -42,7 +50,7 @@ class TForm1 : public QMainWindow {
   ~TForm1() override;
 
   // The device choice and the transport the window drives; set before FormCreate.
-  void SetLinks(TDeviceChoice* deviceChoice, TTransport* transport);
+  void SetLinks(TDeviceChoice* deviceChoice, TTransport* transport, const TStepSequencer* sequencer = nullptr);
   void SetForm2(TForm2* form2) { Form2_ = form2; }
   void SetSynth(TSynthOutputService* synth) { Synth_ = synth; }
 
@@ -68,11 +76,32 @@ class TForm1 : public QMainWindow {
   void MIDIDevChange();
   void Label5Click();
   void Label6Click();
+  // Open, Clear all and closing ask first when the pattern has changes that
+  // are not saved; Save / Discard / Cancel.
   void OpenClick();
   // Opens a pattern file as Open does once its dialog gave the file.
   void OpenFile(const std::filesystem::path& file);
   void saveClick();
   void clearClick();
+  void QuitClick();
+  void UndoClick();
+  void RedoClick();
+  // Exports: a file dialog, the number of bars, then the file written whole.
+  // The WAV file is rendered on a thread of its own behind a progress dialog
+  // that can cancel it.
+  void ExportMidiClick();
+  void ExportWavClick();
+  // Space, wherever the focus is in this window: Play when stopped, else Stop.
+  void PlayOrStop();
+  // Whether the pattern holds what the last file opened or saved holds.
+  bool Modified() const { return History.Modified(); }
+  // The pattern's file, once one was opened or saved.
+  const std::optional<std::filesystem::path>& File() const { return File_; }
+  // The window's own undo; every edit of the user's goes through it.
+  TEditHistory History;
+  void EditPattern(const std::function<void()>& edit);
+  // The playhead's refresh: reads the step clock's position.
+  void ShowPlayhead();
   // The settings menu's SoundFont item: a file dialog, then UseSoundFont.
   void SoundFontClick();
   // Plays the built-in synth with this SoundFont from now on and remembers
@@ -117,16 +146,31 @@ class TForm1 : public QMainWindow {
   QAction* Open = nullptr;
   QAction* save = nullptr;
   QAction* clear = nullptr;
+  QAction* ExportMidi = nullptr;
+  QAction* ExportWav = nullptr;
+  QAction* Quit = nullptr;
+  QMenu* EditMenu = nullptr;
+  QAction* Undo = nullptr;
+  QAction* Redo = nullptr;
   QMenu* N2 = nullptr;  // settings
   QAction* SoundFont = nullptr;
   QFileDialog* OpenDialog1 = nullptr;
   QFileDialog* SaveDialog1 = nullptr;
+  QFileDialog* ExportDialog = nullptr;
+  QScrollArea* Scroll = nullptr;  // holds Client; scrolls below the smallest size
+  TScaledLayout* Layout = nullptr;
+  TPlayhead* Playhead = nullptr;
+  QTimer* PlayheadTimer = nullptr;
+  static constexpr int PlayheadRefreshMs = 30;
   QTimer* Timer1 = nullptr;  // never runs; holds the step interval
   QTimer* OutputWatch = nullptr;  // polls the output's health
   static constexpr int OutputWatchMs = 250;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildControls();
@@ -138,6 +182,18 @@ class TForm1 : public QMainWindow {
   void WatchOutput();
   void ShowTrack(int track);
   void ShowAll();
+  void ShowHistory();
+  // Asks about unsaved changes; true when the pattern may be replaced.
+  bool MaySetPatternAside();
+  // Save's dialog and the save; true once saved.
+  bool SaveToChosenFile();
+  void Export(bool wav);
+  QAbstractButton* GridCell(int track, int column) const;  // column -1: the mute
+  std::optional<std::pair<int, int>> GridCellOf(const QWidget* widget) const;
+  bool GridKey(QWidget* button, QKeyEvent* event);
+  void FocusGridCell(int track, int column);
+  void StartPlayhead();
+  void StopPlayhead();
   template <class F>
   void Handle(F&& handler);
 
@@ -147,8 +203,12 @@ class TForm1 : public QMainWindow {
   TTransport* Transport_ = nullptr;
   TForm2* Form2_ = nullptr;
   TSynthOutputService* Synth_ = nullptr;
+  const TStepSequencer* Sequencer_ = nullptr;
   int Subscription_ = 0;
   bool Closed_ = false;
+  std::optional<std::filesystem::path> File_;
+  bool PlayheadSeen_ = false;  // the clock has moved since Play
+  int GridTabStop_[2] = {0, -1};  // the grid cell Tab reaches: track, column (-1 the mute)
 };
 
 }  // namespace pulsimo

@@ -98,12 +98,15 @@ void TForm2::FormShow() { FillEdits(); }
 
 void TForm2::Button1Click() {
   // No range check: each parameter gets exactly the number its edit shows.
-  for (int i = 0; i < DrumParamCount; ++i) {
-    const std::string text = Edit[i]->text().toStdString();
-    const auto value = ParseWholeNumber(text);
-    if (!value) throw std::runtime_error(NotAWholeNumberText(text));
-    Form1.SetTrackParam(EditTrack, i, *value);
-  }
+  // The six are one edit for undo.
+  Form1.EditPattern([this] {
+    for (int i = 0; i < DrumParamCount; ++i) {
+      const std::string text = Edit[i]->text().toStdString();
+      const auto value = ParseWholeNumber(text);
+      if (!value) throw std::runtime_error(NotAWholeNumberText(text));
+      Form1.SetTrackParam(EditTrack, i, *value);
+    }
+  });
   accept();
 }
 

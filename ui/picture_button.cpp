@@ -36,7 +36,7 @@ void TPictureButton::paintEvent(QPaintEvent*) {
   DrawButtonBevel(p, rect(), sunken);
   const QPixmap& picture = isEnabled() ? Picture_ : Greyed_;
   const int shift = sunken ? 1 : 0;
-  p.drawPixmap((width() - picture.width()) / 2 + shift, (height() - picture.height()) / 2 + shift, picture);
+  DrawButtonPicture(p, size(), picture, QSize(6, 4), shift);
   if (hasFocus()) {
     QPen pen(Qt::black, 1, Qt::DotLine);
     p.setPen(pen);

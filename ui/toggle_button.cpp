@@ -41,7 +41,11 @@ void TToggleButton::paintEvent(QPaintEvent*) {
   const QPixmap glyph = ToggleGlyph(colour);
   // A sunken button shows its picture one pixel down and to the right.
   const int shift = sunken ? 1 : 0;
-  p.drawPixmap((width() - glyph.width()) / 2 + shift, (height() - glyph.height()) / 2 + shift, glyph);
+  DrawButtonPicture(p, size(), glyph, QSize(5, 4), shift);
+  if (hasFocus()) {
+    p.setPen(QPen(Qt::white, 1, Qt::DotLine));
+    p.drawRect(rect().adjusted(1, 1, -2, -2));
+  }
 }
 
 }  // namespace pulsimo

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/track_bar.h"
 
+#include <QWheelEvent>
+
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -48,6 +50,11 @@ void TTrackBar::paintEvent(QPaintEvent* event) {
     const int length = (v == minimum() || v == maximum()) ? TickLength + 2 : TickLength;
     p.drawLine(x, top, x, top + length - 1);
   }
+}
+
+void TTrackBar::wheelEvent(QWheelEvent* event) {
+  if (hasFocus()) QSlider::wheelEvent(event);
+  else event->ignore();
 }
 
 }  // namespace pulsimo

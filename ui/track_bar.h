@@ -21,6 +21,8 @@ class TTrackBar : public QSlider {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // Only with the focus, as every control of the window.
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   QRect HandleRect(int value) const;

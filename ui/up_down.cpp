@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygon>
+#include <QWheelEvent>
 #include <algorithm>
 
 #include "core/whole_number.h"
@@ -92,15 +93,29 @@ void TUpDown::paintEvent(QPaintEvent*) {
   p.setPen(Qt::NoPen);
   p.setBrush(isEnabled() ? QColor(Qt::black) : QColor(160, 160, 164));
   const int cx = width() / 2;
+  // The arrows grow with the control beyond its 21-pixel design height.
+  const int a = std::max(3, height() * 3 / 21);
+  const int b = std::max(2, height() * 2 / 21);
+  const int c = std::max(1, height() / 21);
   auto arrow = [&](const QRect& r, bool up, int shift) {
     const int cy = r.center().y() + shift;
     if (up)
-      p.drawPolygon(QPolygon({QPoint(cx - 3 + shift, cy + 2), QPoint(cx + 3 + shift, cy + 2), QPoint(cx + shift, cy - 1)}));
+      p.drawPolygon(QPolygon({QPoint(cx - a + shift, cy + b), QPoint(cx + a + shift, cy + b), QPoint(cx + shift, cy - c)}));
     else
-      p.drawPolygon(QPolygon({QPoint(cx - 3 + shift, cy - 1), QPoint(cx + 3 + shift, cy - 1), QPoint(cx + shift, cy + 2)}));
+      p.drawPolygon(QPolygon({QPoint(cx - a + shift, cy - c), QPoint(cx + a + shift, cy - c), QPoint(cx + shift, cy + b)}));
   };
   arrow(upper, true, Held_ > 0 ? 1 : 0);
   arrow(lower, false, Held_ < 0 ? 1 : 0);
+}
+
+void TUpDown::wheelEvent(QWheelEvent* event) {
+  const int notches = event->angleDelta().y();
+  if (!Edit_ || !Edit_->hasFocus() || notches == 0) {
+    event->ignore();
+    return;
+  }
+  Step(notches > 0 ? 1 : -1);
+  event->accept();
 }
 
 }  // namespace pulsimo

@@ -34,6 +34,8 @@ class TUpDown : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // The wheel steps only while the edit has the focus.
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   void Repeat();

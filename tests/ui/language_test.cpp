@@ -105,6 +105,7 @@ class TLanguageTest : public QObject {
 int main(int argc, char** argv) {
   TApplication app(argc, argv);
   TBuildTranslations translations(app);
+  UseEightPointDesktopFont(app);
   TLanguageTest test;
   return QTest::qExec(&test, argc, argv);
 }

@@ -9,13 +9,17 @@
 
 namespace pulsimo::test {
 
-std::shared_ptr<bool> WhenModal(std::function<void(QWidget*)> answer) {
+std::shared_ptr<bool> WhenModal(std::function<void(QWidget*)> answer, bool discardFirst) {
   auto found = std::make_shared<bool>(false);
   auto* timer = new QTimer(qApp);
   auto clock = std::make_shared<QElapsedTimer>();
   clock->start();
-  QObject::connect(timer, &QTimer::timeout, timer, [timer, found, clock, answer = std::move(answer)] {
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, found, clock, discardFirst, answer = std::move(answer)] {
     QWidget* modal = QApplication::activeModalWidget();
+    if (discardFirst && modal && modal->isVisible() && modal->objectName() == "UnsavedChanges") {
+      if (auto* box = qobject_cast<QMessageBox*>(modal)) box->button(QMessageBox::Discard)->click();
+      return;
+    }
     if (modal && modal->isVisible()) {
       *found = true;
       timer->deleteLater();
@@ -38,7 +42,9 @@ TBoxRecorder::TBoxRecorder() : Poller_(new QTimer(qApp)) {
     TBoxSeen seen{box->objectName(), box->windowTitle(), box->text(), box->icon(), {}};
     for (QAbstractButton* b : box->buttons()) seen.Buttons << b->text();
     Seen << seen;
-    box->buttons().first()->click();
+    // The question about unsaved changes lets them go, so a test's edits never hold its close.
+    if (QAbstractButton* discard = box->button(QMessageBox::Discard)) discard->click();
+    else box->buttons().first()->click();
   });
   timer->start(10);
 }

@@ -11,7 +11,9 @@ namespace pulsimo::test {
 // Answers the next modal window from the event loop: polls for
 // QApplication::activeModalWidget() and runs answer on it once. Returns a flag
 // that tells whether one was found (false when none came within five seconds).
-std::shared_ptr<bool> WhenModal(std::function<void(QWidget*)> answer);
+// With discardFirst, a question about unsaved changes that comes before is
+// answered with Discard, as a user who does not want them would.
+std::shared_ptr<bool> WhenModal(std::function<void(QWidget*)> answer, bool discardFirst = false);
 
 // What a message box showed.
 struct TBoxSeen {
@@ -22,7 +24,8 @@ struct TBoxSeen {
   QStringList Buttons;
 };
 
-// Answers every message box that comes with its first button, recording it.
+// Answers every message box that comes with its first button, recording it;
+// the question about unsaved changes with Discard.
 class TBoxRecorder {
  public:
   TBoxRecorder();

@@ -44,15 +44,18 @@ void FileMenu(TForm1& form, Qt::Key item) {
   QTest::keyClick(form.N1, item);
 }
 
-// Answers the next file dialog by typing a name and pressing Enter.
+// Answers the next file dialog by typing a name and pressing Enter; changes
+// not saved are let go first.
 std::shared_ptr<bool> TypeFileName(const QString& name) {
-  return WhenModal([name](QWidget* modal) {
-    auto* edit = modal->findChild<QLineEdit*>("fileNameEdit");
-    QVERIFY(edit);
-    edit->setFocus();
-    edit->setText(name);
-    QTest::keyClick(edit, Qt::Key_Return);
-  });
+  return WhenModal(
+      [name](QWidget* modal) {
+        auto* edit = modal->findChild<QLineEdit*>("fileNameEdit");
+        QVERIFY(edit);
+        edit->setFocus();
+        edit->setText(name);
+        QTest::keyClick(edit, Qt::Key_Return);
+      },
+      true);
 }
 
 }  // namespace
@@ -371,7 +374,8 @@ class TProgramTest : public QObject {
     form.Edit9->setFocus();
     QTest::keyClick(form.Edit9, Qt::Key_Down);
 
-    // Save under a name without extension: ".dat" is added; a second save replaces it unasked.
+    // Save under a name without extension: ".dat" is added; a second save asks
+    // before it replaces the file (and the recorder says yes).
     const QString base = QString::fromStdString((rig.SettingsFile.parent_path() / "beat").string());
     for (int round = 0; round < 2; ++round) {
       auto typed = TypeFileName(base);
@@ -379,7 +383,9 @@ class TProgramTest : public QObject {
       FileMenu(form, Qt::Key_S);
       QTRY_VERIFY(*typed);
       QTest::qWait(50);
-      QCOMPARE(recorder.Seen.size(), 0);
+      QTRY_COMPARE(recorder.Seen.size(), round);
+      if (round == 1) QVERIFY2(recorder.Seen[0].Text.contains("beat.dat"), qPrintable(recorder.Seen[0].Text));
+      QTRY_VERIFY(!form.Modified());
     }
     QVERIFY(std::filesystem::exists((base + ".dat").toStdString()));
 
@@ -431,6 +437,7 @@ void TProgramTest::qtSettingsStayBesideTheProgramsOwn() {
 int main(int argc, char** argv) {
   TApplication app(argc, argv);
   TBuildTranslations translations(app);
+  UseEightPointDesktopFont(app);
   TProgramTest test;
   return QTest::qExec(&test, argc, argv);
 }

@@ -74,6 +74,12 @@ std::filesystem::path BuildShare() {
 }
 }  // namespace
 
+void UseEightPointDesktopFont(QApplication& app) {
+  QFont font = app.font();
+  font.setPointSize(8);
+  app.setFont(font);
+}
+
 TBuildTranslations::TBuildTranslations(QCoreApplication& app) : Translations_(app, BuildShare()) {}
 
 TRig::TRig(std::vector<std::string> devices, const std::function<void(TRig&)>& beforeStart,

@@ -6,6 +6,7 @@
 // log, with the status panel's text where it matters, so a test reads a whole
 // sequence in the order it happened.
 
+#include <QApplication>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
@@ -106,6 +107,10 @@ class TRig {
   // Puts the status panel's text into the log, as it stands now.
   void LogStatus();
 };
+
+// The tests' desktop font: 8 points, which the window's design is drawn at
+// without scaling.
+void UseEightPointDesktopFont(QApplication& app);
 
 // The translations as built, in the language of the test's locale, as the
 // program installs them at start-up; installed while this lives.

@@ -81,7 +81,9 @@ class TWindowTest : public QObject {
   void cleanup() { Rig.reset(); }
 
   void startsAsItShouldLook() {
-    QCOMPARE(Form1().windowTitle(), QString("Pulsimo"));
+    // "Pulsimo", and the mark of changes not saved when there are some.
+    QCOMPARE(Form1().windowTitle(), QString("Pulsimo[*]"));
+    QVERIFY(!Form1().isWindowModified());
     QCOMPARE(Form1().Client->size(), QSize(800, 600 - 19));
     QCOMPARE(Form1().StatusBar1->height(), 19);
     for (int t = 0; t < TrackCount; ++t) {
@@ -113,7 +115,9 @@ class TWindowTest : public QObject {
     QCOMPARE(Form1().windowIcon().availableSizes().size(), 7);
     QStringList items;
     for (QAction* a : Form1().N1->actions()) items << a->text();
-    QCOMPARE(items, QStringList({"開く(&O)", "保存(&S)", "全消去(&C)"}));
+    // The three items of old first, then the additions.
+    QCOMPARE(items, QStringList({"開く(&O)", "保存(&S)", "全消去(&C)", "", "MIDI ファイルに書き出す(&M)...",
+                                 "WAV ファイルに書き出す(&W)...", "", "終了(&Q)"}));
     QVERIFY(!Form2().isVisible());
     QCOMPARE(Form2().windowTitle(), QString("NRPN"));
   }
@@ -121,8 +125,9 @@ class TWindowTest : public QObject {
   void tabGoesThroughTheFieldsInTheirOrder() {
     QList<QWidget*> expected;
     for (int t = 0; t < TrackCount; ++t) expected << Form1().Edit[t] << Form1().ComboBox[t] << Form1().NrpnButton[t];
+    // The grid comes last, as one stop.
     expected << Form1().Edit9 << Form1().BitBtn1 << Form1().BitBtn2 << Form1().MIDIDev << Form1().DrumSet
-             << Form1().Volume;
+             << Form1().Mute[0] << Form1().Volume;
     Form1().activateWindow();
     Form1().Volume->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form1().Volume));
@@ -282,11 +287,16 @@ class TWindowTest : public QObject {
     Form1().Volume->setFocus();
     QTest::keyClick(Form1().Volume, Qt::Key_Left);
 
-    // File menu, Clear all, from the keyboard.
+    // File menu, Clear all, from the keyboard; the changes are not wanted.
+    const auto asked = WhenModal([](QWidget* box) {
+      QCOMPARE(box->objectName(), QString("UnsavedChanges"));
+      qobject_cast<QMessageBox*>(box)->button(QMessageBox::Discard)->click();
+    });
     QTest::keyClick(&Form1(), Qt::Key_F, Qt::AltModifier);
     QTRY_VERIFY(Form1().N1->isVisible());
     QTest::keyClick(Form1().N1, Qt::Key_C);
     QTRY_VERIFY(!Form1().N1->isVisible());
+    QTRY_VERIFY(*asked);
 
     QCOMPARE(Form1().ComboBox[0]->currentIndex(), -1);
     QCOMPARE(Form1().Edit[0]->text(), QString("100"));
@@ -383,6 +393,7 @@ class TWindowTest : public QObject {
 int main(int argc, char** argv) {
   TApplication app(argc, argv);
   TBuildTranslations translations(app);
+  UseEightPointDesktopFont(app);
   TWindowTest test;
   return QTest::qExec(&test, argc, argv);
 }

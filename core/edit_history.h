@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "core/drum_pattern.h"
+
+namespace pulsimo {
+
+// The user's edits of a pattern, for undo and redo, and whether the pattern
+// still holds what the file last opened or saved holds.
+//
+// Threads: the user-interface thread only, as every writer of the pattern.
+class TEditHistory {
+ public:
+  explicit TEditHistory(TDrumPattern& pattern);
+
+  // Runs one edit of the user's; what it changed becomes one step of undo. An
+  // edit that changes nothing leaves no step, and a failing one (it throws)
+  // keeps what it changed as a step before the failure goes on.
+  void Edit(const std::function<void()>& edit);
+
+  bool CanUndo() const { return !Undo_.empty(); }
+  bool CanRedo() const { return !Redo_.empty(); }
+  // Puts back the content before the last edit, or after the last undone one.
+  void Undo();
+  void Redo();
+
+  // The pattern now holds what a file holds (it was opened or saved); an
+  // empty start holds what a new pattern holds.
+  void MarkSaved();
+  // Whether the pattern differs from what was last marked.
+  bool Modified() const { return Pattern_.Content() != Saved_; }
+
+  // Called after every change of the history or of the mark.
+  std::function<void()> Changed;
+
+  // Steps kept; older ones go.
+  static constexpr std::size_t Depth = 1000;
+
+ private:
+  void Tell() const;
+
+  TDrumPattern& Pattern_;
+  std::deque<TPatternContent> Undo_;
+  std::vector<TPatternContent> Redo_;
+  TPatternContent Saved_;
+};
+
+}  // namespace pulsimo

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "core/drum_pattern.h"
+#include "render/render_session.h"
+#include "render/render_writer.h"
+#include "synth/sound_fonts.h"
+
+namespace pulsimo {
+
+// What a rendered session can be written as.
+enum class TRenderFormat { Text, Midi, Wav };
+
+// The formats by the names pulsimo-render's --format takes ("text", "mid", "wav").
+std::optional<TRenderFormat> RenderFormatNamed(std::string_view name);
+std::string RenderFormatNames();  // "text|mid|wav"
+
+// The writer of a format. Throws std::runtime_error when a WAV writer has no synth.
+std::unique_ptr<IRenderWriter> MakeRenderWriter(TRenderFormat format, std::ostream& out, std::uint32_t stepIntervalMs,
+                                                const std::optional<TSoundFontPaths>& fonts);
+
+// Why a session of sessionMs cannot be written in the format (a WAV file's
+// sizes are 32-bit); none when it can.
+std::optional<std::string> TooLongFor(TRenderFormat format, std::uint64_t sessionMs);
+
+// Renders ticks steps of a pattern into file, which is replaced whole once
+// the output is done, or left as it was. Progress, when given, is asked
+// after every step; false cancels, and then nothing is written. Returns
+// whether the file was written; throws std::runtime_error with the message
+// to show when it cannot be.
+bool ExportPattern(const TDrumPattern& pattern, std::int64_t ticks, TRenderFormat format,
+                   const std::filesystem::path& file, const std::optional<TSoundFontPaths>& fonts,
+                   const TRenderProgress& progress = {});
+
+}  // namespace pulsimo

@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/playhead.h"
+
+#include <QPainter>
+
+namespace pulsimo {
+
+TPlayhead::TPlayhead(QWidget* parent) : QWidget(parent) {
+  setObjectName("Playhead");
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setFocusPolicy(Qt::NoFocus);
+  hide();
+}
+
+void TPlayhead::Mark(int step, const QRect& column) {
+  Step_ = step;
+  if (step < 0) {
+    hide();
+    return;
+  }
+  // Three pixels round the buttons, so the frame never covers them.
+  setGeometry(column.adjusted(-3, -3, 3, 3));
+  raise();
+  show();
+  update();
+}
+
+void TPlayhead::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setPen(QPen(QColor(255, 255, 0), 2));
+  p.drawRect(rect().adjusted(1, 1, -1, -1));
+}
+
+}  // namespace pulsimo
