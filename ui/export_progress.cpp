@@ -63,6 +63,7 @@ bool RunExportWithProgress(QWidget* parent, const TDrumPattern& pattern, std::in
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
     progress.setValue(static_cast<int>(run->Done.load(std::memory_order_relaxed)));
+    if (progress.wasCanceled()) run->Stop.store(true, std::memory_order_relaxed);
     if (run->Finished.load(std::memory_order_acquire)) loop.quit();
   });
   QObject::connect(&progress, &QProgressDialog::canceled, &loop,

@@ -150,7 +150,9 @@ void TForm1::BuildMenu() {
   Quit->setObjectName("Quit");
   Open->setShortcut(QKeySequence::Open);
   save->setShortcut(QKeySequence::Save);
-  Quit->setShortcut(QKeySequence::Quit);
+  // Desktops without a binding of their own for Quit get Ctrl+Q.
+  const QList<QKeySequence> quit = QKeySequence::keyBindings(QKeySequence::Quit);
+  Quit->setShortcuts(quit.isEmpty() ? QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Q)} : quit);
 
   EditMenu = MainMenu1->addMenu(tr("&Edit"));
   EditMenu->setObjectName("EditMenu");
@@ -159,7 +161,11 @@ void TForm1::BuildMenu() {
   Undo->setShortcut(QKeySequence::Undo);
   Redo = EditMenu->addAction(tr("&Redo"));
   Redo->setObjectName("Redo");
-  Redo->setShortcuts({QKeySequence::Redo, QKeySequence(Qt::CTRL | Qt::Key_Y)});
+  // Ctrl+Shift+Z and Ctrl+Y whatever the desktop's own binding, each once.
+  QList<QKeySequence> redo = QKeySequence::keyBindings(QKeySequence::Redo);
+  for (const QKeySequence& key : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)})
+    if (!redo.contains(key)) redo << key;
+  Redo->setShortcuts(redo);
 
   N2 = MainMenu1->addMenu(tr("Se&ttings"));
   N2->setObjectName("N2");
@@ -506,7 +512,7 @@ void TForm1::ShowPlayhead() {
   const QRect top(SpeedButton[0][step]->mapTo(Client, QPoint(0, 0)), SpeedButton[0][step]->size());
   const QRect bottom(SpeedButton[TrackCount - 1][step]->mapTo(Client, QPoint(0, 0)),
                      SpeedButton[TrackCount - 1][step]->size());
-  if (step != Playhead->Step() || Playhead->geometry() != top.united(bottom).adjusted(-3, -3, 3, 3))
+  if (step != Playhead->Step() || Playhead->geometry() != top.united(bottom).adjusted(-1, -1, 1, 1))
     Playhead->Mark(step, top.united(bottom));
 }
 

@@ -19,8 +19,8 @@ void TPlayhead::Mark(int step, const QRect& column) {
     hide();
     return;
   }
-  // Three pixels round the buttons, so the frame never covers them.
-  setGeometry(column.adjusted(-3, -3, 3, 3));
+  // One pixel round the buttons: the gap to the next column is no wider.
+  setGeometry(column.adjusted(-1, -1, 1, 1));
   raise();
   show();
   update();
@@ -29,7 +29,8 @@ void TPlayhead::Mark(int step, const QRect& column) {
 void TPlayhead::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setPen(QPen(QColor(255, 255, 0), 2));
-  p.drawRect(rect().adjusted(1, 1, -1, -1));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
 }
 
 }  // namespace pulsimo
