@@ -2,6 +2,7 @@
 #include "ui/scaled_layout.h"
 
 #include <QEvent>
+#include <QLabel>
 #include <algorithm>
 #include <cmath>
 
@@ -38,8 +39,15 @@ void TScaledLayout::Apply() {
   QFont font = Container_.font();
   font.setPixelSize(std::max(1, static_cast<int>(std::lround(FontPixels_ * Scale_))));
   Container_.setFont(font);
-  for (const auto& [widget, design] : Places_)
-    if (widget) widget->setGeometry(Scaled(design));
+  for (const auto& [widget, design] : Places_) {
+    if (!widget) continue;
+    QRect place = Scaled(design);
+    // A caption's text does not scale exactly with its font's rounded size: it
+    // may reach to the right, never be cut.
+    if (auto* caption = qobject_cast<QLabel*>(widget.data()))
+      place.setWidth(std::max(place.width(), caption->sizeHint().width()));
+    widget->setGeometry(place);
+  }
 }
 
 }  // namespace pulsimo

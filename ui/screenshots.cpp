@@ -2,7 +2,9 @@
 // Renders the main window and the NRPN dialog to PNG files, on Qt's offscreen
 // platform, for the README, in the language of the locale:
 // pulsimo-screenshots OUTPUT_DIR writes main-window-<language>.png and
-// nrpn-dialog-<language>.png ("en" when the texts are the English ones).
+// nrpn-dialog-<language>.png ("en" when the texts are the English ones);
+// pulsimo-screenshots OUTPUT_DIR WIDTHxHEIGHT the main window alone at that
+// size, as main-window-<language>-<width>x<height>[-scale<factor>].png.
 #include <QDir>
 #include <QPixmap>
 #include <cstdio>
@@ -51,8 +53,13 @@ class TNoWaits : public pulsimo::IWaits {
 
 int main(int argc, char** argv) {
   using namespace pulsimo;
-  if (argc != 2) {
-    std::fputs("usage: pulsimo-screenshots OUTPUT_DIR\n", stderr);
+  QSize size;
+  if (argc == 3) {
+    const QStringList parts = QString::fromLocal8Bit(argv[2]).split('x');
+    if (parts.size() == 2) size = QSize(parts[0].toInt(), parts[1].toInt());
+  }
+  if ((argc != 2 && argc != 3) || (argc == 3 && size.isEmpty())) {
+    std::fputs("usage: pulsimo-screenshots OUTPUT_DIR [WIDTHxHEIGHT]\n", stderr);
     return 2;
   }
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -60,6 +67,10 @@ int main(int argc, char** argv) {
   UseTranslations(ProgramShareFolder() / "locale");
   TApplication app(argc, argv);
   TWindowTranslations translations(app, ProgramShareFolder());
+  // The pictures show the design's size: a desktop font of 8 points.
+  QFont font = app.font();
+  font.setPointSize(8);
+  app.setFont(font);
   const std::string language = CatalogueLanguage().empty() ? "en" : CatalogueLanguage();
   TSilentBoxes boxes;
   TOneDevice output;
@@ -83,9 +94,28 @@ int main(int argc, char** argv) {
   pattern.SetStep(3, 15, true);
   form1.StatusPanel->setText(SwitchedStatusText());
 
+  // The playhead as it looks while the fifth step sounds.
+  const QRect top(form1.SpeedButton[0][4]->mapTo(form1.Client, QPoint()), form1.SpeedButton[0][4]->size());
+  const QRect bottom(form1.SpeedButton[TrackCount - 1][4]->mapTo(form1.Client, QPoint()),
+                     form1.SpeedButton[TrackCount - 1][4]->size());
+  form1.Playhead->Mark(4, top.united(bottom));
+
   const QDir dir(QString::fromLocal8Bit(argv[1]));
+  if (!size.isEmpty()) form1.resize(size);
   form1.show();
   app.processEvents();
+  if (!size.isEmpty()) {
+    // The playhead follows the layout on the window's next refresh.
+    const QRect t(form1.SpeedButton[0][4]->mapTo(form1.Client, QPoint()), form1.SpeedButton[0][4]->size());
+    const QRect b(form1.SpeedButton[TrackCount - 1][4]->mapTo(form1.Client, QPoint()),
+                  form1.SpeedButton[TrackCount - 1][4]->size());
+    form1.Playhead->Mark(4, t.united(b));
+    app.processEvents();
+    const QString scale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? "-scale" + qEnvironmentVariable("QT_SCALE_FACTOR") : QString();
+    const QString name = QString("main-window-%1-%2x%3%4.png")
+                             .arg(QString::fromStdString(language)).arg(size.width()).arg(size.height()).arg(scale);
+    return form1.grab().save(dir.filePath(name)) ? 0 : 1;
+  }
   const bool mainOk = form1.grab().save(dir.filePath(QString::fromStdString("main-window-" + language + ".png")));
 
   TForm2& form2 = program.Form2();
