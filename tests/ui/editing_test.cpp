@@ -432,12 +432,6 @@ class TEditingTest : public QObject {
   }
 };
 
-int main(int argc, char** argv) {
-  TApplication app(argc, argv);
-  TBuildTranslations translations(app);
-  UseEightPointDesktopFont(app);
-  TEditingTest test;
-  return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char** argv) { return RunWindowTest<TEditingTest>(argc, argv); }
 
 #include "editing_test.moc"

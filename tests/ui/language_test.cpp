@@ -102,12 +102,6 @@ class TLanguageTest : public QObject {
   }
 };
 
-int main(int argc, char** argv) {
-  TApplication app(argc, argv);
-  TBuildTranslations translations(app);
-  UseEightPointDesktopFont(app);
-  TLanguageTest test;
-  return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char** argv) { return RunWindowTest<TLanguageTest>(argc, argv); }
 
 #include "language_test.moc"

@@ -434,12 +434,6 @@ void TProgramTest::qtSettingsStayBesideTheProgramsOwn() {
   QVERIFY(!QFileInfo::exists(config + "/QtProject.conf"));
 }
 
-int main(int argc, char** argv) {
-  TApplication app(argc, argv);
-  TBuildTranslations translations(app);
-  UseEightPointDesktopFont(app);
-  TProgramTest test;
-  return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char** argv) { return RunWindowTest<TProgramTest>(argc, argv); }
 
 #include "program_test.moc"

@@ -7,6 +7,7 @@
 // sequence in the order it happened.
 
 #include <QApplication>
+#include <QTest>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "midi/midi_output_service.h"
 #include "sequencer/step_timer.h"
 #include "ui/message_boxes_qt.h"
+#include "ui/application.h"
 #include "ui/program.h"
 #include "ui/window_translations.h"
 
@@ -121,5 +123,16 @@ class TBuildTranslations {
  private:
   TWindowTranslations Translations_;
 };
+
+// A window test's main: the application as the program makes it, the
+// translations of the test's locale, the eight-point desktop font, then the test.
+template <class TTest>
+int RunWindowTest(int argc, char** argv) {
+  TApplication app(argc, argv);
+  TBuildTranslations translations(app);
+  UseEightPointDesktopFont(app);
+  TTest test;
+  return QTest::qExec(&test, argc, argv);
+}
 
 }  // namespace pulsimo::test

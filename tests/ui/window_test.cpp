@@ -390,12 +390,6 @@ class TWindowTest : public QObject {
   }
 };
 
-int main(int argc, char** argv) {
-  TApplication app(argc, argv);
-  TBuildTranslations translations(app);
-  UseEightPointDesktopFont(app);
-  TWindowTest test;
-  return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char** argv) { return RunWindowTest<TWindowTest>(argc, argv); }
 
 #include "window_test.moc"
