@@ -8,6 +8,8 @@
 #include "ui/form1.h"
 #include "ui/handler_guard.h"
 #include "ui/palettes.h"
+#include "ui/application.h"
+#include "ui/scaled_layout.h"
 
 namespace pulsimo {
 
@@ -29,6 +31,10 @@ constexpr std::array<TRow, DrumParamCount> Rows = {{
     {QT_TRANSLATE_NOOP("pulsimo::TForm2", "Drum Instrument Delay Send Level"), 24, 224, 216},
 }};
 
+constexpr int DialogWidth = 353;
+constexpr int DialogHeight = 313;
+constexpr double DesignFontPixels = 11;
+
 // What the dialog shows before its creation handler fills it.
 constexpr std::array<const char*, DrumParamCount> DesignTexts = {"64", "127", "64", "40", "0", "0"};
 
@@ -43,7 +49,9 @@ TForm2::TForm2(TForm1& form1, IMessageBoxes& boxes) : QDialog(&form1), Form1(for
   setSizeGripEnabled(false);
   setPalette(BlackWindowPalette());
   setAutoFillBackground(true);
-  resize(353, 313);
+  // Drawn, as the main window, at the desktop font's size.
+  auto* layout = new TScaledLayout(*this, QSize(DialogWidth, DialogHeight), DesignFontPixels);
+  resize(DialogWidth, DialogHeight);
 
   for (int i = 0; i < DrumParamCount; ++i) {
     const TRow& row = Rows[i];
@@ -88,6 +96,8 @@ TForm2::TForm2(TForm1& form1, IMessageBoxes& boxes) : QDialog(&form1), Form1(for
   setTabOrder(Button1, Button2);
 
   RunHandler(Boxes, [this] { FillEdits(); });
+  layout->Capture();
+  resize(QSize(DialogWidth, DialogHeight) * DesktopFontScale());
 }
 
 void TForm2::FillEdits() {

@@ -10,6 +10,10 @@ namespace pulsimo {
 
 TScaledLayout::TScaledLayout(QWidget& container, QSize design, double fontPixels)
     : QObject(&container), Container_(container), Design_(design), FontPixels_(fontPixels) {
+  // The controls made from now on are measured in the design's font.
+  QFont font = Container_.font();
+  font.setPixelSize(static_cast<int>(std::lround(FontPixels_)));
+  Container_.setFont(font);
   Container_.installEventFilter(this);
 }
 

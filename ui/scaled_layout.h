@@ -19,7 +19,7 @@ class TScaledLayout : public QObject {
   Q_OBJECT
  public:
   // design: the container's size the controls were placed for; fontPixels:
-  // the font's pixel size at that size.
+  // the font's pixel size at that size, which the container takes at once.
   TScaledLayout(QWidget& container, QSize design, double fontPixels);
   // Records where each control of the container is now, as the design.
   void Capture();

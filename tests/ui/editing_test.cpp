@@ -369,6 +369,27 @@ class TEditingTest : public QObject {
     QVERIFY(shown.contains(volume));
   }
 
+  void aLargerDesktopFontDrawsBothWindowsLarger() {
+    Rig.reset();
+    QFont font = QApplication::font();
+    const QFont before = font;
+    font.setPointSize(12);  // 16 pixels at 96 dots per inch
+    QApplication::setFont(font);
+    Rig = std::make_unique<TRig>();
+    QApplication::setFont(before);
+    const double unit = 16.0 / 11.0;
+    TForm2& dialog = Rig->Form2();
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(std::abs(dialog.width() - 353 * unit) <= 1);
+    QVERIFY(dialog.font().pixelSize() >= 15);
+    // The captions still end before their edits.
+    for (int i = 0; i < DrumParamCount; ++i)
+      QVERIFY2(dialog.Label[i]->geometry().right() < dialog.Edit[i]->geometry().left(), qPrintable(dialog.Label[i]->text()));
+    dialog.hide();
+    QVERIFY(Form1().Client->minimumWidth() >= 800 * unit * 0.75 - 1);
+  }
+
   void aCancelledWavExportLeavesNoFile() {
     const auto wav = Folder() / "long.wav";
     // Long enough that Cancel comes first: 1000 bars at tempo 120, over half an hour of sound.
