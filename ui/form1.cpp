@@ -337,15 +337,18 @@ void TForm1::SetTabOrder() {
   }
   // The grid last, as one stop: the cell last focused takes Tab, the others
   // only a click; the arrow keys move within it.
+  std::array<TGridFocus::TRow, TrackCount> cells{};
   for (int t = 0; t < TrackCount; ++t) {
-    for (int c = -1; c < StepCount; ++c) {
-      QWidget* cell = c < 0 ? static_cast<QWidget*>(Mute[t]) : SpeedButton[t][c];
-      cell->setFocusPolicy(Qt::ClickFocus);
+    cells[t][0] = Mute[t];
+    for (int s = 0; s < StepCount; ++s) cells[t][s + 1] = SpeedButton[t][s];
+  }
+  Grid_ = std::make_unique<TGridFocus>(cells);
+  Grid_->Init();  // before the order: a control that takes no focus has no place in it
+  for (const TGridFocus::TRow& row : cells)
+    for (QWidget* cell : row) {
       setTabOrder(previous, cell);
       previous = cell;
     }
-  }
-  Mute[0]->setFocusPolicy(Qt::StrongFocus);
   Volume->setFocus();
 }
 
@@ -698,9 +701,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget || widget->window() != this) return false;
   if (type == QEvent::FocusIn) {
-    // A grid cell clicked becomes the grid's Tab stop.
-    if (const auto cell = GridCellOf(widget); cell && (cell->first != GridTabStop_[0] || cell->second != GridTabStop_[1]))
-      FocusGridCell(cell->first, cell->second);
+    Grid_->FocusedIn(widget);
     return false;
   }
   if (QApplication::activeModalWidget()) return false;
@@ -710,41 +711,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (!key->isAutoRepeat()) Handle([&] { PlayOrStop(); });
     return true;
   }
-  return GridKey(widget, key);
-}
-
-QAbstractButton* TForm1::GridCell(int track, int column) const {
-  return column < 0 ? static_cast<QAbstractButton*>(Mute[track]) : SpeedButton[track][column];
-}
-
-std::optional<std::pair<int, int>> TForm1::GridCellOf(const QWidget* widget) const {
-  for (int t = 0; t < TrackCount; ++t)
-    for (int c = -1; c < StepCount; ++c)
-      if (GridCell(t, c) == widget) return std::pair(t, c);
-  return std::nullopt;
-}
-
-bool TForm1::GridKey(QWidget* button, QKeyEvent* event) {
-  const auto at = GridCellOf(button);
-  if (!at) return false;
-  const auto [t, c] = *at;
-  switch (event->key()) {
-    case Qt::Key_Left: FocusGridCell(t, std::max(-1, c - 1)); return true;
-    case Qt::Key_Right: FocusGridCell(t, std::min(StepCount - 1, c + 1)); return true;
-    case Qt::Key_Up: FocusGridCell(std::max(0, t - 1), c); return true;
-    case Qt::Key_Down: FocusGridCell(std::min(TrackCount - 1, t + 1), c); return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: GridCell(t, c)->click(); return true;
-    default: return false;
-  }
-}
-
-void TForm1::FocusGridCell(int track, int column) {
-  GridCell(GridTabStop_[0], GridTabStop_[1])->setFocusPolicy(Qt::ClickFocus);
-  GridTabStop_[0] = track;
-  GridTabStop_[1] = column;
-  GridCell(track, column)->setFocusPolicy(Qt::StrongFocus);
-  if (!GridCell(track, column)->hasFocus()) GridCell(track, column)->setFocus(Qt::OtherFocusReason);
+  return Grid_->Key(widget, key);
 }
 
 }  // namespace pulsimo

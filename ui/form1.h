@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <filesystem>
 #include <string>
@@ -24,6 +25,7 @@
 #include "ui/click_label.h"
 #include "ui/drop_down_list.h"
 #include "ui/frame_box.h"
+#include "ui/grid_focus.h"
 #include "ui/picture_button.h"
 #include "ui/playhead.h"
 #include "ui/scaled_layout.h"
@@ -188,10 +190,6 @@ class TForm1 : public QMainWindow {
   // Save's dialog and the save; true once saved.
   bool SaveToChosenFile();
   void Export(bool wav);
-  QAbstractButton* GridCell(int track, int column) const;  // column -1: the mute
-  std::optional<std::pair<int, int>> GridCellOf(const QWidget* widget) const;
-  bool GridKey(QWidget* button, QKeyEvent* event);
-  void FocusGridCell(int track, int column);
   void StartPlayhead();
   void StopPlayhead();
   template <class F>
@@ -208,7 +206,7 @@ class TForm1 : public QMainWindow {
   bool Closed_ = false;
   std::optional<std::filesystem::path> File_;
   bool PlayheadSeen_ = false;  // the clock has moved since Play
-  int GridTabStop_[2] = {0, -1};  // the grid cell Tab reaches: track, column (-1 the mute)
+  std::unique_ptr<TGridFocus> Grid_;
 };
 
 }  // namespace pulsimo
