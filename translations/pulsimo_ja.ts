@@ -31,6 +31,14 @@
         <source>No display to show the window on (neither WAYLAND_DISPLAY nor DISPLAY is set).</source>
         <translation>ウィンドウを表示するディスプレイがありません (WAYLAND_DISPLAY も DISPLAY も設定されていません)。</translation>
     </message>
+    <message>
+        <source>Shows this help.</source>
+        <translation>このヘルプを表示します。</translation>
+    </message>
+    <message>
+        <source>Shows the version and the licence.</source>
+        <translation>バージョンとライセンスを表示します。</translation>
+    </message>
 </context>
 <context>
     <name>pulsimo::TExportProgress</name>

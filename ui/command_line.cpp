@@ -43,8 +43,11 @@ TCommandLine ReadCommandLine(int argc, char** argv) {
   QCommandLineParser parser;
   parser.setApplicationDescription(
       TTexts::tr("Auditions the drum sounds of a GS MIDI sound module with a looping one-bar pattern."));
-  const QCommandLineOption help = parser.addHelpOption();
-  const QCommandLineOption version = parser.addVersionOption();
+  // Options of the program's own, not Qt's, so that their texts are translated with the rest.
+  const QCommandLineOption help({"h", "help"}, TTexts::tr("Shows this help."));
+  const QCommandLineOption version({"v", "version"}, TTexts::tr("Shows the version and the licence."));
+  parser.addOption(help);
+  parser.addOption(version);
   parser.addPositionalArgument(TTexts::tr("pattern"), TTexts::tr("A pattern file (.dat) to open at start-up."),
                                TTexts::tr("[pattern.dat]"));
 

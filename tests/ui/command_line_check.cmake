@@ -50,7 +50,7 @@ endforeach()
 # In Japanese, the program's words and Qt's.
 run(japanese ENV LC_ALL= LANG=ja_JP.UTF-8 LOCPATH=${LOCPATH} ARGS --help)
 string(FIND "${japanese_out}" "起動時に開くパターンファイル" own)
-string(FIND "${japanese_out}" "オプション" qt)
+string(FIND "${japanese_out}" "このヘルプを表示します" qt)
 expect("Japanese --help: ${japanese_out}" "NOT own EQUAL -1 AND NOT qt EQUAL -1")
 
 file(GLOB_RECURSE written "${WORK}/home/*")
