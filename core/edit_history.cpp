@@ -7,38 +7,34 @@ TEditHistory::TEditHistory(TDrumPattern& pattern) : Pattern_(pattern), Saved_(pa
 
 void TEditHistory::Edit(const std::function<void()>& edit) {
   TPatternContent before = Pattern_.Content();
-  const auto keep = [&] {
-    if (Pattern_.Content() == before) return;
-    Undo_.push_back(std::move(before));
-    if (Undo_.size() > Depth) Undo_.pop_front();
-    Redo_.clear();
-  };
   try {
     edit();
   } catch (...) {
-    keep();
-    Tell();
+    Keep(std::move(before));
     throw;
   }
-  keep();
+  Keep(std::move(before));
+}
+
+void TEditHistory::Keep(TPatternContent before) {
+  if (Pattern_.Content() != before) {
+    Undo_.push_back(std::move(before));
+    if (Undo_.size() > Depth) Undo_.pop_front();
+    Redo_.clear();
+  }
   Tell();
 }
 
-void TEditHistory::Undo() {
-  if (Undo_.empty()) return;
-  Redo_.push_back(Pattern_.Content());
-  TPatternContent back = std::move(Undo_.back());
-  Undo_.pop_back();
-  Pattern_.SetContent(back);
-  Tell();
-}
+void TEditHistory::Undo() { Step(Undo_, Redo_); }
 
-void TEditHistory::Redo() {
-  if (Redo_.empty()) return;
-  Undo_.push_back(Pattern_.Content());
-  TPatternContent again = std::move(Redo_.back());
-  Redo_.pop_back();
-  Pattern_.SetContent(again);
+void TEditHistory::Redo() { Step(Redo_, Undo_); }
+
+void TEditHistory::Step(std::deque<TPatternContent>& from, std::deque<TPatternContent>& to) {
+  if (from.empty()) return;
+  to.push_back(Pattern_.Content());
+  const TPatternContent content = std::move(from.back());
+  from.pop_back();
+  Pattern_.SetContent(content);
   Tell();
 }
 

@@ -5,7 +5,6 @@
 #include <deque>
 #include <functional>
 #include <optional>
-#include <vector>
 
 #include "core/drum_pattern.h"
 
@@ -43,11 +42,15 @@ class TEditHistory {
   static constexpr std::size_t Depth = 1000;
 
  private:
+  // Makes what the edit changed from before one step of undo.
+  void Keep(TPatternContent before);
+  // Puts back the last content of from, keeping the present one in to.
+  void Step(std::deque<TPatternContent>& from, std::deque<TPatternContent>& to);
   void Tell() const;
 
   TDrumPattern& Pattern_;
   std::deque<TPatternContent> Undo_;
-  std::vector<TPatternContent> Redo_;
+  std::deque<TPatternContent> Redo_;
   TPatternContent Saved_;
 };
 

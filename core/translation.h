@@ -18,9 +18,6 @@ inline constexpr const char* TextDomain = "pulsimo";
 // catalogue has none or none is bound.
 const char* _(const char* english);
 
-// Marks a text for the catalogue where it is stored; it is translated where shown.
-#define N_(english) english
-
 // A translated text with %1..%9 replaced by the arguments, in the order the
 // translation puts them.
 std::string Format(std::string_view text, std::initializer_list<std::string_view> args);

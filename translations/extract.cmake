@@ -45,8 +45,8 @@ else()
   message(FATAL_ERROR "MODE=update or MODE=check")
 endif()
 
-# The texts outside Qt: _() and N_(), in every source file.
-run(${XGETTEXT} --from-code=UTF-8 --language=C++ -k -k_ -kN_ --add-comments=Translators: --package-name=Pulsimo
+# The texts outside Qt: _(), in every source file.
+run(${XGETTEXT} --from-code=UTF-8 --language=C++ -k -k_ --add-comments=Translators: --package-name=Pulsimo
     --msgid-bugs-address=https://github.com/pulsimo/pulsimo/issues --omit-header -o "${pot}" ${sources})
 
 set(problems "")

@@ -65,7 +65,7 @@ QFont ProgramFont(const QFont& desktop) {
 
 double DesktopFontScale() {
   const double pixels = QFontInfo(QApplication::font()).pixelSize();
-  return std::max(1.0, pixels / 11.0);
+  return std::max(1.0, pixels / DesignFontPixels);
 }
 
 void KeepQtSettingsBeside(const std::filesystem::path& settingsFile) {

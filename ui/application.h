@@ -29,6 +29,9 @@ class TApplication : public QApplication {
 // behind it for the menu, dialogs and messages.
 QFont ProgramFont(const QFont& desktop);
 
+// The font's pixel size the windows were designed at: 8 points at 96 dots per inch.
+inline constexpr double DesignFontPixels = 11;
+
 // How much larger than the design's 11 pixels the application's font is drawn
 // (1 for 8 points at 96 dots per inch and smaller); the windows are drawn at
 // that scale.

@@ -25,13 +25,15 @@ void Print(std::FILE* to, const QString& text) {
   std::fwrite(bytes.data(), 1, static_cast<std::size_t>(bytes.size()), to);
 }
 
-}  // namespace
-
+// Whether a display is named as Qt would look for one: a platform in
+// QT_QPA_PLATFORM, or a Wayland or X11 display.
 bool DisplayNamed() {
   for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"})
     if (const char* value = std::getenv(name); value && *value) return true;
   return false;
 }
+
+}  // namespace
 
 TCommandLine ReadCommandLine(int argc, char** argv) {
   // A core application of its own, gone before the window's exists: it

@@ -18,8 +18,4 @@ struct TCommandLine {
 // no display itself. Call after UseTranslations.
 TCommandLine ReadCommandLine(int argc, char** argv);
 
-// Whether a display server can be reached as Qt would look for it: a
-// platform named in QT_QPA_PLATFORM, or a Wayland or X11 display.
-bool DisplayNamed();
-
 }  // namespace pulsimo

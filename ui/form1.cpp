@@ -41,8 +41,6 @@ constexpr std::array<int, TrackCount> RowTops = {40, 89, 140, 190, 240, 290, 340
 constexpr int ClientWidth = 800;
 constexpr int ClientHeight = 600;
 constexpr int StatusBarHeight = 19;
-// The font's size in the design; the window draws it at the desktop font's.
-constexpr double DesignFontPixels = 11;
 // How far the window shrinks its arrangement before it scrolls.
 constexpr double MinimumScale = 0.75;
 constexpr int MaxExportBars = 1000;
@@ -512,11 +510,12 @@ void TForm1::ShowPlayhead() {
   if (next != 1) PlayheadSeen_ = true;
   if (!PlayheadSeen_) return;
   const int step = (next + StepCount - 2) % StepCount;
-  const QRect top(SpeedButton[0][step]->mapTo(Client, QPoint(0, 0)), SpeedButton[0][step]->size());
-  const QRect bottom(SpeedButton[TrackCount - 1][step]->mapTo(Client, QPoint(0, 0)),
-                     SpeedButton[TrackCount - 1][step]->size());
-  if (step != Playhead->Step() || Playhead->geometry() != top.united(bottom).adjusted(-1, -1, 1, 1))
-    Playhead->Mark(step, top.united(bottom));
+  Playhead->Mark(step, StepColumn(step));
+}
+
+QRect TForm1::StepColumn(int step) const {
+  const auto at = [this](QWidget* button) { return QRect(button->mapTo(Client, QPoint(0, 0)), button->size()); };
+  return at(SpeedButton[0][step]).united(at(SpeedButton[TrackCount - 1][step]));
 }
 
 void TForm1::MIDIDevChange() {

@@ -97,13 +97,13 @@ class TForm1 : public QMainWindow {
   void PlayOrStop();
   // Whether the pattern holds what the last file opened or saved holds.
   bool Modified() const { return History.Modified(); }
-  // The pattern's file, once one was opened or saved.
-  const std::optional<std::filesystem::path>& File() const { return File_; }
   // The window's own undo; every edit of the user's goes through it.
   TEditHistory History;
   void EditPattern(const std::function<void()>& edit);
   // The playhead's refresh: reads the step clock's position.
   void ShowPlayhead();
+  // Where a column of steps lies across all tracks, in the client's coordinates.
+  QRect StepColumn(int step) const;
   // The settings menu's SoundFont item: a file dialog, then UseSoundFont.
   void SoundFontClick();
   // Plays the built-in synth with this SoundFont from now on and remembers

@@ -33,7 +33,6 @@ constexpr std::array<TRow, DrumParamCount> Rows = {{
 
 constexpr int DialogWidth = 353;
 constexpr int DialogHeight = 313;
-constexpr double DesignFontPixels = 11;
 
 // What the dialog shows before its creation handler fills it.
 constexpr std::array<const char*, DrumParamCount> DesignTexts = {"64", "127", "64", "40", "0", "0"};

@@ -14,7 +14,9 @@ TPlayhead::TPlayhead(QWidget* parent) : QWidget(parent) {
 }
 
 void TPlayhead::Mark(int step, const QRect& column) {
+  if (step == Step_ && column == Column_) return;
   Step_ = step;
+  Column_ = column;
   if (step < 0) {
     hide();
     return;

@@ -13,7 +13,8 @@ class TPlayhead : public QWidget {
   explicit TPlayhead(QWidget* parent);
   // The column marked now (0..15), or -1 while hidden.
   int Step() const { return Step_; }
-  // Marks column step around the rectangle given; -1 hides the mark.
+  // Marks column step around the rectangle given; -1 hides the mark. The same
+  // mark again changes nothing.
   void Mark(int step, const QRect& column);
 
  protected:
@@ -21,6 +22,7 @@ class TPlayhead : public QWidget {
 
  private:
   int Step_ = -1;
+  QRect Column_;
 };
 
 }  // namespace pulsimo

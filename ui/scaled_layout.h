@@ -25,14 +25,13 @@ class TScaledLayout : public QObject {
   void Capture();
   // The factor the arrangement is drawn at now.
   double Scale() const { return Scale_; }
-  // Where a control of the design is drawn at the current scale.
-  QRect Scaled(const QRect& design) const;
-
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Apply();
+  // Where a control of the design is drawn at the current scale.
+  QRect Scaled(const QRect& design) const;
 
   QWidget& Container_;
   const QSize Design_;

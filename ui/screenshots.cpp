@@ -95,10 +95,7 @@ int main(int argc, char** argv) {
   form1.StatusPanel->setText(SwitchedStatusText());
 
   // The playhead as it looks while the fifth step sounds.
-  const QRect top(form1.SpeedButton[0][4]->mapTo(form1.Client, QPoint()), form1.SpeedButton[0][4]->size());
-  const QRect bottom(form1.SpeedButton[TrackCount - 1][4]->mapTo(form1.Client, QPoint()),
-                     form1.SpeedButton[TrackCount - 1][4]->size());
-  form1.Playhead->Mark(4, top.united(bottom));
+  form1.Playhead->Mark(4, form1.StepColumn(4));
 
   const QDir dir(QString::fromLocal8Bit(argv[1]));
   if (!size.isEmpty()) form1.resize(size);
@@ -106,10 +103,7 @@ int main(int argc, char** argv) {
   app.processEvents();
   if (!size.isEmpty()) {
     // The playhead follows the layout on the window's next refresh.
-    const QRect t(form1.SpeedButton[0][4]->mapTo(form1.Client, QPoint()), form1.SpeedButton[0][4]->size());
-    const QRect b(form1.SpeedButton[TrackCount - 1][4]->mapTo(form1.Client, QPoint()),
-                  form1.SpeedButton[TrackCount - 1][4]->size());
-    form1.Playhead->Mark(4, t.united(b));
+    form1.Playhead->Mark(4, form1.StepColumn(4));
     app.processEvents();
     const QString scale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? "-scale" + qEnvironmentVariable("QT_SCALE_FACTOR") : QString();
     const QString name = QString("main-window-%1-%2x%3%4.png")

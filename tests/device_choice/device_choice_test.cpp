@@ -10,6 +10,7 @@
 
 #include "midi/gs_messages.h"
 #include "tests/device_choice/choice_fakes.h"
+#include "tests/files/scratch_dir.h"
 
 namespace pulsimo {
 namespace {
@@ -24,16 +25,8 @@ using testing::TLog;
 const std::string NoSource = std::string("message ") + NoMidiSourceText();
 const std::string CannotOpen = std::string("message ") + CannotOpenDeviceText();
 
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteText(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using testing_files::ReadBytes;
+using testing_files::WriteBytes;
 
 // A folder of its own for each test, made before the port that names its file.
 std::filesystem::path FreshFolder() {
@@ -80,7 +73,7 @@ TEST_F(DeviceChoiceTest, FirstRunOpensEntryZeroAndCloseRemembersIt) {
   Choice.CloseOutput();
   EXPECT_EQ(Take(), (TLog{"short 642499", "short 78B9", "close"}));
   EXPECT_FALSE(Port.HoldsDevice());
-  EXPECT_EQ(ReadText(Settings), "[dev]\r\nnum=0\r\ngakki=A\r\n\r\n");
+  EXPECT_EQ(ReadBytes(Settings), "[dev]\r\nnum=0\r\ngakki=A\r\n\r\n");
 
   // Closed for good: sends do nothing.
   Port.SendShort(0x642499);
@@ -105,7 +98,7 @@ class MidiPortChoiceTest : public DeviceChoiceTest, public ::testing::WithParamI
 
 TEST_P(MidiPortChoiceTest, SelectsAndOpens) {
   const TChoiceCase& c = GetParam();
-  WriteText(Settings, c.File);
+  WriteBytes(Settings, c.File);
   Service.Devices = c.Devices;
   Service.Counts = c.Counts;
   Choice.OpenOutput();
@@ -142,10 +135,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DeviceChoiceTest, TrailingBlanksSurviveARestart) {
   Service.Devices = {"A", "B  "};
-  WriteText(Settings, "[dev]\r\nnum=1\r\ngakki=B\r\n");
+  WriteBytes(Settings, "[dev]\r\nnum=1\r\ngakki=B\r\n");
   Choice.OpenOutput();
   Choice.CloseOutput();
-  EXPECT_EQ(ReadText(Settings), "[dev]\r\nnum=1\r\ngakki=B  \r\n\r\n");
+  EXPECT_EQ(ReadBytes(Settings), "[dev]\r\nnum=1\r\ngakki=B  \r\n\r\n");
 
   TMidiPort nextPort(Service);
   TDeviceChoice next(nextPort, List, Status, Boxes, Waits, Settings);
@@ -163,7 +156,7 @@ TEST_F(DeviceChoiceTest, StartupRetriesTheNextDeviceIdOnce) {
 
   // The list still shows entry 0, and the file names it.
   Choice.CloseOutput();
-  EXPECT_EQ(ReadText(Settings), "[dev]\r\nnum=0\r\ngakki=B\r\n\r\n");
+  EXPECT_EQ(ReadBytes(Settings), "[dev]\r\nnum=0\r\ngakki=B\r\n\r\n");
 }
 
 TEST_F(DeviceChoiceTest, StartupWhereNoDeviceOpens) {
@@ -187,7 +180,7 @@ TEST_F(DeviceChoiceTest, NoDevicesAtAll) {
 
   Choice.CloseOutput();
   EXPECT_TRUE(Take().empty());
-  EXPECT_EQ(ReadText(Settings), "[dev]\r\nnum=-1\r\ngakki=\r\n\r\n");
+  EXPECT_EQ(ReadBytes(Settings), "[dev]\r\nnum=-1\r\ngakki=\r\n\r\n");
 
   // And the next start behaves the same.
   TMidiPort nextPort(Service);
@@ -197,16 +190,16 @@ TEST_F(DeviceChoiceTest, NoDevicesAtAll) {
 }
 
 TEST_F(DeviceChoiceTest, NoSelectionIsWrittenAsMinusOneAndEmptyName) {
-  WriteText(Settings, "[dev]\r\nnum=5\r\ngakki=\r\n");
+  WriteBytes(Settings, "[dev]\r\nnum=5\r\ngakki=\r\n");
   Service.Devices = {"A", "B"};
   Choice.OpenOutput();
   Choice.CloseOutput();
-  EXPECT_EQ(ReadText(Settings), "[dev]\r\nnum=-1\r\ngakki=\r\n\r\n");
+  EXPECT_EQ(ReadBytes(Settings), "[dev]\r\nnum=-1\r\ngakki=\r\n\r\n");
 }
 
 TEST_F(DeviceChoiceTest, MoreThan129DevicesAreAllListed) {
   for (int i = 0; i < 200; ++i) Service.Devices.push_back(i == 50 ? std::nullopt : std::optional("Dev " + std::to_string(i)));
-  WriteText(Settings, "[dev]\r\nnum=150\r\ngakki=Dev 151\r\n");
+  WriteBytes(Settings, "[dev]\r\nnum=150\r\ngakki=Dev 151\r\n");
   Choice.OpenOutput();
   ASSERT_EQ(List.Count(), 199);
   ASSERT_EQ(Choice.DeviceIdTable().size(), 199u);
@@ -227,7 +220,7 @@ TEST_F(DeviceChoiceTest, SettingsFileThatCannotBeReadCountsAsEmpty) {
 }
 
 TEST_F(DeviceChoiceTest, CloseThatCannotWriteClosesTheDeviceThenThrowsAndKeepsTheDocument) {
-  WriteText(Settings, "[dev]\r\nnum=1\r\ngakki=B\r\n[other]\r\nkeep=this\r\n");
+  WriteBytes(Settings, "[dev]\r\nnum=1\r\ngakki=B\r\n[other]\r\nkeep=this\r\n");
   Service.Devices = {"A", "B"};
   Choice.OpenOutput();
   Take();
@@ -248,7 +241,7 @@ TEST_F(DeviceChoiceTest, CloseThatCannotWriteClosesTheDeviceThenThrowsAndKeepsTh
   std::filesystem::remove_all(Settings);
   Choice.CloseOutput();
   EXPECT_TRUE(Take().empty());
-  EXPECT_EQ(ReadText(Settings), "[dev]\r\nnum=1\r\ngakki=B\r\n\r\n[other]\r\nkeep=this\r\n\r\n");
+  EXPECT_EQ(ReadBytes(Settings), "[dev]\r\nnum=1\r\ngakki=B\r\n\r\n[other]\r\nkeep=this\r\n\r\n");
 }
 
 // A switch whose device opens at the given attempt (1 to 8), or never (0).
@@ -323,7 +316,7 @@ TEST_F(DeviceChoiceTest, SwitchWritesTheNewChoiceAtClose) {
   List.Select(1);
   Choice.SwitchDevice();
   Choice.CloseOutput();
-  EXPECT_EQ(ReadText(Settings), "[dev]\r\nnum=1\r\ngakki=B\r\n\r\n");
+  EXPECT_EQ(ReadBytes(Settings), "[dev]\r\nnum=1\r\ngakki=B\r\n\r\n");
 }
 
 TEST_F(DeviceChoiceTest, SendsBeforeStartUpDoNothing) {
@@ -336,7 +329,7 @@ TEST_F(DeviceChoiceTest, SendsBeforeStartUpDoNothing) {
 // chosen one by its name; a chosen device that went stays, remembered.
 TEST_F(DeviceChoiceTest, RefreshKeepsTheChosenDeviceByName) {
   Service.Devices = {"A", "B"};
-  WriteText(Settings, "[dev]\r\nnum=1\r\ngakki=B\r\n");
+  WriteBytes(Settings, "[dev]\r\nnum=1\r\ngakki=B\r\n");
   Choice.OpenOutput();
   Take();
 
@@ -353,7 +346,7 @@ TEST_F(DeviceChoiceTest, RefreshKeepsTheChosenDeviceByName) {
   EXPECT_EQ(List.Selected, 1);
   EXPECT_EQ(Choice.DeviceIdTable(), (std::vector<int>{0, -1}));
   Choice.CloseOutput();
-  EXPECT_EQ(ReadText(Settings), "[dev]\r\nnum=1\r\ngakki=B\r\n\r\n");
+  EXPECT_EQ(ReadBytes(Settings), "[dev]\r\nnum=1\r\ngakki=B\r\n\r\n");
 }
 
 TEST_F(DeviceChoiceTest, OutputNewsTellsALostDeviceAndLostMessagesOnce) {

@@ -33,13 +33,7 @@ struct stat StatOf(const std::filesystem::path& path) {
 }
 
 std::string FailingReplace(const std::filesystem::path& file) {
-  try {
-    ReplaceFileContents(file, NewContent);
-  } catch (const std::runtime_error& e) {
-    return e.what();
-  }
-  ADD_FAILURE() << "the save of " << file << " succeeded";
-  return {};
+  return testing_files::FailureText([&] { ReplaceFileContents(file, NewContent); }, "the save of " + file.string());
 }
 
 // A pid that belonged to a process that has ended.

@@ -27,13 +27,7 @@ class SavePatternTest : public testing::Test {
 
   // Saves, expecting a failure; returns its text.
   std::string FailingSave(const std::filesystem::path& target) {
-    try {
-      SavePattern(pattern, target);
-    } catch (const std::runtime_error& e) {
-      return e.what();
-    }
-    ADD_FAILURE() << "the save of " << target << " did not fail";
-    return {};
+    return testing_files::FailureText([&] { SavePattern(pattern, target); }, "the save of " + target.string());
   }
 
   TScratchDir dir;

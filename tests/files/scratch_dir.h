@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "core/message_boxes.h"
 
 namespace pulsimo::testing_files {
@@ -69,6 +71,19 @@ class TFileSizeLimit {
   rlimit Saved_{};
   bool Set_ = false;
 };
+
+// What an action that must fail with std::runtime_error says; a failure of
+// the test when it succeeds.
+template <class TAction>
+std::string FailureText(TAction&& action, std::string_view what) {
+  try {
+    action();
+  } catch (const std::runtime_error& e) {
+    return e.what();
+  }
+  ADD_FAILURE() << what << " did not fail";
+  return {};
+}
 
 inline void WriteBytes(const std::filesystem::path& file, std::string_view bytes) {
   std::ofstream out(file, std::ios::binary);

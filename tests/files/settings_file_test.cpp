@@ -20,12 +20,7 @@
 namespace pulsimo {
 namespace {
 
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing_files::ReadBytes;
 
 class SettingsFileTest : public ::testing::Test {
  protected:
@@ -130,7 +125,7 @@ TEST_F(SettingsFileTest, SaveAndLoad) {
   TSettingsFile doc;
   doc.WriteString("dev", "gakki", "A");
   doc.Save(path);
-  EXPECT_EQ(ReadText(path), "[dev]\r\ngakki=A\r\n\r\n");
+  EXPECT_EQ(ReadBytes(path), "[dev]\r\ngakki=A\r\n\r\n");
   EXPECT_EQ(TSettingsFile::Load(path).ReadString("dev", "gakki", ""), "A");
 
   // Missing and unreadable files are empty documents.
@@ -159,7 +154,7 @@ TEST_F(SettingsFileTest, AFailedWriteLeavesTheOldFileWholeAndNothingBeside) {
   }
 
   EXPECT_NE(error.find(path.string()), std::string::npos) << error;
-  EXPECT_EQ(ReadText(path), old);
+  EXPECT_EQ(ReadBytes(path), old);
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"pulsimo.ini"});
 }
 

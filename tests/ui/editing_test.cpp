@@ -20,6 +20,7 @@
 
 #include "modal.h"
 #include "rig.h"
+#include "tests/files/scratch_dir.h"
 #include "core/default_drum_params.h"
 #include "ui/application.h"
 
@@ -28,12 +29,7 @@ using namespace pulsimo::test;
 
 namespace {
 
-std::string ReadAll(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing_files::ReadBytes;
 
 // Answers the next file dialog with a name.
 std::shared_ptr<bool> ChooseFile(const std::filesystem::path& file) {
@@ -235,7 +231,7 @@ class TEditingTest : public QObject {
       QVERIFY(Form1().isWindowModified());
     }
     QCOMPARE(std::filesystem::exists(saved), answer == QMessageBox::Save);
-    if (answer == QMessageBox::Save) QVERIFY(ReadAll(saved).find("True") != std::string::npos);
+    if (answer == QMessageBox::Save) QVERIFY(ReadBytes(saved).find("True") != std::string::npos);
     if (action == "close") QCOMPARE(Form1().Closed(), !cancelled);
     if (action == "open" && !cancelled) QTRY_COMPARE(Pattern().Tempo(), std::string("90"));
     if (action == "clear" && !cancelled) QVERIFY(!Pattern().Track(0).Steps[0]);
@@ -423,7 +419,7 @@ class TEditingTest : public QObject {
     const auto answered = AnswerExport(mid, 2);
     Form1().ExportMidi->trigger();
     QVERIFY(*answered);
-    QCOMPARE(ReadAll(mid).substr(0, 4), std::string("MThd"));
+    QCOMPARE(ReadBytes(mid).substr(0, 4), std::string("MThd"));
   }
 
   void aDroppedPatternOpensAsOpenWould() {
