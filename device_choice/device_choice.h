@@ -10,7 +10,7 @@
 #include "core/translation.h"
 #include "device_choice/device_choice_views.h"
 #include "files/settings_file.h"
-#include "midi/midi_port.h"
+#include "output/output_port.h"
 
 namespace pulsimo {
 

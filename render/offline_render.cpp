@@ -9,7 +9,7 @@
 
 #include "files/file_writer.h"
 #include "render/wav_file.h"
-#include "synth/gs_drum_synth.h"
+#include "output/synth/gs_drum_synth.h"
 
 namespace pulsimo {
 

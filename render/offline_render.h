@@ -7,9 +7,9 @@
 #include <span>
 #include <vector>
 
-#include "midi/recording_sink.h"
+#include "output/recording_output.h"
 #include "render/rendered_audio.h"
-#include "synth/sound_fonts.h"
+#include "output/synth/sound_fonts.h"
 
 namespace pulsimo {
 

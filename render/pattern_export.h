@@ -13,7 +13,7 @@
 #include "core/drum_pattern.h"
 #include "render/render_session.h"
 #include "render/render_writer.h"
-#include "synth/sound_fonts.h"
+#include "output/synth/sound_fonts.h"
 
 namespace pulsimo {
 

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "midi/gs_messages.h"
-#include "midi/recording_sink.h"
+#include "output/recording_output.h"
 #include "sequencer/step_interval.h"
 #include "sequencer/step_tick.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "midi/recording_sink.h"
+#include "output/recording_output.h"
 
 namespace pulsimo {
 

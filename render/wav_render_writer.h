@@ -7,11 +7,11 @@
 #include <ostream>
 #include <vector>
 
-#include "midi/recording_sink.h"
+#include "output/recording_output.h"
 #include "render/offline_render.h"
 #include "render/render_writer.h"
 #include "render/wav_file.h"
-#include "synth/sound_fonts.h"
+#include "output/synth/sound_fonts.h"
 
 namespace pulsimo {
 

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Every source file carries the project's licence line.  cmake -DTOP=... -P licence_check.cmake
 set(missing)
-foreach(folder backends bench core device_choice files fuzz man midi quiet render sequencer synth tests tools
+foreach(folder bench core device_choice files fuzz man midi output render sequencer tests tools
         translations ui)
   file(GLOB_RECURSE found "${TOP}/${folder}/*.cpp" "${TOP}/${folder}/*.h" "${TOP}/${folder}/*.h.in" "${TOP}/${folder}/*.1.in"
        "${TOP}/${folder}/CMakeLists.txt" "${TOP}/${folder}/*.cmake")

@@ -10,12 +10,12 @@
 #include <thread>
 #include <vector>
 
-#include "backends/system_output.h"
+#include "output/system_output.h"
 #include "core/drum_pattern.h"
 #include "device_choice/device_choice.h"
 #include "files/pattern_file.h"
 #include "midi/gs_messages.h"
-#include "midi/midi_port.h"
+#include "output/output_port.h"
 #include "render/render_session.h"
 #include "sequencer/precise_step_timer.h"
 #include "sequencer/step_tick.h"

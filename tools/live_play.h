@@ -7,8 +7,8 @@
 #include <ostream>
 #include <string>
 
-#include "midi/midi_port.h"
-#include "synth/sound_fonts.h"
+#include "output/output_port.h"
+#include "output/synth/sound_fonts.h"
 
 namespace pulsimo {
 

@@ -26,7 +26,7 @@
 #include "files/file_writer.h"
 #include "render/pattern_export.h"
 #include "render/render_session.h"
-#include "synth/sound_fonts.h"
+#include "output/synth/sound_fonts.h"
 #include "tools/console_boxes.h"
 #include "tools/live_play.h"
 

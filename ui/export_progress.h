@@ -8,7 +8,7 @@
 
 #include "core/drum_pattern.h"
 #include "core/message_boxes.h"
-#include "synth/sound_fonts.h"
+#include "output/synth/sound_fonts.h"
 
 namespace pulsimo {
 

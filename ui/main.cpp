@@ -2,7 +2,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
-#include "backends/system_output.h"
+#include "output/system_output.h"
 #include "core/translation.h"
 #include "files/settings_file.h"
 #include "sequencer/precise_step_timer.h"

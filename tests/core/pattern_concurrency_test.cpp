@@ -8,7 +8,7 @@
 
 #include "core/drum_pattern.h"
 #include "midi/gs_messages.h"
-#include "midi/recording_sink.h"
+#include "output/recording_output.h"
 #include "sequencer/step_tick.h"
 
 namespace pulsimo {

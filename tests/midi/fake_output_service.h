@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "midi/gs_messages.h"
-#include "midi/midi_output_service.h"
+#include "output/output_service.h"
 
 namespace pulsimo::testing {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "midi/recording_sink.h"
+#include "output/recording_output.h"
 
 namespace pulsimo {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "core/default_drum_params.h"
 #include "midi/gs_messages.h"
-#include "midi/recording_sink.h"
+#include "output/recording_output.h"
 
 namespace pulsimo {
 namespace {

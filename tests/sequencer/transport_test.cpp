@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/whole_number.h"
-#include "midi/recording_sink.h"
+#include "output/recording_output.h"
 #include "sequencer/step_interval.h"
 
 namespace pulsimo {

@@ -20,7 +20,7 @@
 #include "core/default_drum_params.h"
 #include "files/pattern_file.h"
 #include "midi/gs_messages.h"
-#include "tests/backends/jack_test_support.h"
+#include "tests/output/jack/jack_test_support.h"
 #include "tests/files/scratch_dir.h"
 
 extern char** environ;

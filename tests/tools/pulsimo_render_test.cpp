@@ -19,7 +19,7 @@
 #include "core/version.h"
 #include "files/pattern_file.h"
 #include "midi/gs_messages.h"
-#include "midi/recording_sink.h"
+#include "output/recording_output.h"
 #include "sequencer/step_tick.h"
 #include "tests/files/scratch_dir.h"
 #include "tests/render/smf_reader.h"

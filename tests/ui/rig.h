@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "device_choice/device_choice_views.h"
-#include "midi/midi_output_service.h"
+#include "output/output_service.h"
 #include "sequencer/step_timer.h"
 #include "ui/message_boxes_qt.h"
 #include "ui/application.h"

@@ -1,0 +1,189 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Timing of one message every 15 ms through the program's JACK back end and
+// through RtMidi's JACK output, side by side in one run against one receiver.
+// The timing error of a message is how far its arrival at the receiver lies
+// from its send time plus that output's typical (median) latency; the
+// latency spread is the latest minus the earliest latency of the run.
+// Then the same on the step clock at tempo 999 (a step every 15 ms), as the
+// program plays: the spacing error of a note is how far the frames between it
+// and the one before lie from the step interval's 720 frames.
+//
+//   jack_timing_bench [SECONDS]     (default 4)
+// Starts its own JACK server (dummy back end, 48 kHz, 256 frames).
+
+#include <jack/jack.h>
+#include <RtMidi.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <utility>
+#include <unistd.h>
+#include <vector>
+
+#include "output/jack/jack_output_service.h"
+#include "sequencer/precise_step_timer.h"
+#include "output/jack/quiet_jack.h"
+#include "tests/output/jack/jack_test_support.h"
+
+namespace {
+
+using namespace pulsimo;
+
+constexpr double Rate = 48000.0;
+
+struct TFigures {
+  double Median, P99, Max;
+  double Spread;  // latest minus earliest latency
+};
+
+// Message i carries i in its note and velocity.
+std::pair<unsigned char, unsigned char> Tag(int i) {
+  return {static_cast<unsigned char>(i / 127), static_cast<unsigned char>(1 + i % 127)};
+}
+int Index(unsigned char note, unsigned char velocity) { return note * 127 + velocity - 1; }
+
+// frames[i] < 0: message i did not arrive.
+TFigures ErrorsMs(const std::vector<double>& sentUs, const std::vector<double>& frames) {
+  std::vector<double> latency;
+  for (std::size_t i = 0; i < frames.size(); ++i)
+    if (frames[i] >= 0) latency.push_back(frames[i] - sentUs[i] * Rate / 1e6);
+  std::vector<double> sorted = latency;
+  std::sort(sorted.begin(), sorted.end());
+  const double typical = sorted[sorted.size() / 2];
+  std::vector<double> errors;
+  for (double l : latency) errors.push_back(std::abs(l - typical) / Rate * 1000.0);
+  std::sort(errors.begin(), errors.end());
+  auto at = [&](double q) { return errors[std::min(errors.size() - 1, static_cast<std::size_t>(q * errors.size()))]; };
+  return {at(0.5), at(0.99), errors.back(), (sorted.back() - sorted.front()) / Rate * 1000.0};
+}
+
+// Frames between consecutive arrivals, less the ideal; arrivals[i] < 0: lost.
+TFigures SpacingErrors(const std::vector<double>& arrivals, double ideal) {
+  std::vector<double> errors;
+  for (std::size_t i = 1; i < arrivals.size(); ++i)
+    if (arrivals[i] >= 0 && arrivals[i - 1] >= 0) errors.push_back(std::abs(arrivals[i] - arrivals[i - 1] - ideal));
+  if (errors.empty()) return {};
+  std::sort(errors.begin(), errors.end());
+  auto at = [&](double q) { return errors[std::min(errors.size() - 1, static_cast<std::size_t>(q * errors.size()))]; };
+  return {at(0.5), at(0.99), errors.back(), 0};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const double seconds = std::min(argc > 1 ? std::atof(argv[1]) : 4.0, 60.0);
+  QuietJack();
+
+  testing::TJackServer server;
+  if (!server.Running()) {
+    std::fprintf(stderr, "jackd did not start\n");
+    return 1;
+  }
+  testing::TRecorder receiver("bench-receiver-" + std::to_string(::getpid()));
+  if (!receiver.Running()) {
+    std::fprintf(stderr, "the receiver did not start\n");
+    return 1;
+  }
+
+  TJackOutputService ours("pulsimo-bench");
+  int ourIndex = -1;
+  for (int i = 0, n = ours.DeviceCount(); i < n; ++i)
+    if (ours.DeviceName(i) == receiver.PortName()) ourIndex = i;
+  RtMidiOut theirs(RtMidi::UNIX_JACK, "rtmidi-bench");
+  int theirIndex = -1;
+  for (unsigned i = 0, n = theirs.getPortCount(); i < n; ++i)
+    if (theirs.getPortName(i) == receiver.PortName()) theirIndex = static_cast<int>(i);
+  if (ourIndex < 0 || theirIndex < 0 || !ours.Open(ourIndex)) {
+    std::fprintf(stderr, "cannot reach the receiver\n");
+    return 1;
+  }
+  theirs.openPort(static_cast<unsigned>(theirIndex), "out");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // connections settle
+  receiver.Take();
+
+  // Ours on channel 10, RtMidi's on channel 1, sent back to back on each 15 ms step.
+  const int count = static_cast<int>(seconds * 1000 / 15);
+  std::vector<double> ourSent, theirSent;
+  auto next = std::chrono::steady_clock::now();
+  for (int i = 0; i < count; ++i) {
+    std::this_thread::sleep_until(next);
+    const auto [note, velocity] = Tag(i);
+    ourSent.push_back(static_cast<double>(jack_get_time()));
+    ours.SendShort(0x99 + note * 256U + velocity * 65536U);
+    const unsigned char message[3] = {0x90, note, velocity};
+    theirSent.push_back(static_cast<double>(jack_get_time()));
+    theirs.sendMessage(message, 3);
+    next += std::chrono::milliseconds(15);
+  }
+  // The step clock's ticks, as the program plays at tempo 999.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const int base = count;
+  std::atomic<int> ticks{0};
+  bool realTime = false;
+  {
+    TPreciseStepTimer clock;
+    clock.Start(15, [&] {
+      const int i = base + ticks.load(std::memory_order_relaxed);
+      if (i >= 2 * count) return;
+      const auto [note, velocity] = Tag(i);
+      ours.SendShort(0x99 + note * 256U + velocity * 65536U);
+      const unsigned char message[3] = {0x90, note, velocity};
+      theirs.sendMessage(message, 3);
+      ticks.fetch_add(1, std::memory_order_relaxed);
+    });
+    while (ticks.load() < count) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    realTime = clock.RealTime();
+    clock.Stop();
+  }
+  ours.Close();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  theirs.closePort();
+
+  std::vector<double> ourFrames(2 * count, -1), theirFrames(2 * count, -1);
+  int ourLost = 2 * count, theirLost = 2 * count;
+  const auto received = receiver.Take();
+  for (const auto& e : received) {
+    if (e.Bytes.size() != 3) continue;
+    const int i = Index(e.Bytes[1], e.Bytes[2]);
+    if (i < 0 || i >= 2 * count) continue;
+    if (e.Bytes[0] == 0x99 && ourFrames[i] < 0) ourFrames[i] = e.Frame, --ourLost;
+    if (e.Bytes[0] == 0x90 && theirFrames[i] < 0) theirFrames[i] = e.Frame, --theirLost;
+  }
+  if (ourLost == 2 * count || theirLost == 2 * count) {
+    std::fprintf(stderr, "nothing arrived\n");
+    return 1;
+  }
+
+  const TFigures o = ErrorsMs(ourSent, {ourFrames.begin(), ourFrames.begin() + count});
+  const TFigures t = ErrorsMs(theirSent, {theirFrames.begin(), theirFrames.begin() + count});
+  std::printf("%d messages 15 ms apart through each output (JACK dummy, 48000 Hz, 256 frames = 5.333 ms)\n", count);
+  std::printf("timing error, ms          median       p99       max  latency spread\n");
+  std::printf("Pulsimo JACK back end   %9.4f %9.4f %9.4f %9.4f\n", o.Median, o.P99, o.Max, o.Spread);
+  std::printf("RtMidi JACK output      %9.4f %9.4f %9.4f %9.4f\n", t.Median, t.P99, t.Max, t.Spread);
+  auto ratio = [](double a, double b) { return b > 0 ? a / b : INFINITY; };
+  std::printf("ratio RtMidi / Pulsimo  %9.1f %9.1f %9.1f %9.1f\n", ratio(t.Median, o.Median), ratio(t.P99, o.P99),
+              ratio(t.Max, o.Max), ratio(t.Spread, o.Spread));
+  std::printf("not arrived (both runs): Pulsimo %d, RtMidi %d; dropped by Pulsimo's ring: %llu; overrun cycles: %u\n", ourLost,
+              theirLost, static_cast<unsigned long long>(ours.DroppedCount()), receiver.Xruns());
+
+  const double ideal = 15.0 * Rate / 1000.0;
+  const TFigures os = SpacingErrors({ourFrames.begin() + count, ourFrames.end()}, ideal);
+  const TFigures ts = SpacingErrors({theirFrames.begin() + count, theirFrames.end()}, ideal);
+  std::printf("\n%d steps on the step clock at tempo 999 (15 ms = %.0f frames)\n", count, ideal);
+  std::printf("spacing error, frames     median       p99       max\n");
+  std::printf("Pulsimo JACK back end   %9.1f %9.1f %9.1f\n", os.Median, os.P99, os.Max);
+  std::printf("RtMidi JACK output      %9.1f %9.1f %9.1f\n", ts.Median, ts.P99, ts.Max);
+  std::printf("ratio RtMidi / Pulsimo  %9.1f %9.1f %9.1f   (1 frame where Pulsimo has 0)\n",
+              ts.Median / std::max(os.Median, 1.0), ts.P99 / std::max(os.P99, 1.0), ts.Max / std::max(os.Max, 1.0));
+  const TOutputHealth health = ours.Health();
+  std::printf("Pulsimo: dropped %llu, late %llu, xruns %llu; step clock thread %s\n",
+              static_cast<unsigned long long>(health.Dropped), static_cast<unsigned long long>(health.Late),
+              static_cast<unsigned long long>(health.Xruns), realTime ? "SCHED_FIFO" : "normal scheduler");
+  return 0;
+}

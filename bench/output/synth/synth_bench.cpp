@@ -1,0 +1,227 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The built-in synth at the heaviest load the program can make: tempo 999
+// (a 15 ms step) with all eight tracks sounding on every step. Prints the
+// offline render's speed as a multiple of real time, the cost of one tick's
+// messages on the step clock's thread, and the process's peak memory with the
+// SoundFonts loaded, and how long opening the device takes. Then whole renders
+// of the busy pattern beside FluidSynth's file renderer and TiMidity++, when
+// those are installed.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <ostream>
+#include <vector>
+
+#include "core/default_drum_params.h"
+#include "core/drum_lists.h"
+#include "render/offline_render.h"
+#include "sequencer/step_tick.h"
+#include "output/synth/gs_drum_synth.h"
+#include "output/synth/synth_output_service.h"
+
+namespace pulsimo {
+namespace {
+
+constexpr int StepMs = 15000 / 999;
+constexpr int RenderSeconds = 10;
+
+double PeakMemoryMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+// Eight tracks on every step: the list's first eight instruments at their
+// defaults, or the eight longest-ringing ones with every send at full.
+void FillPattern(TDrumPattern& pattern, bool cymbalsAllSends) {
+  const int cymbals[TrackCount] = {49, 51, 52, 53, 55, 57, 59, 81};
+  for (int t = 0; t < TrackCount; ++t) {
+    ChooseInstrument(pattern, t, cymbalsAllSends ? cymbals[t] - InstrumentNote(0) : t);
+    if (cymbalsAllSends)
+      for (int p : {ReverbSend, ChorusSend, DelaySend}) pattern.SetTrackParam(t, p, 127);
+    for (int s = 0; s < StepCount; ++s) pattern.SetStep(t, s, true);
+  }
+}
+
+std::vector<TRecordedMessage> Session(bool cymbalsAllSends) {
+  TDrumPattern pattern;
+  FillPattern(pattern, cymbalsAllSends);
+  TRecordingSink sink;
+  TStepSequencer sequencer(pattern, sink);
+  for (sink.Now = 0; sink.Now < RenderSeconds * 1000; sink.Now += StepMs) sequencer.StepTick();
+  return sink.Messages;
+}
+
+const TSoundFontPaths& Fonts() {
+  static const TSoundFontPaths fonts = *FindSoundFonts();
+  return fonts;
+}
+
+// Audio seconds made per second of work, the synth's load and the tail included.
+void BM_OfflineRenderAtTempo999(benchmark::State& state) {
+  const std::vector<TRecordedMessage> messages = Session(state.range(0) != 0);
+  double audioSeconds = 0, workSeconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const TRenderedAudio audio = RenderMessages(messages, Fonts());
+    workSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    audioSeconds = static_cast<double>(audio.Left.size()) / audio.SampleRate;
+  }
+  state.counters["audio_s"] = audioSeconds;
+  state.counters["times_realtime"] = audioSeconds * static_cast<double>(state.iterations()) / workSeconds;
+  state.counters["peak_rss_MB"] = PeakMemoryMegabytes();
+}
+BENCHMARK(BM_OfflineRenderAtTempo999)->ArgName("cymbals_all_sends")->Arg(0)->Arg(1)
+    ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// One tick's 176 messages into the synth, as the step clock's thread sends
+// them, with 15 ms of audio rendered between ticks (not timed) so that voices
+// ring as they would.
+void BM_TickIntoSynth(benchmark::State& state) {
+  TDrumPattern pattern;
+  FillPattern(pattern, state.range(0) != 0);
+  TGsDrumSynth synth(Fonts());
+  TStepSequencer sequencer(pattern, synth);
+  std::vector<float> left(StepMs * 48), right(StepMs * 48);
+  for (auto _ : state) {
+    sequencer.StepTick();
+    state.PauseTiming();
+    synth.Render(left.data(), right.data(), static_cast<int>(left.size()));
+    state.ResumeTiming();
+  }
+  state.counters["voices"] = synth.ActiveVoiceCount();
+  state.counters["peak_rss_MB"] = PeakMemoryMegabytes();  // run alone for the synth's own figure
+}
+BENCHMARK(BM_TickIntoSynth)->ArgName("cymbals_all_sends")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// How long the device's Open takes: loading the synth and trying the audio
+// systems in turn. Where no audio output exists, every try fails and this is
+// the time until the port learns so.
+void BM_OpenAndClose(benchmark::State& state) {
+  TSynthOutputService service(Fonts());
+  bool opened = false;
+  for (auto _ : state) {
+    opened = service.Open(0);
+    service.Close();
+  }
+  state.counters["opened"] = opened;
+}
+BENCHMARK(BM_OpenAndClose)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+}  // namespace
+}  // namespace pulsimo
+
+// The usual table, then each tick's cost as a fraction of the 15 ms step.
+class TStepRatioReporter : public benchmark::ConsoleReporter {
+ public:
+  TStepRatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.benchmark_name().rfind("BM_TickIntoSynth", 0) != 0) continue;
+      const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      GetOutputStream() << "  " << run.benchmark_name() << ": " << seconds / (pulsimo::StepMs / 1000.0)
+                        << " of the 15 ms step\n";
+    }
+  }
+};
+
+namespace pulsimo {
+namespace {
+
+// Wall time of a whole program run, its output thrown away; negative when it failed.
+double TimedRun(const std::vector<std::string>& words) {
+  std::vector<char*> argv;
+  for (const auto& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+  argv.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 1);
+    dup2(null, 2);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
+bool Installed(const char* program) { return TimedRun({"sh", "-c", std::string("command -v ") + program}) >= 0; }
+
+// The busy pattern rendered to a WAV file by this program, by FluidSynth's own
+// file renderer and by TiMidity++, from the same MIDI file and SoundFont,
+// best of three runs each, in one run of the benchmark.
+void ComparePeers() {
+  std::string folder = (std::filesystem::temp_directory_path() / "pulsimo-synth-bench-XXXXXX").string();
+  if (!mkdtemp(folder.data())) return;
+  const std::filesystem::path dir = folder;
+  {
+    std::ofstream out(dir / "busy.dat", std::ios::binary);
+    out << "999,0\r\n";
+    for (int t = 0; t < TrackCount; ++t) {
+      out << "false," << t * 5 << ",100";
+      for (int s = 0; s < StepCount; ++s) out << ",True";
+      out << ",64,100,64,127,0,0\r\n";
+    }
+  }
+  const std::string ticks = "2000";
+  const std::string pattern = (dir / "busy.dat").string(), mid = (dir / "busy.mid").string();
+  const std::string font = Fonts().GeneralMidi.string();
+  std::ofstream(dir / "timidity.cfg") << "soundfont " << font << "\n";
+  if (TimedRun({PULSIMO_RENDER, "--ticks", ticks, "--format", "mid", "-o", mid, pattern}) < 0) return;
+  const double audioSeconds = 2000 * StepMs / 1000.0;
+
+  struct TPeer {
+    const char* Name;
+    bool Present;
+    std::vector<std::string> Words;
+    double Best = -1;
+  } peers[] = {
+      {"Pulsimo (pulsimo-render)", true,
+       {PULSIMO_RENDER, "--ticks", ticks, "--format", "wav", "-o", (dir / "p.wav").string(), pattern}},
+      {"FluidSynth file renderer", Installed("fluidsynth"),
+       {"fluidsynth", "-ni", "-q", "-r", "48000", "-F", (dir / "f.wav").string(), "-T", "wav", font, mid}},
+      {"TiMidity++", Installed("timidity"),
+       {"timidity", "-c", (dir / "timidity.cfg").string(), "-s", "48000", "-Ow", "-o", (dir / "t.wav").string(), mid}},
+  };
+  for (TPeer& peer : peers)
+    for (int i = 0; peer.Present && i < 3; ++i) {
+      const double t = TimedRun(peer.Words);
+      if (t >= 0 && (peer.Best < 0 || t < peer.Best)) peer.Best = t;
+    }
+  std::printf("\nWhole renders of the busy pattern, %s ticks at tempo 999 (%.1f s of audio), best of 3\n",
+              ticks.c_str(), audioSeconds);
+  std::printf("%-26s %9s %12s %18s\n", "renderer", "seconds", "x real time", "Pulsimo speed / it");
+  for (const TPeer& peer : peers) {
+    if (peer.Best < 0) {
+      std::printf("%-26s %s\n", peer.Name, peer.Present ? "failed" : "not installed");
+      continue;
+    }
+    std::printf("%-26s %9.3f %12.1f %18.2f\n", peer.Name, peer.Best, audioSeconds / peer.Best,
+                peers[0].Best > 0 ? peer.Best / peers[0].Best : 0.0);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace pulsimo
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  TStepRatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  pulsimo::ComparePeers();
+}

@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "output/combined_output_service.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace pulsimo {
+
+TCombinedOutputService::TCombinedOutputService(std::vector<std::unique_ptr<IMidiOutputService>> backEnds)
+    : BackEnds_(std::move(backEnds)), Counts_(BackEnds_.size(), 0) {}
+
+int TCombinedOutputService::DeviceCount() {
+  int total = 0;
+  for (std::size_t i = 0; i < BackEnds_.size(); ++i) {
+    Counts_[i] = std::max(0, BackEnds_[i]->DeviceCount());
+    total += Counts_[i];
+  }
+  return total;
+}
+
+int TCombinedOutputService::BackEndOf(int id, int& local) const {
+  if (id < 0) return -1;
+  for (std::size_t i = 0; i < Counts_.size(); ++i) {
+    if (id < Counts_[i]) {
+      local = id;
+      return static_cast<int>(i);
+    }
+    id -= Counts_[i];
+  }
+  return -1;
+}
+
+std::optional<std::string> TCombinedOutputService::DeviceName(int id) {
+  int local = 0;
+  const int b = BackEndOf(id, local);
+  if (b < 0) return std::nullopt;
+  return BackEnds_[static_cast<std::size_t>(b)]->DeviceName(local);
+}
+
+bool TCombinedOutputService::Open(int id) {
+  Close();
+  int local = 0;
+  const int b = BackEndOf(id, local);
+  TriedBackEnd_ = b;
+  if (b < 0 || !BackEnds_[static_cast<std::size_t>(b)]->Open(local)) return false;
+  OpenBackEnd_.store(b, std::memory_order_release);
+  return true;
+}
+
+std::string TCombinedOutputService::OpenProblem() const {
+  return TriedBackEnd_ >= 0 ? BackEnds_[static_cast<std::size_t>(TriedBackEnd_)]->OpenProblem() : std::string();
+}
+
+void TCombinedOutputService::Close() {
+  const int b = OpenBackEnd_.exchange(-1, std::memory_order_acq_rel);
+  if (b >= 0) BackEnds_[static_cast<std::size_t>(b)]->Close();
+}
+
+// The open back end gets every send, and so does every other back end whose
+// own port carries the stream whichever device is chosen.
+template <class TSend>
+void TCombinedOutputService::ToEach(TSend send) {
+  const int open = OpenBackEnd_.load(std::memory_order_acquire);
+  if (open < 0) return;
+  for (std::size_t i = 0; i < BackEnds_.size(); ++i)
+    if (static_cast<int>(i) == open || BackEnds_[i]->CarriesEverySend()) send(*BackEnds_[i]);
+}
+
+void TCombinedOutputService::SendShort(TShortMessage word) {
+  ToEach([word](IMidiOutputService& b) { b.SendShort(word); });
+}
+
+void TCombinedOutputService::SendLong(std::span<const std::uint8_t> bytes) {
+  ToEach([bytes](IMidiOutputService& b) { b.SendLong(bytes); });
+}
+
+void TCombinedOutputService::Reset() {
+  ToEach([](IMidiOutputService& b) { b.Reset(); });
+}
+
+TOutputHealth TCombinedOutputService::Health() {
+  const int b = OpenBackEnd_.load(std::memory_order_acquire);
+  return b >= 0 ? BackEnds_[static_cast<std::size_t>(b)]->Health() : TOutputHealth{};
+}
+
+}  // namespace pulsimo

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "output/output_service.h"
+
+namespace pulsimo {
+
+// Several back ends as one service: their devices one list after the other,
+// in the order the back ends were given. What is sent goes to the open
+// device, and also to each other back end that carries every send on a port
+// of the program's own (JACK's "Pulsimo:out", ALSA's virtual port).
+//
+// Device IDs refer to the listing made by the latest DeviceCount(); each back
+// end keeps its own listing from that call, so IDs stay put until the next.
+//
+// Threads: as IMidiOutputService. Which back end is open changes on the
+// user-interface thread only, while no tick can send.
+class TCombinedOutputService : public IMidiOutputService {
+ public:
+  explicit TCombinedOutputService(std::vector<std::unique_ptr<IMidiOutputService>> backEnds);
+
+  int DeviceCount() override;
+  std::optional<std::string> DeviceName(int id) override;
+  bool Open(int id) override;
+  std::string OpenProblem() const override;
+  void Close() override;
+  void SendShort(TShortMessage word) override;
+  void SendLong(std::span<const std::uint8_t> bytes) override;
+  void Reset() override;
+  TOutputHealth Health() override;
+
+ private:
+  // The back end that owns id, and the id within it; -1 when none does.
+  int BackEndOf(int id, int& local) const;
+  template <class TSend>
+  void ToEach(TSend send);
+
+  std::vector<std::unique_ptr<IMidiOutputService>> BackEnds_;
+  // Device counts of the latest listing, one per back end. UI thread only.
+  std::vector<int> Counts_;
+  // Index of the back end holding the open device, or -1.
+  std::atomic<int> OpenBackEnd_{-1};
+  int TriedBackEnd_ = -1;  // of the last Open; user-interface thread
+};
+
+}  // namespace pulsimo

@@ -1,0 +1,485 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "output/jack/jack_output_service.h"
+
+#include <jack/jack.h>
+#include <jack/midiport.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "core/translation.h"
+#include "midi/send_time.h"
+#include "output/jack/quiet_jack.h"
+
+namespace pulsimo {
+
+// One joined client and everything JACK's threads touch. A client given up
+// (its server gone or frozen) keeps its state for the rest of the run, since
+// a frozen server may still call back into it when it wakes.
+struct TJackOutputService::TState {
+  explicit TState(std::size_t ringBytes) : Ring(ringBytes) {}
+
+  jack_client_t* Client = nullptr;
+  jack_port_t* Port = nullptr;
+  TSpscByteRing Ring;
+
+  // Set by JACK's callbacks.
+  std::atomic<bool> Gone{false};                 // the server went away
+  std::atomic<jack_port_t*> Connected{nullptr};  // the device's port, while connected
+  std::atomic<bool> ConnectionLost{false};       // that connection or port went away
+  // Messages written to the ring (producer), carried into a cycle or dropped
+  // there (process callback), and cycles run (process callback).
+  std::atomic<std::uint64_t> Written{0};
+  std::atomic<std::uint64_t> Carried{0};
+  std::atomic<std::uint64_t> Dropped{0};
+  std::atomic<std::uint64_t> Late{0};
+  std::atomic<std::uint64_t> Xruns{0};
+  std::atomic<std::uint64_t> Cycles{0};
+  std::atomic<std::uint32_t> PeriodFrames{0};
+  std::atomic<std::uint32_t> SampleRate{0};
+  jack_nframes_t LastFrameTime = 0;  // process callback only
+  bool Cycled = false;               // process callback only
+
+  static int Process(jack_nframes_t frames, void* self);
+  static void Shutdown(void* self);
+  static int Xrun(void* self);
+  static void PortConnect(jack_port_id_t a, jack_port_id_t b, int connect, void* self);
+  static void PortRegistration(jack_port_id_t port, int registered, void* self);
+};
+
+namespace {
+
+// What the ring holds before each message's bytes.
+struct TRecordHeader {
+  jack_time_t StampUs;  // the jack_get_time() the message is meant for
+  std::uint32_t Size;
+};
+constexpr std::size_t HeaderSize = sizeof(jack_time_t) + sizeof(std::uint32_t);
+
+// Clients given up stay here, reachable, for the rest of the run.
+std::mutex GivenUpLock;
+std::vector<std::shared_ptr<void>>& GivenUp() {
+  static auto* kept = new std::vector<std::shared_ptr<void>>;
+  return *kept;
+}
+
+std::atomic<int> InFlight{0};
+
+// Runs call on a thread of its own and waits for it at most bound; false
+// when it did not return in time. What call uses must outlive it: it may
+// still be running (in a frozen server's grip) long after.
+bool RunBounded(std::function<void()> call, std::chrono::milliseconds bound) {
+  struct TDone {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    bool Done = false;
+  };
+  auto done = std::make_shared<TDone>();
+  InFlight.fetch_add(1);
+  try {
+    std::thread([done, call = std::move(call)] {
+      call();
+      InFlight.fetch_sub(1);
+      std::lock_guard g(done->Lock);
+      done->Done = true;
+      done->Changed.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    InFlight.fetch_sub(1);
+    return false;
+  }
+  std::unique_lock lock(done->Lock);
+  return done->Changed.wait_for(lock, bound, [&] { return done->Done; });
+}
+
+constexpr std::chrono::milliseconds Bound(TJackOutputService::ServerCallBoundMs);
+
+}  // namespace
+
+int TJackOutputService::CallsInFlight() { return InFlight.load(); }
+
+TJackOutputService::TJackOutputService(std::string clientName, std::size_t ringBytes)
+    : ClientName_(std::move(clientName)), RingBytes_(ringBytes) {}
+
+TJackOutputService::~TJackOutputService() {
+  Close();
+  Leave();
+}
+
+bool TJackOutputService::Join() {
+  if (State_ && State_->Gone.load(std::memory_order_acquire)) GiveUp();
+  if (State_) return true;
+
+  QuietJack();
+  auto state = std::make_shared<TState>(RingBytes_);
+  auto joined = std::make_shared<std::atomic<bool>>(false);
+  const std::string name = ClientName_;
+  const bool returned = RunBounded(
+      [state, joined, name] {
+        jack_status_t status{};
+        jack_client_t* client = jack_client_open(name.c_str(), JackNoStartServer, &status);
+        if (!client) return;
+        jack_port_t* port = jack_port_register(client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        if (!port) {
+          jack_client_close(client);
+          return;
+        }
+        state->Client = client;
+        state->Port = port;
+        state->PeriodFrames.store(jack_get_buffer_size(client), std::memory_order_relaxed);
+        state->SampleRate.store(jack_get_sample_rate(client), std::memory_order_relaxed);
+        jack_set_process_callback(client, &TState::Process, state.get());
+        jack_set_xrun_callback(client, &TState::Xrun, state.get());
+        jack_set_port_connect_callback(client, &TState::PortConnect, state.get());
+        jack_set_port_registration_callback(client, &TState::PortRegistration, state.get());
+        jack_on_shutdown(client, &TState::Shutdown, state.get());
+        if (jack_activate(client) != 0) {
+          jack_client_close(client);
+          return;
+        }
+        joined->store(true, std::memory_order_release);
+      },
+      Bound);
+  if (!returned) {
+    // A server that does not answer: whatever the call makes of the client is given up.
+    std::lock_guard g(GivenUpLock);
+    GivenUp().push_back(state);
+    return false;
+  }
+  if (!joined->load(std::memory_order_acquire)) return false;
+  State_ = std::move(state);
+  Sending_.store(State_.get(), std::memory_order_release);
+  return true;
+}
+
+// What a client counted, and the counts of the clients before it.
+TOutputHealth TJackOutputService::Counts() const {
+  TOutputHealth counts = Before_;
+  if (State_) {
+    counts.Dropped += State_->Dropped.load(std::memory_order_relaxed);
+    counts.Late += State_->Late.load(std::memory_order_relaxed);
+    counts.Xruns += State_->Xruns.load(std::memory_order_relaxed);
+  }
+  return counts;
+}
+
+// Lets go of the client, keeping what it counted.
+void TJackOutputService::Drop() {
+  Sending_.store(nullptr, std::memory_order_release);
+  Before_ = Counts();
+  State_.reset();
+  Connected_.clear();
+}
+
+// Drops the client without a word to its server, which is gone or frozen.
+void TJackOutputService::GiveUp() {
+  if (Open_.exchange(false, std::memory_order_acq_rel)) LostOpen_ = true;
+  if (!State_) return;
+  {
+    std::lock_guard g(GivenUpLock);
+    GivenUp().push_back(State_);
+  }
+  Drop();
+}
+
+void TJackOutputService::Leave() {
+  Open_.store(false, std::memory_order_release);
+  if (!State_) return;
+  if (State_->Gone.load(std::memory_order_acquire)) {
+    GiveUp();
+    return;
+  }
+  Sending_.store(nullptr, std::memory_order_release);
+  std::shared_ptr<TState> state = State_;
+  const bool returned = RunBounded(
+      [state] {
+        jack_deactivate(state->Client);
+        jack_client_close(state->Client);
+      },
+      Bound);
+  if (!returned) {
+    GiveUp();
+    return;
+  }
+  Drop();
+  Devices_.clear();
+}
+
+int TJackOutputService::DeviceCount() {
+  Devices_.clear();
+  List(Devices_);  // without a server the listing stays empty
+  return static_cast<int>(Devices_.size());
+}
+
+bool TJackOutputService::List(std::vector<std::string>& devices) {
+  if (!Join()) return false;
+  std::shared_ptr<TState> state = State_;
+  auto ports = std::make_shared<std::vector<std::string>>();
+  const bool returned = RunBounded(
+      [state, ports] {
+        if (const char** names = jack_get_ports(state->Client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput)) {
+          for (const char** p = names; *p; ++p) {
+            jack_port_t* port = jack_port_by_name(state->Client, *p);
+            if (port && jack_port_is_mine(state->Client, port)) continue;
+            ports->emplace_back(*p);
+          }
+          jack_free(names);
+        }
+      },
+      Bound);
+  if (!returned) {
+    GiveUp();
+    return false;
+  }
+  devices = *ports;
+  return true;
+}
+
+std::optional<std::string> TJackOutputService::DeviceName(int id) {
+  if (id < 0 || id >= static_cast<int>(Devices_.size())) return std::nullopt;
+  return Devices_[static_cast<std::size_t>(id)];
+}
+
+bool TJackOutputService::Open(int id) {
+  Close();
+  Problem_ = _("the port is no longer there");
+  if (id < 0 || id >= static_cast<int>(Devices_.size())) return false;
+  std::string device = Devices_[static_cast<std::size_t>(id)];
+  // After the server went away, join it again and find the device by its
+  // name; the caller's listing stays as it is.
+  if (!State_ || State_->Gone.load(std::memory_order_acquire)) {
+    std::vector<std::string> now;
+    if (!List(now)) {
+      Problem_ = _("the JACK server is not running");
+      return false;
+    }
+    if (std::find(now.begin(), now.end(), device) == now.end()) return false;
+  }
+  std::shared_ptr<TState> state = State_;
+  auto result = std::make_shared<std::atomic<int>>(-1);
+  const bool returned = RunBounded(
+      [state, result, device] {
+        const int r = jack_connect(state->Client, jack_port_name(state->Port), device.c_str());
+        state->Connected.store(jack_port_by_name(state->Client, device.c_str()), std::memory_order_release);
+        result->store(r, std::memory_order_release);
+      },
+      Bound);
+  if (!returned) {
+    GiveUp();
+    Problem_ = _("the JACK server does not answer");
+    return false;
+  }
+  if (const int r = result->load(std::memory_order_acquire); r != 0 && r != EEXIST) {
+    state->Connected.store(nullptr, std::memory_order_release);
+    Problem_ = _("the JACK server refused the connection");
+    return false;
+  }
+  Problem_.clear();
+  state->ConnectionLost.store(false, std::memory_order_release);
+  LostOpen_ = false;
+  Connected_ = device;
+  // The server puts a new connection into the graph at a cycle's start: two
+  // cycles on, the first message sent goes through it.
+  const std::uint64_t start = state->Cycles.load(std::memory_order_acquire);
+  WaitWhileCycling([&] { return state->Cycles.load(std::memory_order_acquire) >= start + 2; });
+  Open_.store(true, std::memory_order_release);
+  return true;
+}
+
+void TJackOutputService::Close() {
+  LostOpen_ = false;
+  if (!Open_.exchange(false, std::memory_order_acq_rel)) return;
+  WaitForDelivery();
+  std::shared_ptr<TState> state = State_;
+  if (state && !state->Gone.load(std::memory_order_acquire)) {
+    state->Connected.store(nullptr, std::memory_order_release);
+    const std::string device = Connected_;
+    if (!RunBounded([state, device] { jack_disconnect(state->Client, jack_port_name(state->Port), device.c_str()); },
+                    Bound))
+      GiveUp();
+  }
+  Connected_.clear();
+}
+
+template <class TDone>
+void TJackOutputService::WaitWhileCycling(TDone done) {
+  using Clock = std::chrono::steady_clock;
+  if (!State_) return;
+  const TState& state = *State_;
+  const std::uint32_t rate = state.SampleRate.load(std::memory_order_relaxed);
+  const std::uint32_t frames = state.PeriodFrames.load(std::memory_order_relaxed);
+  const auto period = std::chrono::microseconds(rate ? std::uint64_t{frames} * 1000000 / rate : 0);
+  const auto stallLimit = 4 * period + std::chrono::milliseconds(50);
+
+  std::uint64_t lastCycles = state.Cycles.load(std::memory_order_acquire);
+  auto lastProgress = Clock::now();
+  while (!state.Gone.load(std::memory_order_acquire) && !done()) {
+    const std::uint64_t cycles = state.Cycles.load(std::memory_order_acquire);
+    const auto now = Clock::now();
+    if (cycles != lastCycles) {
+      lastCycles = cycles;
+      lastProgress = now;
+    } else if (now - lastProgress > stallLimit) {
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+}
+
+// Every message written is carried into a cycle, and that cycle is followed
+// by one more, so the receiver has had it.
+void TJackOutputService::WaitForDelivery() {
+  if (!State_) return;
+  TState& state = *State_;
+  const std::uint64_t target = state.Written.load(std::memory_order_acquire);
+  std::uint64_t carriedBy = 0;
+  WaitWhileCycling([&] {
+    const std::uint64_t cycles = state.Cycles.load(std::memory_order_acquire);
+    if (carriedBy == 0 && state.Carried.load(std::memory_order_acquire) >= target) carriedBy = cycles + 1;
+    return carriedBy != 0 && cycles >= carriedBy + 1;
+  });
+}
+
+void TJackOutputService::Push(const std::uint8_t* bytes, std::size_t size) {
+  TState* state = Sending_.load(std::memory_order_acquire);
+  if (!state || state->Gone.load(std::memory_order_acquire) || size == 0) return;
+  // Meant for the step's grid point: now on JACK's clock, less how late this send is.
+  jack_time_t stamp = jack_get_time();
+  if (const auto meant = SendTime()) {
+    const auto lateUs = std::chrono::duration_cast<std::chrono::microseconds>(TSendClock::now() - *meant).count();
+    if (lateUs > 0 && static_cast<jack_time_t>(lateUs) < stamp) stamp -= static_cast<jack_time_t>(lateUs);
+  }
+  TRecordHeader h{stamp, static_cast<std::uint32_t>(size)};
+  std::uint8_t header[HeaderSize];
+  std::memcpy(header, &h.StampUs, sizeof h.StampUs);
+  std::memcpy(header + sizeof h.StampUs, &h.Size, sizeof h.Size);
+  if (state->Ring.TryWrite(header, HeaderSize, bytes, size))
+    state->Written.fetch_add(1, std::memory_order_release);
+  else
+    state->Dropped.fetch_add(1, std::memory_order_relaxed);
+}
+
+void TJackOutputService::SendShort(TShortMessage word) {
+  const std::uint8_t bytes[3] = {StatusOf(word), Data1Of(word), Data2Of(word)};
+  Push(bytes, static_cast<std::size_t>(ShortMessageLength(word)));
+}
+
+void TJackOutputService::SendLong(std::span<const std::uint8_t> bytes) { Push(bytes.data(), bytes.size()); }
+
+TOutputHealth TJackOutputService::Health() {
+  TOutputHealth health = Counts();
+  // An open device is lost with its server, its port or the connection to it.
+  health.Lost = LostOpen_ || (Open_.load(std::memory_order_acquire) && State_ &&
+                              (State_->Gone.load(std::memory_order_acquire) ||
+                               State_->ConnectionLost.load(std::memory_order_acquire)));
+  return health;
+}
+
+bool TJackOutputService::CarriesEverySend() const { return Sending_.load(std::memory_order_acquire) != nullptr; }
+
+std::uint64_t TJackOutputService::DroppedCount() const { return Counts().Dropped; }
+
+bool TJackOutputService::ServerGone() const { return State_ && State_->Gone.load(std::memory_order_acquire); }
+
+std::string TJackOutputService::OutputPortName() const {
+  return State_ && !State_->Gone.load(std::memory_order_acquire) ? jack_port_name(State_->Port) : std::string();
+}
+
+int TJackOutputService::TState::Process(jack_nframes_t frames, void* arg) {
+  auto* self = static_cast<TState*>(arg);
+  void* buffer = jack_port_get_buffer(self->Port, frames);
+  jack_midi_clear_buffer(buffer);
+  self->PeriodFrames.store(frames, std::memory_order_relaxed);
+
+  jack_nframes_t cycleFrames = 0;
+  jack_time_t cycleStart = 0, nextCycle = 0;
+  float periodUs = 0;
+  if (jack_get_cycle_times(self->Client, &cycleFrames, &cycleStart, &nextCycle, &periodUs) != 0 ||
+      nextCycle <= cycleStart) {
+    cycleStart = jack_get_time();
+    nextCycle = cycleStart + 1;
+    cycleFrames = self->LastFrameTime + frames;
+  }
+  // Cycles that never reached this client are overruns too.
+  if (self->Cycled && cycleFrames - self->LastFrameTime > frames)
+    self->Xruns.fetch_add(1, std::memory_order_relaxed);
+  self->LastFrameTime = cycleFrames;
+  self->Cycled = true;
+  const double framesPerUs = static_cast<double>(frames) / static_cast<double>(nextCycle - cycleStart);
+
+  std::uint32_t lastOffset = 0;
+  bool wroteAny = false;
+  std::uint8_t header[HeaderSize];
+  while (self->Ring.Peek(header, HeaderSize)) {
+    TRecordHeader h{};
+    std::memcpy(&h.StampUs, header, sizeof h.StampUs);
+    std::memcpy(&h.Size, header + sizeof h.StampUs, sizeof h.Size);
+
+    // Due one period after the moment it is meant for: in this cycle at
+    // frames + (meant - start), rounded to the nearest frame.
+    const double due =
+        static_cast<double>(frames) +
+        (static_cast<double>(h.StampUs) - static_cast<double>(cycleStart)) * framesPerUs;
+    if (due >= static_cast<double>(frames) - 0.5) break;  // a later cycle's
+    std::uint32_t offset = due > 0 ? static_cast<std::uint32_t>(due + 0.5) : 0;
+    const bool late = due < -0.5;
+    if (offset < lastOffset) offset = lastOffset;
+
+    jack_midi_data_t* place = jack_midi_event_reserve(buffer, offset, h.Size);
+    if (!place) {
+      if (wroteAny) {
+        // The buffer is full: the rest go in the next cycle, late.
+        break;
+      }
+      // Too big for an empty buffer: it can never be carried.
+      self->Ring.Skip(HeaderSize + h.Size);
+      self->Dropped.fetch_add(1, std::memory_order_relaxed);
+      self->Carried.fetch_add(1, std::memory_order_release);
+      continue;
+    }
+    self->Ring.Peek(place, h.Size, HeaderSize);
+    self->Ring.Skip(HeaderSize + h.Size);
+    self->Carried.fetch_add(1, std::memory_order_release);
+    if (late) self->Late.fetch_add(1, std::memory_order_relaxed);
+    lastOffset = offset;
+    wroteAny = true;
+  }
+  self->Cycles.fetch_add(1, std::memory_order_release);
+  return 0;
+}
+
+void TJackOutputService::TState::Shutdown(void* arg) {
+  static_cast<TState*>(arg)->Gone.store(true, std::memory_order_release);
+}
+
+int TJackOutputService::TState::Xrun(void* arg) {
+  static_cast<TState*>(arg)->Xruns.fetch_add(1, std::memory_order_relaxed);
+  return 0;
+}
+
+void TJackOutputService::TState::PortConnect(jack_port_id_t a, jack_port_id_t b, int connect, void* arg) {
+  auto* self = static_cast<TState*>(arg);
+  if (connect) return;
+  jack_port_t* device = self->Connected.load(std::memory_order_acquire);
+  if (!device) return;
+  jack_port_t* pa = jack_port_by_id(self->Client, a);
+  jack_port_t* pb = jack_port_by_id(self->Client, b);
+  if ((pa == self->Port && pb == device) || (pb == self->Port && pa == device))
+    self->ConnectionLost.store(true, std::memory_order_release);
+}
+
+void TJackOutputService::TState::PortRegistration(jack_port_id_t port, int registered, void* arg) {
+  auto* self = static_cast<TState*>(arg);
+  if (registered) return;
+  jack_port_t* device = self->Connected.load(std::memory_order_acquire);
+  if (device && jack_port_by_id(self->Client, port) == device)
+    self->ConnectionLost.store(true, std::memory_order_release);
+}
+
+}  // namespace pulsimo

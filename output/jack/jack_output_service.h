@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "output/spsc_byte_ring.h"
+#include "output/output_service.h"
+
+struct _jack_client;
+struct _jack_port;
+
+namespace pulsimo {
+
+// JACK MIDI through libjack: one client with one MIDI output port. The
+// devices are the other clients' MIDI input ports, named "client:port";
+// opening one connects the output port to it. The port carries everything
+// sent whether a device of its own is open or not, so it can be patched by
+// hand (qjackctl, Carla, qpwgraph) while another output is chosen.
+//
+// Every send is stamped with the time it is meant for (the step clock's grid
+// point inside a tick, else the moment it is made) and placed in the JACK
+// cycle at that time plus one period, so a step's messages land on the grid
+// to the frame. Sends neither block nor allocate: they go through a lock-free
+// ring to the process callback; when the ring is full a message is dropped
+// and counted, as are messages that miss their cycle and the server's xruns.
+// Close returns once the cycle carrying the last message sent has run.
+//
+// A server that goes away is noticed at once (its shutdown callback): the
+// device counts as lost, sends do nothing, and the dead client is dropped.
+// The next listing or open joins the server again. No call into libjack that
+// waits for the server can hold the caller longer than a short bound: a
+// frozen server's client is given up. It never starts a server, and libjack's
+// messages are silenced.
+//
+// Threads: DeviceCount, DeviceName, Open, Close, Health and the destructor on
+// the user-interface thread. The sends on one thread at a time (the step
+// clock's, or the user-interface thread while no tick can run): the ring has
+// one producer. The process callback on JACK's thread is the ring's consumer;
+// JACK's notification thread only sets flags and counters. Both reach only
+// the client's TState, which outlives any client given up.
+class TJackOutputService : public IMidiOutputService {
+ public:
+  explicit TJackOutputService(std::string clientName = "Pulsimo", std::size_t ringBytes = 1 << 16);
+  ~TJackOutputService() override;
+  TJackOutputService(const TJackOutputService&) = delete;
+  TJackOutputService& operator=(const TJackOutputService&) = delete;
+
+  // Joins the JACK server on the first call (and again after it went away),
+  // then lists the MIDI input ports.
+  int DeviceCount() override;
+  std::optional<std::string> DeviceName(int id) override;
+  bool Open(int id) override;
+  std::string OpenProblem() const override { return Problem_; }
+  void Close() override;
+  void SendShort(TShortMessage word) override;
+  void SendLong(std::span<const std::uint8_t> bytes) override;
+  TOutputHealth Health() override;
+  bool CarriesEverySend() const override;
+
+  // Messages dropped because the ring was full or they fit no JACK buffer.
+  std::uint64_t DroppedCount() const;
+  // Whether the JACK server went away since the client joined it.
+  bool ServerGone() const;
+  // The full name of the output port, empty without a server.
+  std::string OutputPortName() const;
+
+  // How long a call that waits for the server may take before its client is given up.
+  static constexpr int ServerCallBoundMs = 1000;
+  // Calls into libjack still running, given up or not (tests wait for them
+  // after a frozen server wakes, so a late one meets no later client).
+  static int CallsInFlight();
+
+ private:
+  struct TState;
+  bool Join();
+  // The other clients' MIDI inputs; false without a server.
+  bool List(std::vector<std::string>& devices);
+  void Leave();
+  void GiveUp();
+  void Drop();
+  TOutputHealth Counts() const;
+  void Push(const std::uint8_t* bytes, std::size_t size);
+  // Polls until done() holds; gives up when the server goes away or its
+  // cycles stop coming.
+  template <class TDone>
+  void WaitWhileCycling(TDone done);
+  void WaitForDelivery();
+
+  const std::string ClientName_;
+  const std::size_t RingBytes_;
+  // The joined client, or none. Replaced on the user-interface thread only;
+  // the sends read it through the atomic pointer.
+  std::shared_ptr<TState> State_;
+  std::atomic<TState*> Sending_{nullptr};
+  // User-interface thread only.
+  std::vector<std::string> Devices_;
+  std::string Connected_;
+  std::string Problem_;  // why the last Open failed
+  // Written on the user-interface thread; read by the sends.
+  std::atomic<bool> Open_{false};
+  // What earlier clients counted, so Health covers the whole run, and whether
+  // the device was open when its client was given up. User-interface thread only.
+  TOutputHealth Before_;
+  bool LostOpen_ = false;
+};
+
+}  // namespace pulsimo

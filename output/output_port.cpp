@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "output/output_port.h"
+
+namespace pulsimo {
+
+std::vector<TListedDevice> TMidiPort::ListDevices() {
+  std::vector<TListedDevice> devices;
+  const int n = Service_.DeviceCount();
+  for (int id = 0; id < n; ++id)
+    if (std::optional<std::string> name = Service_.DeviceName(id)) devices.push_back({id, std::move(*name)});
+  return devices;
+}
+
+bool TMidiPort::Open(int id) {
+  const bool opened = Service_.Open(id);
+  HoldsDevice_.store(opened, std::memory_order_release);
+  return opened;
+}
+
+void TMidiPort::Close() {
+  if (!HoldsDevice_.load(std::memory_order_acquire)) return;
+  Service_.Close();
+  HoldsDevice_.store(false, std::memory_order_release);
+}
+
+void TMidiPort::Reset() {
+  if (HoldsDevice_.load(std::memory_order_acquire)) Service_.Reset();
+}
+
+void TMidiPort::SendShort(TShortMessage word) {
+  if (HoldsDevice_.load(std::memory_order_acquire)) Service_.SendShort(word);
+}
+
+void TMidiPort::SendLong(std::span<const std::uint8_t> bytes) {
+  if (HoldsDevice_.load(std::memory_order_acquire)) Service_.SendLong(bytes);
+}
+
+}  // namespace pulsimo

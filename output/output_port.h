@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "output/output_service.h"
+#include "midi/midi_sink.h"
+
+namespace pulsimo {
+
+// A device as the system's output service lists it.
+struct TListedDevice {
+  int Id;
+  std::string Name;
+};
+
+// The one MIDI output port: the devices it offers, the one device it holds,
+// and the sends to it. Every message of the program leaves through it.
+//
+// Threads: Open, Close and Reset run on the user-interface thread (or the one
+// thread of a command-line tool), and only they change the device held; the
+// caller keeps the step clock stopped meanwhile. SendShort and SendLong also
+// run on the step clock's thread; they only read whether a device is held.
+class TMidiPort : public IMidiSink {
+ public:
+  explicit TMidiPort(IMidiOutputService& service) : Service_(service) {}
+
+  // The service's devices, numbered from 0; a device that cannot be asked has no name.
+  int DeviceCount() { return Service_.DeviceCount(); }
+  std::optional<std::string> DeviceName(int id) { return Service_.DeviceName(id); }
+  // Every device that can be named, in the service's order.
+  std::vector<TListedDevice> ListDevices();
+
+  // Opens device id; false when it cannot be opened, and then no device is held.
+  bool Open(int id);
+  // Why the last Open failed, as the service tells it; may be empty.
+  std::string OpenProblem() const { return Service_.OpenProblem(); }
+  // Closes the device held; nothing held: does nothing.
+  void Close();
+  // Silences every note of the device held; nothing held: does nothing.
+  void Reset();
+  // How the output has fared; on the user-interface thread.
+  TOutputHealth Health() { return Service_.Health(); }
+  // Whether the port holds a device.
+  bool HoldsDevice() const { return HoldsDevice_.load(std::memory_order_acquire); }
+
+  // To the device held; nothing held: does nothing.
+  void SendShort(TShortMessage word) override;
+  void SendLong(std::span<const std::uint8_t> bytes) override;
+
+ private:
+  IMidiOutputService& Service_;
+  // Written by Open and Close only, while no tick can run; read by the sends
+  // on either thread.
+  std::atomic<bool> HoldsDevice_{false};
+};
+
+}  // namespace pulsimo

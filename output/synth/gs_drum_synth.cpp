@@ -1,0 +1,430 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "output/synth/gs_drum_synth.h"
+
+#include <fluidsynth.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "core/default_drum_params.h"
+#include "core/drum_lists.h"
+#include "core/translation.h"
+#include "midi/gs_messages.h"
+#include "output/synth/quiet_fluidsynth.h"
+#include "output/synth/kit_map.h"
+
+namespace pulsimo {
+
+namespace {
+
+constexpr int ChannelCount = 256;  // FluidSynth's limit
+// Five times a GS module's 24 voices, and half of FluidSynth's default: at the
+// heaviest load it halves the audio thread's work, the oldest tails giving way.
+constexpr int MaxPolyphony = 128;
+constexpr int RenderBlockFrames = 1024;
+constexpr int DrumBank = 128;
+
+// How deep a drum's sends go, as on a GS module (Roland's GS format and the
+// SC-88 owner's manual): a drum instrument's reverb, chorus or delay send
+// level scales the part's own send level, so the effect gets
+//   part send / 127 x instrument send / 127
+// of the dry sound, and the effect's return is its level / 127. At power-on
+// (and after GS Reset) a part's reverb send is 40 and every effect's level
+// is 64. The program sends no part send levels. A GS part's chorus and delay
+// sends start at 0, which would silence the drum's own chorus and delay
+// sends, so those two are taken at 40 as well, as the reverb's.
+// A GS effect at level 127 gives back what it was sent; FluidSynth's, at its
+// level 1, gives back 12.5 times the energy for the reverb and 28 times for
+// the chorus (measured with this program's settings on a snare), so their
+// levels are scaled down by the square roots of those.
+constexpr float PartSendLevel = 40.0F / 127.0F;
+constexpr float EffectReturnLevel = 64.0F / 127.0F;
+constexpr float ReverbSendScale = 1000.0F * PartSendLevel;  // FluidSynth's 0.1 % units at send 127
+constexpr float ChorusSendScale = 1000.0F * PartSendLevel;
+constexpr float ReverbLevel = EffectReturnLevel * 0.2834F;  // 1 / sqrt(12.45)
+constexpr float ChorusLevel = EffectReturnLevel * 0.1889F;  // 1 / sqrt(28.03)
+// The echo's gain goes through the square law of AttenuationOf, as the TVA
+// level does: sqrt(40 / 127 x 64 / 127) there is 40 / 127 x 64 / 127 in amplitude.
+constexpr float EchoSendScale = 0.3984F;
+constexpr float SilentAttenuation = 1440.0F;  // centibels: FluidSynth's maximum
+
+// The GS kits' exclusive groups: a note cuts the others of its group.
+int ExclusiveGroup(int note) {
+  switch (note) {
+    case 42: case 44: case 46: return 1;  // hi-hats
+    case 71: case 72: return 2;           // whistles
+    case 73: case 74: return 3;           // guiros
+    case 78: case 79: return 4;           // cuicas
+    case 80: case 81: return 5;           // triangles
+    case 86: case 87: return 6;           // surdos
+    default: return 0;
+  }
+}
+
+// A level 0..127 as FluidSynth attenuation, on the same square law as MIDI volume.
+float AttenuationOf(float gain) {
+  if (gain <= 0.0F) return SilentAttenuation;
+  return std::min(SilentAttenuation, -400.0F * std::log10(gain));
+}
+
+// A GS panpot 1..127 (64 the middle) as FluidSynth's pan, -500 hard left to 500 hard right.
+float PanOf(int panpot) { return static_cast<float>(std::clamp(panpot, 1, 127) - 64) * 500.0F / 63.0F; }
+
+float SendOf(int value, float scale) {
+  // 0 must be dry even where the SoundFont gives the instrument a send of its own.
+  return value <= 0 ? -1000.0F : static_cast<float>(value) / 127.0F * scale;
+}
+
+}  // namespace
+
+void TGsDrumSynth::TFluidDeleter::operator()(fluid_settings_t* settings) const { delete_fluid_settings(settings); }
+void TGsDrumSynth::TFluidDeleter::operator()(fluid_synth_t* synth) const { delete_fluid_synth(synth); }
+
+namespace {
+
+// The synth's settings: its rate, channels and voices, and effects like a GS module's.
+fluid_settings_t* MakeSettings(int rate, int renderThreads) {
+  fluid_settings_t* settings = new_fluid_settings();
+  if (!settings) throw std::runtime_error(_("FluidSynth's settings cannot be made"));
+  fluid_settings_setnum(settings, "synth.sample-rate", rate);
+  fluid_settings_setint(settings, "synth.midi-channels", ChannelCount);
+  fluid_settings_setint(settings, "synth.polyphony", MaxPolyphony);
+  // Group 0 is the dry mix, group 1 the echo send.
+  fluid_settings_setint(settings, "synth.audio-channels", 2);
+  fluid_settings_setint(settings, "synth.audio-groups", 2);
+  fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
+  fluid_settings_setint(settings, "synth.lock-memory", 0);
+  // A hall like the GS default reverb.
+  fluid_settings_setnum(settings, "synth.reverb.room-size", 0.7);
+  fluid_settings_setnum(settings, "synth.reverb.damp", 0.3);
+  fluid_settings_setnum(settings, "synth.reverb.width", 1.0);
+  fluid_settings_setnum(settings, "synth.reverb.level", ReverbLevel);
+  fluid_settings_setnum(settings, "synth.chorus.level", ChorusLevel);
+  // Eight hits on every step at tempo 999 just reach full scale.
+  fluid_settings_setnum(settings, "synth.gain", 0.4);
+  fluid_settings_setint(settings, "synth.cpu-cores", std::max(1, renderThreads));
+  return settings;
+}
+
+}  // namespace
+
+TGsDrumSynth::TGsDrumSynth(const TSoundFontPaths& fonts, int sampleRate, int renderThreads) : Rate_(sampleRate) {
+  QuietFluidSynth();
+  if (!LooksLikeSoundFont(fonts.GeneralMidi))
+    throw std::runtime_error(Format(_("The SoundFont \"%1\" cannot be loaded"), {fonts.GeneralMidi.string()}));
+
+  Settings_.reset(MakeSettings(Rate_, renderThreads));
+  Synth_.reset(new_fluid_synth(Settings_.get()));
+  if (!Synth_.get()) throw std::runtime_error(_("FluidSynth cannot start"));
+  const int generalMidi = fluid_synth_sfload(Synth_.get(), fonts.GeneralMidi.c_str(), 0);
+  if (generalMidi == FLUID_FAILED)
+    throw std::runtime_error(Format(_("The SoundFont \"%1\" cannot be loaded"), {fonts.GeneralMidi.string()}));
+  const int gs = fonts.Gs.empty() || !LooksLikeSoundFont(fonts.Gs)
+                     ? FLUID_FAILED
+                     : fluid_synth_sfload(Synth_.get(), fonts.Gs.c_str(), 0);
+
+  fluid_synth_t* synth = Synth_.get();
+  Kits_ = MapKits(generalMidi, gs == FLUID_FAILED ? -1 : gs, [synth](int font, int program) {
+    fluid_sfont_t* sfont = fluid_synth_get_sfont_by_id(synth, font);
+    return sfont && fluid_sfont_get_preset(sfont, DrumBank, program);
+  });
+  PrepareChannels(generalMidi);
+
+  const std::size_t echoFrames = static_cast<std::size_t>(Rate_) * EchoDelayMs / 1000;
+  EchoSendLeft_.resize(RenderBlockFrames);
+  EchoSendRight_.resize(RenderBlockFrames);
+  EchoLineLeft_.assign(echoFrames, 0.0F);
+  EchoLineRight_.assign(echoFrames, 0.0F);
+
+  std::lock_guard lock(MessageLock);
+  GsResetLocked();
+}
+
+void TGsDrumSynth::PrepareChannels(int generalMidi) {
+  // The kits the program offers stay selected on channels of their own, so that
+  // their samples are in memory before a hit asks for them.
+  std::vector<int> heldKits;
+  for (int k = 0; k < KitCount; ++k) {
+    const int kit = Kits_.KitOfProgram[static_cast<std::size_t>(KitProgram(k))];
+    if (std::find(heldKits.begin(), heldKits.end(), kit) == heldKits.end()) heldKits.push_back(kit);
+  }
+  int hitChannels = ChannelCount - static_cast<int>(heldKits.size());
+  hitChannels -= hitChannels % 2;
+  fluid_synth_t* synth = Synth_.get();
+  for (int channel = 0; channel < ChannelCount; ++channel) fluid_synth_set_channel_type(synth, channel, CHANNEL_TYPE_DRUM);
+  for (std::size_t i = 0; i < heldKits.size(); ++i) {
+    const TKitMap::TKit& kit = Kits_.Kits[static_cast<std::size_t>(heldKits[i])];
+    fluid_synth_program_select(synth, hitChannels + static_cast<int>(i), kit.SoundFont, DrumBank, kit.Program);
+  }
+  for (int channel = 0; channel < hitChannels; ++channel) {
+    fluid_synth_program_select(synth, channel, generalMidi, DrumBank, StandardKitProgram);
+    fluid_synth_cc(synth, channel, 91, 0);  // sends come only from the hit's own settings
+    fluid_synth_cc(synth, channel, 93, 0);
+  }
+  Slots_.resize(static_cast<std::size_t>(hitChannels / 2));
+  VoiceList_.resize(MaxPolyphony);
+}
+
+TGsDrumSynth::~TGsDrumSynth() = default;
+
+void TGsDrumSynth::SendShort(TShortMessage word) {
+  const int status = StatusOf(word);
+  const int data1 = Data1Of(word) & 0x7F;
+  const int data2 = Data2Of(word) & 0x7F;
+  if ((status & 0x0F) != 9) return;  // the drum part listens on channel 10 only
+  std::lock_guard lock(MessageLock);
+  switch (status & 0xF0) {
+    case 0x90:
+      if (data2 == 0) NoteOff(data1);
+      else NoteOn(data1, data2);
+      break;
+    case 0x80:
+      NoteOff(data1);
+      break;
+    case 0xB0:
+      ControlChange(data1, data2);
+      break;
+    case 0xC0:
+      Program_ = data1;
+      break;
+    default:
+      break;
+  }
+}
+
+void TGsDrumSynth::SendLong(std::span<const std::uint8_t> bytes) {
+  // GS Reset, whatever the device ID: this synth is the only device on its port.
+  if (bytes.size() != GsReset.size()) return;
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    if (i != 2 && bytes[i] != GsReset[i]) return;
+  std::lock_guard lock(MessageLock);
+  GsResetLocked();
+}
+
+void TGsDrumSynth::SoundOff() {
+  std::lock_guard lock(MessageLock);
+  fluid_synth_all_sounds_off(Synth_.get(), -1);
+}
+
+void TGsDrumSynth::ControlChange(int control, int value) {
+  switch (control) {
+    case NrpnMsbControl:
+      NrpnMsb_ = value;
+      break;
+    case NrpnLsbControl:
+      NrpnLsb_ = value;
+      break;
+    case 100:
+    case 101:  // an RPN takes the data entries from here on
+      NrpnMsb_ = -1;
+      NrpnLsb_ = -1;
+      break;
+    case DataEntryMsbControl: {
+      if (NrpnLsb_ < 0) break;
+      const auto* found = std::find(DrumNrpnMsb.begin(), DrumNrpnMsb.end(), NrpnMsb_);
+      if (found != DrumNrpnMsb.end()) NoteParams_[NrpnLsb_][found - DrumNrpnMsb.begin()] = value;
+      break;
+    }
+    case ChannelVolumeControl:
+      // A part's volume acts on its ringing notes too; the program repeats it on
+      // every hit, so the channels are told only when it changes.
+      if (value != Volume_) {
+        Volume_ = value;
+        for (std::size_t slot = 0; slot < Slots_.size(); ++slot) {
+          fluid_synth_cc(Synth_.get(), static_cast<int>(2 * slot), ChannelVolumeControl, value);
+          fluid_synth_cc(Synth_.get(), static_cast<int>(2 * slot + 1), ChannelVolumeControl, value);
+        }
+      }
+      break;
+    case 120:  // All Sound Off
+      fluid_synth_all_sounds_off(Synth_.get(), -1);
+      break;
+    case 121:  // Reset All Controllers leaves no parameter selected
+      NrpnMsb_ = -1;
+      NrpnLsb_ = -1;
+      break;
+    default:
+      break;
+  }
+}
+
+void TGsDrumSynth::GsResetLocked() {
+  fluid_synth_all_sounds_off(Synth_.get(), -1);
+  for (int note = 0; note < 128; ++note) NoteParams_[note] = DefaultDrumParams(note);
+  Program_ = StandardKitProgram;
+  NrpnMsb_ = -1;
+  NrpnLsb_ = -1;
+  Volume_ = -1;  // makes the next line reach every channel
+  ControlChange(ChannelVolumeControl, 100);
+  // Every pair back to the standard kit and neutral generators; no note owns it.
+  const THitSettings neutral{0, -1, {64, 127, 64, 0, 0, 0}};
+  for (std::size_t slot = 0; slot < Slots_.size(); ++slot) {
+    ApplySettings(static_cast<int>(slot), neutral);
+    Slots_[slot] = {neutral, 0};
+  }
+}
+
+int TGsDrumSynth::RandomPanpot() {
+  RandomState_ ^= RandomState_ << 13;
+  RandomState_ ^= RandomState_ >> 17;
+  RandomState_ ^= RandomState_ << 5;
+  return 1 + static_cast<int>(RandomState_ % 127);
+}
+
+void TGsDrumSynth::NoteOn(int note, int velocity) {
+  THitSettings wanted{Kits_.KitOfProgram[static_cast<std::size_t>(Program_)], note, NoteParams_[note]};
+  if (wanted.Params[Panpot] == 0) wanted.Params[Panpot] = RandomPanpot();
+
+  MarkBusyChannels();
+  StopExclusiveGroup(note);
+  const int slot = ChooseSlot(wanted);
+  if (!(Slots_[slot].Settings == wanted)) ApplySettings(slot, wanted);
+  Slots_[slot].Settings = wanted;
+  Slots_[slot].LastHit = ++HitCount_;
+
+  const float pan = PanOf(wanted.Params[Panpot]);
+  fluid_synth_noteon(Synth_.get(), 2 * slot, note, velocity);
+  PlaceNewVoices(2 * slot, note, pan);
+  if (wanted.Params[DelaySend] > 0) {
+    fluid_synth_noteon(Synth_.get(), 2 * slot + 1, note, velocity);
+    PlaceNewVoices(2 * slot + 1, note, pan);
+  }
+}
+
+void TGsDrumSynth::PlaceNewVoices(int channel, int note, float pan) {
+  std::fill(VoiceList_.begin(), VoiceList_.end(), nullptr);
+  fluid_synth_get_voicelist(Synth_.get(), VoiceList_.data(), static_cast<int>(VoiceList_.size()), -1);
+  // The voices of one note-on share an id, and ids only grow: the newest are this hit's.
+  unsigned newest = 0;
+  bool found = false;
+  for (fluid_voice_t* voice : VoiceList_) {
+    if (!voice) break;
+    if (fluid_voice_get_channel(voice) != channel || fluid_voice_get_key(voice) != note) continue;
+    if (!found || fluid_voice_get_id(voice) > newest) newest = fluid_voice_get_id(voice);
+    found = true;
+  }
+  for (fluid_voice_t* voice : VoiceList_) {
+    if (!voice) break;
+    if (fluid_voice_get_channel(voice) != channel || fluid_voice_get_key(voice) != note ||
+        fluid_voice_get_id(voice) != newest)
+      continue;
+    fluid_voice_gen_set(voice, GEN_PAN, pan);
+    fluid_voice_update_param(voice, GEN_PAN);
+  }
+  // A voice's changes reach the renderer when an API call of the synth ends;
+  // this one does nothing else, so they go with the note's first block.
+  fluid_synth_get_gen(Synth_.get(), channel, GEN_PAN);
+}
+
+void TGsDrumSynth::NoteOff(int note) {
+  // A GS drum part lets one-shot sounds play out whatever the note-off; only
+  // sounds that loop (long whistle, long guiro, many SFX) would never end, so
+  // those are released.
+  std::fill(VoiceList_.begin(), VoiceList_.end(), nullptr);
+  fluid_synth_get_voicelist(Synth_.get(), VoiceList_.data(), static_cast<int>(VoiceList_.size()), -1);
+  const int hitChannels = static_cast<int>(2 * Slots_.size());
+  for (fluid_voice_t* voice : VoiceList_) {
+    if (!voice) break;
+    const int channel = fluid_voice_get_channel(voice);
+    if (channel < 0 || channel >= hitChannels || fluid_voice_get_key(voice) != note) continue;
+    if (fluid_voice_gen_get(voice, GEN_SAMPLEMODE) == 0.0F) continue;  // no loop
+    fluid_synth_noteoff(Synth_.get(), channel, note);
+  }
+}
+
+void TGsDrumSynth::MarkBusyChannels() {
+  std::fill(VoiceList_.begin(), VoiceList_.end(), nullptr);
+  fluid_synth_get_voicelist(Synth_.get(), VoiceList_.data(), static_cast<int>(VoiceList_.size()), -1);
+  BusyChannels_.reset();
+  for (fluid_voice_t* voice : VoiceList_) {
+    if (!voice) break;
+    const int channel = fluid_voice_get_channel(voice);
+    if (channel >= 0 && channel < ChannelCount) BusyChannels_.set(channel);
+  }
+}
+
+void TGsDrumSynth::StopExclusiveGroup(int note) {
+  const int group = ExclusiveGroup(note);
+  if (group == 0) return;
+  for (std::size_t slot = 0; slot < Slots_.size(); ++slot) {
+    const int other = Slots_[slot].Settings.Note;
+    if (other < 0 || ExclusiveGroup(other) != group) continue;
+    if (!BusyChannels_.test(2 * slot) && !BusyChannels_.test(2 * slot + 1)) continue;
+    fluid_synth_all_sounds_off(Synth_.get(), static_cast<int>(2 * slot));
+    fluid_synth_all_sounds_off(Synth_.get(), static_cast<int>(2 * slot + 1));
+  }
+}
+
+int TGsDrumSynth::ChooseSlot(const THitSettings& wanted) {
+  // The same note with the same settings: its channels need no change.
+  int silent = -1;
+  int oldest = 0;
+  for (std::size_t i = 0; i < Slots_.size(); ++i) {
+    const TSlot& slot = Slots_[i];
+    if (slot.Settings == wanted) return static_cast<int>(i);
+    const bool busy = BusyChannels_.test(2 * i) || BusyChannels_.test(2 * i + 1);
+    if (!busy && (silent < 0 || slot.LastHit < Slots_[silent].LastHit)) silent = static_cast<int>(i);
+    if (slot.LastHit < Slots_[oldest].LastHit) oldest = static_cast<int>(i);
+  }
+  if (silent >= 0) return silent;
+  // Every pair rings with other settings: the oldest hit gives way, cut rather than altered.
+  fluid_synth_all_sounds_off(Synth_.get(), 2 * oldest);
+  fluid_synth_all_sounds_off(Synth_.get(), 2 * oldest + 1);
+  return oldest;
+}
+
+void TGsDrumSynth::ApplySettings(int slot, const THitSettings& settings) {
+  const THitSettings& before = Slots_[slot].Settings;
+  const TDrumParams& p = settings.Params;
+  const int dry = 2 * slot;
+  const int echo = dry + 1;
+  if (before.Kit != settings.Kit) {
+    const TKitMap::TKit& kit = Kits_.Kits[static_cast<std::size_t>(settings.Kit)];
+    fluid_synth_program_select(Synth_.get(), dry, kit.SoundFont, DrumBank, kit.Program);
+    fluid_synth_program_select(Synth_.get(), echo, kit.SoundFont, DrumBank, kit.Program);
+  }
+  const float coarse = static_cast<float>(p[PitchCoarse] - 64);
+  const float level = static_cast<float>(p[TvaLevel]) / 127.0F;
+  for (int channel : {dry, echo}) {
+    fluid_synth_set_gen(Synth_.get(), channel, GEN_COARSETUNE, coarse);
+    // The position is each voice's own, set as the note starts.
+    fluid_synth_set_gen(Synth_.get(), channel, GEN_PAN, 0.0F);
+  }
+  fluid_synth_set_gen(Synth_.get(), dry, GEN_ATTENUATION, AttenuationOf(level));
+  fluid_synth_set_gen(Synth_.get(), dry, GEN_REVERBSEND, SendOf(p[ReverbSend], ReverbSendScale));
+  fluid_synth_set_gen(Synth_.get(), dry, GEN_CHORUSSEND, SendOf(p[ChorusSend], ChorusSendScale));
+  // The echo channel carries the hit scaled by its delay send, and nothing to the other effects.
+  const float echoGain = level * static_cast<float>(p[DelaySend]) / 127.0F * EchoSendScale;
+  fluid_synth_set_gen(Synth_.get(), echo, GEN_ATTENUATION, AttenuationOf(echoGain));
+  fluid_synth_set_gen(Synth_.get(), echo, GEN_REVERBSEND, -1000.0F);
+  fluid_synth_set_gen(Synth_.get(), echo, GEN_CHORUSSEND, -1000.0F);
+}
+
+int TGsDrumSynth::ActiveVoiceCount() const { return fluid_synth_get_active_voice_count(Synth_.get()); }
+
+void TGsDrumSynth::Render(float* left, float* right, int frames) {
+  const std::size_t echoFrames = EchoLineLeft_.size();
+  while (frames > 0) {
+    const int n = std::min(frames, RenderBlockFrames);
+    std::fill(left, left + n, 0.0F);
+    std::fill(right, right + n, 0.0F);
+    std::fill(EchoSendLeft_.begin(), EchoSendLeft_.begin() + n, 0.0F);
+    std::fill(EchoSendRight_.begin(), EchoSendRight_.begin() + n, 0.0F);
+    float* out[4] = {left, right, EchoSendLeft_.data(), EchoSendRight_.data()};
+    float* effects[4] = {left, right, left, right};  // reverb and chorus mixed into the dry pair
+    fluid_synth_process(Synth_.get(), n, 4, effects, 4, out);
+    for (int i = 0; i < n; ++i) {
+      left[i] += EchoLineLeft_[EchoPosition_];
+      right[i] += EchoLineRight_[EchoPosition_];
+      EchoLineLeft_[EchoPosition_] = EchoSendLeft_[i];
+      EchoLineRight_[EchoPosition_] = EchoSendRight_[i];
+      if (++EchoPosition_ == echoFrames) EchoPosition_ = 0;
+    }
+    left += n;
+    right += n;
+    frames -= n;
+  }
+}
+
+}  // namespace pulsimo

@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "output/synth/sound_fonts.h"
+
+#include <fluidsynth.h>
+
+#include <array>
+#include <cstdlib>
+#include <fstream>
+#include <system_error>
+
+#include "output/synth/quiet_fluidsynth.h"
+#include "core/translation.h"
+
+namespace pulsimo {
+
+namespace {
+
+bool IsFile(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
+}
+
+constexpr std::array<const char*, 2> GeneralMidiNames = {"FluidR3_GM.sf2", "default-GM.sf2"};
+constexpr std::array<const char*, 2> GsNames = {"FluidR3_GS.sf2", "default-GS.sf2"};
+
+std::filesystem::path FirstIn(const std::filesystem::path& folder, const std::array<const char*, 2>& names) {
+  for (const char* name : names)
+    if (IsFile(folder / name)) return folder / name;
+  return {};
+}
+
+// FluidSynth's own default SoundFont, as its build configured it.
+std::filesystem::path FluidSynthDefault() {
+  QuietFluidSynth();
+  fluid_settings_t* settings = new_fluid_settings();
+  if (!settings) return {};
+  char* value = nullptr;
+  std::filesystem::path path;
+  if (fluid_settings_dupstr(settings, "synth.default-soundfont", &value) == FLUID_OK && value) path = value;
+  fluid_free(value);
+  delete_fluid_settings(settings);
+  return path;
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> SoundFontFolders() {
+  std::vector<std::filesystem::path> folders;
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) folders.emplace_back(std::filesystem::path(data) / "sounds/sf2");
+  else if (const char* home = std::getenv("HOME"); home && *home)
+    folders.emplace_back(std::filesystem::path(home) / ".local/share/sounds/sf2");
+  folders.emplace_back("/usr/share/sounds/sf2");
+  return folders;
+}
+
+std::optional<TSoundFontPaths> FindSoundFontsIn(const std::filesystem::path& folder) {
+  // The package's own file first; the alternatives link is what another GM font may provide.
+  TSoundFontPaths fonts;
+  fonts.GeneralMidi = FirstIn(folder, GeneralMidiNames);
+  if (fonts.GeneralMidi.empty()) return std::nullopt;
+  fonts.Gs = FirstIn(folder, GsNames);
+  return fonts;
+}
+
+std::optional<TSoundFontPaths> FindSoundFonts() {
+  TSoundFontPaths fonts;
+  const std::vector<std::filesystem::path> folders = SoundFontFolders();
+  for (const auto& folder : folders) {
+    if (fonts.GeneralMidi.empty()) fonts.GeneralMidi = FirstIn(folder, GeneralMidiNames);
+    if (fonts.Gs.empty()) fonts.Gs = FirstIn(folder, GsNames);
+  }
+  if (fonts.GeneralMidi.empty()) {
+    const std::filesystem::path fallback = FluidSynthDefault();
+    if (!fallback.empty() && LooksLikeSoundFont(fallback)) fonts.GeneralMidi = fallback;
+  }
+  if (fonts.GeneralMidi.empty()) return std::nullopt;
+  return fonts;
+}
+
+bool LooksLikeSoundFont(const std::filesystem::path& file) {
+  if (!IsFile(file)) return false;
+  char header[12] = {};
+  std::ifstream in(file, std::ios::binary);
+  return in.read(header, sizeof header) && std::string_view(header, 4) == "RIFF" &&
+         std::string_view(header + 8, 4) == "sfbk";
+}
+
+std::string CannotUseSoundFontText(const std::filesystem::path& file, std::string_view reason) {
+  return Format(_("Cannot use the SoundFont \"%1\": %2"), {file.string(), reason});
+}
+
+TUserSoundFont UserSoundFont(const std::filesystem::path& file) {
+  std::error_code error;
+  if (!std::filesystem::exists(file, error)) return {std::nullopt, CannotUseSoundFontText(file, _("The file does not exist"))};
+  if (!LooksLikeSoundFont(file)) return {std::nullopt, CannotUseSoundFontText(file, _("Not a SoundFont file"))};
+  return {TSoundFontPaths{file, {}}, {}};
+}
+
+}  // namespace pulsimo

@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "output/output_service.h"
+#include "output/synth/sound_fonts.h"
+
+struct _fluid_audio_driver_t;
+
+namespace pulsimo {
+
+class TGsDrumSynth;
+
+inline constexpr const char* SynthDeviceName = "Pulsimo Synth";
+
+// The built-in synth as an output service with one device, "Pulsimo Synth",
+// listed only when a SoundFont is found. Open loads the synth and starts the
+// audio output, trying PulseAudio (PipeWire serves it too), then ALSA, then a
+// running JACK server (never starting one), at a period of about 5 ms; it
+// fails, quickly, when none of them opens.
+//
+// Threads: Open, Close and Reset on the user-interface thread, never while a
+// tick can send (the port's rule). SendShort and SendLong also come from the
+// step clock's thread; they reach the synth under its short message lock and
+// never wait for the audio thread beyond FluidSynth's own lock. The audio
+// driver's thread renders from the synth between Open and Close.
+class TSynthOutputService : public IMidiOutputService {
+ public:
+  // With preload, the synth and its SoundFonts start loading at once on a
+  // thread of their own, so that the first Open waits only for what remains.
+  explicit TSynthOutputService(std::optional<TSoundFontPaths> fonts = FindSoundFonts(), bool preload = false);
+  ~TSynthOutputService() override;
+
+  int DeviceCount() override;
+  std::optional<std::string> DeviceName(int id) override;
+  // The SoundFonts it plays; none when none is installed.
+  const std::optional<TSoundFontPaths>& SoundFonts() const { return Fonts_; }
+  bool Open(int id) override;
+  std::string OpenProblem() const override { return Problem_; }
+  void Close() override;
+  void SendShort(TShortMessage word) override;
+  void SendLong(std::span<const std::uint8_t> bytes) override;
+  void Reset() override;
+
+  // Plays these SoundFonts from the next Open on (none: no device). While
+  // stopped, on the user-interface thread; an open synth goes on as it is.
+  void UseSoundFonts(std::optional<TSoundFontPaths> fonts);
+
+  // The audio system that Open reached: "pulseaudio", "alsa" or "jack"; empty when closed.
+  const std::string& AudioDriver() const { return Driver_; }
+
+ private:
+  std::optional<TSoundFontPaths> Fonts_;
+  // The synth being loaded at the synth's own rate, until the first Open takes it.
+  std::future<std::unique_ptr<TGsDrumSynth>> Preloaded_;
+  struct TDriverDeleter {
+    void operator()(struct _fluid_audio_driver_t* driver) const;
+  };
+  std::unique_ptr<TGsDrumSynth> Synth_;  // while open
+  // Declared after the synth: the driver's audio thread stops before the synth goes.
+  std::unique_ptr<struct _fluid_audio_driver_t, TDriverDeleter> Audio_;
+  std::string Driver_;
+  std::string Problem_;  // why the last Open failed
+};
+
+}  // namespace pulsimo

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "output/system_output.h"
+
+#include <vector>
+
+#include "output/alsa/alsa_output_service.h"
+#include "output/combined_output_service.h"
+#include "output/jack/jack_output_service.h"
+#include "output/synth/synth_output_service.h"
+
+namespace pulsimo {
+
+TSystemOutput MakeSystemOutput(bool preloadSynth, std::optional<TSoundFontPaths> fonts) {
+  std::vector<std::unique_ptr<IMidiOutputService>> backEnds;
+  // The device list follows this order: the program's own outputs first, then the system's.
+  auto synth = std::make_unique<TSynthOutputService>(fonts ? fonts : FindSoundFonts(), preloadSynth);
+  TSynthOutputService* synthService = synth.get();
+  backEnds.push_back(std::move(synth));
+  backEnds.push_back(MakeAlsaOutputService());
+  backEnds.push_back(std::make_unique<TJackOutputService>());
+  return {std::make_unique<TCombinedOutputService>(std::move(backEnds)), synthService};
+}
+
+std::unique_ptr<IMidiOutputService> MakeSystemOutputService(bool preloadSynth) {
+  return MakeSystemOutput(preloadSynth, std::nullopt).Service;
+}
+
+}  // namespace pulsimo

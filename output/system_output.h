@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <memory>
+
+#include "output/output_service.h"
+#include "output/synth/sound_fonts.h"
+
+namespace pulsimo {
+
+// The system's MIDI outputs as one service: the devices of every back end,
+// one list after the other (the built-in synth "Pulsimo Synth", then ALSA
+// sequencer ports, then JACK MIDI inputs).
+// Prints nothing, starts no server, and costs no noticeable time where a
+// back end's system is missing. With preloadSynth the synth's SoundFonts
+// start loading at once on a thread of their own (the window program: they
+// load while the window is built).
+std::unique_ptr<IMidiOutputService> MakeSystemOutputService(bool preloadSynth = false);
+
+class TSynthOutputService;
+
+// The same, with the synth's SoundFonts given (none: the installed ones) and
+// the synth's service at hand, for the window program's SoundFont choice.
+struct TSystemOutput {
+  std::unique_ptr<IMidiOutputService> Service;
+  TSynthOutputService* Synth = nullptr;  // owned by Service
+};
+TSystemOutput MakeSystemOutput(bool preloadSynth, std::optional<TSoundFontPaths> fonts);
+
+}  // namespace pulsimo

@@ -1,0 +1,417 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The JACK back end against a real server and a receiver of the test's own.
+
+#include "output/jack/jack_output_service.h"
+
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
+#include "output/combined_output_service.h"
+#include "output/synth/synth_output_service.h"
+#include "core/drum_pattern.h"
+#include "device_choice/device_choice.h"
+#include "midi/gs_messages.h"
+#include "output/output_port.h"
+#include "output/recording_output.h"
+#include "midi/reset_messages.h"
+#include "tests/output/jack/jack_test_support.h"
+#include "tests/device_choice/choice_fakes.h"
+
+namespace pulsimo {
+namespace {
+
+using testing::TReceivedEvent;
+using Clock = std::chrono::steady_clock;
+
+std::vector<std::uint8_t> Bytes(TShortMessage word) {
+  std::vector<std::uint8_t> b = {StatusOf(word), Data1Of(word), Data2Of(word)};
+  b.resize(ShortMessageLength(word));
+  return b;
+}
+
+std::vector<std::vector<std::uint8_t>> Contents(const std::vector<TReceivedEvent>& events) {
+  std::vector<std::vector<std::uint8_t>> out;
+  for (const auto& e : events) out.push_back(e.Bytes);
+  return out;
+}
+
+class RealWaits : public IWaits {
+ public:
+  void Sleep(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+};
+
+int IndexOf(TJackOutputService& service, const std::string& name) {
+  const int n = service.DeviceCount();
+  for (int i = 0; i < n; ++i)
+    if (service.DeviceName(i) == name) return i;
+  return -1;
+}
+
+// Whether every element of got appears in wanted, in the same order.
+bool InOrderWithin(const std::vector<std::vector<std::uint8_t>>& got,
+                   const std::vector<std::vector<std::uint8_t>>& wanted) {
+  std::size_t w = 0;
+  for (const auto& g : got) {
+    while (w < wanted.size() && wanted[w] != g) ++w;
+    if (w == wanted.size()) return false;
+    ++w;
+  }
+  return true;
+}
+
+class JackOutputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Server.Running()) << "jackd did not start";
+    ASSERT_TRUE(Receiver.Running()) << "the receiver did not start";
+  }
+
+  // An overloaded machine makes the server overrun cycles, and the receiver
+  // may miss what it was sent in one; it also makes JACK's clock jitter. So
+  // attempt() runs up to three times, until check() finds it good. check()
+  // learns whether the receiver saw no overrun (clean) and whether this is the
+  // last attempt, when it is to judge with the bounds that hold under load.
+  void UntilGood(const std::function<void()>& attempt,
+                 const std::function<bool(const std::vector<TReceivedEvent>&, bool clean, bool last)>& check) {
+    for (int i = 1; i <= 3; ++i) {
+      Receiver.Take();
+      const unsigned before = Receiver.Xruns();
+      attempt();
+      const auto received = Receiver.Take();
+      const bool clean = Receiver.Xruns() == before;
+      if (check(received, clean, i == 3) || HasFailure()) return;
+      std::printf("attempt %d %s; trying again\n", i, clean ? "was not good enough" : "saw the server overrun a cycle");
+    }
+  }
+
+  testing::TJackServer Server;
+  testing::TRecorder Receiver{"recorder-" + std::to_string(::getpid())};
+};
+
+TEST_F(JackOutputTest, ListsTheReceiverAndDeliversResetBurstAndAllSoundOffInOrder) {
+  TDrumPattern pattern;
+  const TPatternSnapshot snapshot = pattern.Snapshot();
+  TRecordingSink burst;
+  PlayDrumNote(burst, snapshot, 100, 36, 0);
+  ASSERT_EQ(burst.Messages.size(), 21u);
+
+  std::vector<std::vector<std::uint8_t>> expected = {{GsReset.begin(), GsReset.end()}};
+  for (const auto& m : burst.Messages) expected.push_back(m.Bytes);
+  expected.push_back(Bytes(AllSoundOff));
+  for (TShortMessage word : ResetMessages) expected.push_back(Bytes(word));
+  expected.push_back({GsReset.begin(), GsReset.end()});
+  expected.push_back(Bytes(AllSoundOff));
+
+  const auto folder = std::filesystem::temp_directory_path() / ("pulsimo-jack-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  std::uint64_t dropped = 0;
+  UntilGood(
+      [&] {
+        TJackOutputService service;
+        const int index = IndexOf(service, Receiver.PortName());
+        ASSERT_GE(index, 0) << "the receiver is not listed";
+        EXPECT_FALSE(service.OutputPortName().empty());
+
+        // Through the port, as the program uses it: the saved choice names the receiver.
+        std::ofstream(folder / "pulsimo.ini") << "[dev]\nnum=" << index << "\ngakki=" << Receiver.PortName() << "\n";
+        testing::TLog log;
+        testing::TFakeDeviceList list;
+        testing::TFakeStatus status(log);
+        testing::TFakeBoxes boxes(log);
+        RealWaits waits;
+        TMidiPort port(service);
+        TDeviceChoice choice(port, list, status, boxes, waits, folder / "pulsimo.ini");
+        choice.OpenOutput();
+        ASSERT_TRUE(port.HoldsDevice());
+        EXPECT_EQ(list.Selected, index);
+        PlayDrumNote(port, snapshot, 100, 36, 0);
+        // A switch to the same receiver resets it.
+        choice.SwitchDevice();
+        // Close waits for delivery: everything is there when it returns.
+        choice.CloseOutput();
+        dropped = service.DroppedCount();
+      },
+      [&](const std::vector<TReceivedEvent>& received, bool clean, bool) {
+        // What arrived is always whole and in order; without an overrun, all arrived.
+        if (clean) {
+          EXPECT_EQ(Contents(received), expected);
+        } else {
+          EXPECT_TRUE(InOrderWithin(Contents(received), expected));
+        }
+        EXPECT_EQ(dropped, 0u);
+        return clean;
+      });
+  std::filesystem::remove_all(folder);
+}
+
+TEST_F(JackOutputTest, MessagesKeepTheirSpacingToTheFrame) {
+  TJackOutputService service;
+  ASSERT_TRUE(service.Open(IndexOf(service, Receiver.PortName())));
+
+  // Message i carries i in its velocity, so gaps show.
+  constexpr int Count = 60;
+  std::vector<jack_time_t> sentUs;
+  UntilGood(
+      [&] {
+        sentUs.clear();
+        auto next = Clock::now();
+        for (int i = 0; i < Count; ++i) {
+          std::this_thread::sleep_until(next);
+          sentUs.push_back(jack_get_time());
+          service.SendShort(0x99 + ((36 + i % 40) << 8) + ((1 + i) << 16));
+          next += std::chrono::milliseconds(15);
+        }
+        // Delivers the last one.
+        service.Close();
+        ASSERT_TRUE(service.Open(IndexOf(service, Receiver.PortName())));
+      },
+      [&](const std::vector<TReceivedEvent>& received, bool clean, bool last) {
+        std::vector<int> index;
+        for (const auto& e : received) index.push_back(e.Bytes.size() == 3 ? e.Bytes[2] - 1 : -1);
+        EXPECT_TRUE(std::is_sorted(index.begin(), index.end()) && (index.empty() || index.front() >= 0));
+        if (clean) {
+          EXPECT_EQ(received.size(), static_cast<std::size_t>(Count));
+        }
+        if (received.size() <= static_cast<std::size_t>(Count) / 2 || HasFailure()) {
+          ADD_FAILURE() << "only " << received.size() << " of " << Count << " arrived";
+          return true;
+        }
+
+        // Each arrival against its send time (48 frames per millisecond), less
+        // the latency that all share: what is left is how far the spacing
+        // between any two messages differs from the spacing of their sends.
+        std::vector<double> latency;
+        for (std::size_t k = 0; k < received.size(); ++k)
+          latency.push_back(received[k].Frame - static_cast<double>(sentUs[index[k]]) * 48000.0 / 1e6);
+        std::vector<double> sorted = latency;
+        std::sort(sorted.begin(), sorted.end());
+        const double shared = sorted[sorted.size() / 2];
+        std::vector<double> errors;
+        for (double l : latency) errors.push_back(std::abs(l - shared));
+        std::sort(errors.begin(), errors.end());
+        const double median = errors[errors.size() / 2];
+        std::printf("timing error in frames: median %.1f, max %.1f\n", median, errors.back());
+        // Messages placed at the start of their cycle would err by about a
+        // quarter period (64 frames) in the median. Good: a third of a
+        // millisecond in the median and no message off by three periods.
+        if (clean && median < 16.0 && errors.back() < 3 * 256.0) return true;
+        // Under load, after three tries: the median within 40 frames.
+        if (last) {
+          EXPECT_LT(median, 40.0) << "median timing error in frames";
+        }
+        return false;
+      });
+}
+
+TEST_F(JackOutputTest, AFullRingDropsAndCountsInsteadOfBlocking) {
+  TJackOutputService service("Pulsimo", 256);  // room for about 16 short messages
+  ASSERT_TRUE(service.Open(IndexOf(service, Receiver.PortName())));
+  std::uint64_t dropped = 0;
+  UntilGood(
+      [&] {
+        const std::uint64_t before = service.DroppedCount();
+        for (int i = 0; i < 200; ++i) service.SendShort(0x78B9);
+        dropped = service.DroppedCount() - before;
+        service.Close();
+        ASSERT_TRUE(service.Open(IndexOf(service, Receiver.PortName())));
+      },
+      [&](const std::vector<TReceivedEvent>& received, bool clean, bool) {
+        EXPECT_GT(dropped, 0u);
+        // What the ring took arrives whole.
+        if (clean) {
+          EXPECT_EQ(received.size() + dropped, 200u);
+        } else {
+          EXPECT_LE(received.size() + dropped, 200u);
+        }
+        for (const auto& e : received) EXPECT_EQ(e.Bytes, Bytes(0x78B9));
+        return clean;
+      });
+}
+
+// Every call, while the receiver and then the server are killed under it,
+// returns at once.
+TEST_F(JackOutputTest, KilledReceiverAndServerLeaveEveryCallReturning) {
+  TJackOutputService service;
+  ASSERT_TRUE(service.Open(IndexOf(service, Receiver.PortName())));
+
+  Clock::duration slowest{};
+  auto timed = [&](auto&& call) {
+    const auto start = Clock::now();
+    call();
+    slowest = std::max(slowest, Clock::now() - start);
+  };
+  auto sendFor = [&](std::chrono::milliseconds span) {
+    const auto end = Clock::now() + span;
+    while (Clock::now() < end) {
+      timed([&] { service.SendShort(0x642499); });
+      timed([&] { service.SendLong(GsReset); });
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  };
+
+  sendFor(std::chrono::milliseconds(100));
+  Receiver.Kill();
+  sendFor(std::chrono::milliseconds(200));
+  const auto sendsWithReceiverGone = slowest;
+  Server.Kill();
+  sendFor(std::chrono::milliseconds(300));
+  EXPECT_TRUE(service.ServerGone());
+  const auto sendsWithServerGone = slowest;
+
+  const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+  auto start = Clock::now();
+  service.Close();
+  EXPECT_FALSE(service.Open(0));
+  service.Reset();
+  const auto closeAndOpen = Clock::now() - start;
+  // Lets go of the dead client and asks for a server again; none is started.
+  start = Clock::now();
+  EXPECT_EQ(service.DeviceCount(), 0);
+  const auto relist = Clock::now() - start;
+
+  std::printf("slowest send: %.3f ms with the receiver gone, %.3f ms with the server gone; "
+              "close and open %.3f ms; listing again %.3f ms\n",
+              ms(sendsWithReceiverGone), ms(sendsWithServerGone), ms(closeAndOpen), ms(relist));
+  using std::chrono::milliseconds;
+  EXPECT_LT(sendsWithServerGone, milliseconds(50));
+  EXPECT_LT(closeAndOpen, milliseconds(50));
+  EXPECT_LT(relist, milliseconds(500));
+}
+
+// Waits up to limit for the service to call its device lost; how long it took.
+Clock::duration UntilLost(IMidiOutputService& service, Clock::duration limit = std::chrono::seconds(3)) {
+  const auto start = Clock::now();
+  while (!service.Health().Lost && Clock::now() - start < limit) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  return Clock::now() - start;
+}
+
+TEST_F(JackOutputTest, ALostServerIsSeenAtOnceAndTheDeviceOpensAgainOnceItIsBack) {
+  TJackOutputService service;
+  const std::string name = Receiver.PortName();
+  const int index = IndexOf(service, name);
+  ASSERT_TRUE(service.Open(index));
+  EXPECT_FALSE(service.Health().Lost);
+
+  Server.Kill();
+  EXPECT_LT(UntilLost(service), std::chrono::seconds(1));
+  EXPECT_TRUE(service.Health().Lost);
+  EXPECT_FALSE(service.Open(index)) << "no server to join";
+
+  // The server and a receiver of the same name come back: the device, known
+  // by its name, opens again and hears what is sent. The old receiver goes
+  // first: a live process holding a dead client of that name would take the
+  // new one's cycles.
+  Receiver.Kill();
+  ASSERT_TRUE(Server.Restart());
+  testing::TRecorder again(name.substr(0, name.find(':')));
+  ASSERT_TRUE(again.Running());
+  // A server just started may overrun its first cycles on a busy machine and
+  // lose what they carry; then the note is sent again.
+  std::vector<std::vector<std::uint8_t>> got;
+  for (int attempt = 1; attempt <= 3 && got.empty(); ++attempt) {
+    again.Take();
+    const unsigned xruns = again.Xruns();
+    ASSERT_TRUE(service.Open(index));
+    EXPECT_FALSE(service.Health().Lost);
+    service.SendShort(0x642499);
+    service.Close();
+    got = Contents(again.Take());
+    if (got.empty() && again.Xruns() == xruns) break;  // lost without an overrun: a fault
+  }
+  EXPECT_EQ(got, (std::vector<std::vector<std::uint8_t>>{{0x99, 0x24, 0x64}}));
+}
+
+TEST_F(JackOutputTest, AFrozenServerHoldsNoCallForLong) {
+  auto service = std::make_unique<TJackOutputService>();
+  ASSERT_TRUE(service->Open(IndexOf(*service, Receiver.PortName())));
+  service->SendShort(0x642499);
+  Server.Freeze();
+  const auto start = Clock::now();
+  service->Close();
+  service.reset();
+  const auto took = Clock::now() - start;
+  Server.Thaw();
+  // What was given up finishes with the server awake, before it is stopped.
+  const auto thawed = Clock::now();
+  while (TJackOutputService::CallsInFlight() > 0 && Clock::now() - thawed < std::chrono::seconds(5))
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(TJackOutputService::CallsInFlight(), 0) << "a given-up call still waits on the awake server";
+  const auto bound = std::chrono::milliseconds(TJackOutputService::ServerCallBoundMs);
+  EXPECT_LT(took, 2 * bound) << "close and the end";
+}
+
+// Connected by hand to the receiver, the program's own port carries what is
+// sent while another back end's device is the one chosen.
+TEST_F(JackOutputTest, AHandMadeConnectionHearsTheStreamWhileTheSynthIsChosen) {
+  // The built-in synth is the device chosen; it plays through this JACK server.
+  auto jack = std::make_unique<TJackOutputService>();
+  TJackOutputService& jackService = *jack;
+  std::vector<std::unique_ptr<IMidiOutputService>> backEnds;
+  backEnds.push_back(std::make_unique<TSynthOutputService>());
+  backEnds.push_back(std::move(jack));
+  TCombinedOutputService combined(std::move(backEnds));
+  ASSERT_GE(combined.DeviceCount(), 2);
+  ASSERT_EQ(combined.DeviceName(0), SynthDeviceName);
+  if (!combined.Open(0)) GTEST_SKIP() << "the synth found no audio output";
+
+  const pid_t patch = testing::Spawn({"jack_connect", jackService.OutputPortName(), Receiver.PortName()});
+  const int status = testing::Reap(patch, std::chrono::seconds(5));
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "jack_connect failed";
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the connection joins the graph
+  Receiver.Take();
+
+  UntilGood(
+      [&] {
+        TMidiPort port(combined);
+        ASSERT_TRUE(port.Open(0));
+        port.SendLong(GsReset);
+        port.SendShort(0x642499);
+        port.SendShort(AllSoundOff);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      },
+      [&](const std::vector<TReceivedEvent>& received, bool clean, bool) {
+        if (!clean) return false;
+        EXPECT_EQ(Contents(received),
+                  (std::vector<std::vector<std::uint8_t>>{{GsReset.begin(), GsReset.end()}, {0x99, 0x24, 0x64}, {0xB9, 0x78, 0x00}}));
+        return true;
+      });
+  EXPECT_TRUE(combined.Health() == TOutputHealth{}) << "the synth itself plays on";
+}
+
+// The server goes while its device is open, another device is chosen, and
+// the program ends: every step returns and nothing crashes.
+TEST_F(JackOutputTest, ServerGoneThenAnotherDeviceThenTheEnd) {
+  testing::TLog log;
+  {
+    auto other = std::make_unique<testing::TFakeService>(log);
+    other->Devices = {"Pulsimo Synth"};
+    std::vector<std::unique_ptr<IMidiOutputService>> backEnds;
+    backEnds.push_back(std::move(other));
+    backEnds.push_back(std::make_unique<TJackOutputService>());
+    TCombinedOutputService combined(std::move(backEnds));
+    const int n = combined.DeviceCount();
+    int receiver = -1;
+    for (int i = 0; i < n; ++i)
+      if (combined.DeviceName(i) == Receiver.PortName()) receiver = i;
+    ASSERT_TRUE(combined.Open(receiver));
+    combined.SendShort(0x642499);
+    Server.Kill();
+    EXPECT_LT(UntilLost(combined), std::chrono::seconds(1));
+    ASSERT_TRUE(combined.Open(0));
+    EXPECT_FALSE(combined.Health().Lost);
+    combined.SendShort(0x642499);
+    EXPECT_LT(combined.DeviceCount(), n) << "the JACK devices went with the server";
+  }
+  EXPECT_EQ(log, (testing::TLog{"open 0 ok", "short 642499"}));
+}
+
+}  // namespace
+}  // namespace pulsimo

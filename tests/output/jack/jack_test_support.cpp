@@ -1,0 +1,238 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "tests/output/jack/jack_test_support.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#ifndef PULSIMO_JACK_MIDI_RECORDER
+#error "PULSIMO_JACK_MIDI_RECORDER must name the recorder program"
+#endif
+
+namespace pulsimo::testing {
+
+pid_t Spawn(const std::vector<std::string>& argv, int stdinFd, int stdoutFd) {
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  const int null = ::open("/dev/null", O_RDWR);
+  ::dup2(stdinFd >= 0 ? stdinFd : null, 0);
+  ::dup2(stdoutFd >= 0 ? stdoutFd : null, 1);
+  ::dup2(null, 2);
+  // The child dies with the test if the test dies.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  ::execvp(args[0], args.data());
+  ::_exit(127);
+}
+
+int Reap(pid_t pid, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return status;
+}
+
+namespace {
+
+constexpr const char* NamePrefix = "pulsimo-test-";
+
+// Removes what servers of these tests left in /dev/shm (their sockets and
+// semaphores carry the server's name) when the test process that named them
+// is gone, or when it is this one and the server is name.
+void RemoveLeftovers(const std::string& name) {
+  std::error_code ec;
+  std::vector<std::filesystem::path> stale;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ec)) {
+    const std::string file = entry.path().filename().string();
+    const std::size_t at = file.find(std::string("_") + NamePrefix);
+    if (at == std::string::npos) continue;
+    if (!name.empty() && file.find("_" + name + "_") != std::string::npos) {
+      stale.push_back(entry.path());
+      continue;
+    }
+    const long pid = std::strtol(file.c_str() + at + 1 + std::strlen(NamePrefix), nullptr, 10);
+    if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) stale.push_back(entry.path());
+  }
+  for (const auto& path : stale) std::filesystem::remove(path, ec);
+}
+
+// Whether any jackd runs on the machine.
+bool AnyServerRuns() {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    std::string comm;
+    if (FILE* f = std::fopen((entry.path() / "comm").c_str(), "r")) {
+      char line[64] = {};
+      if (std::fgets(line, sizeof line, f)) comm = line;
+      std::fclose(f);
+    }
+    if (comm == "jackd\n") return true;
+  }
+  return false;
+}
+
+void RemoveMetadataWhenNoServerRuns() {
+  if (AnyServerRuns()) return;
+  std::error_code ec;
+  std::filesystem::remove_all("/dev/shm/jack_db-" + std::to_string(::getuid()), ec);
+}
+
+}  // namespace
+
+TJackServer::TJackServer() {
+  RemoveLeftovers("");
+  static std::atomic<int> serial{0};
+  Name_ = NamePrefix + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+  ::setenv("JACK_DEFAULT_SERVER", Name_.c_str(), 1);
+  ::setenv("JACK_NO_START_SERVER", "1", 1);
+  Start();
+}
+
+bool TJackServer::Start() {
+  Pid_ = Spawn({"jackd", "-n", Name_, "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256"});
+  if (Pid_ <= 0) return false;
+  const pid_t wait = Spawn({"jack_wait", "-s", Name_, "-w", "-t", "5"});
+  const int status = Reap(wait, std::chrono::seconds(10));
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+  ::kill(Pid_, SIGKILL);
+  Reap(Pid_, std::chrono::seconds(5));
+  Pid_ = -1;
+  return false;
+}
+
+void TJackServer::Kill() {
+  if (Pid_ <= 0) return;
+  ::kill(Pid_, SIGKILL);
+  Reap(Pid_, std::chrono::seconds(5));
+  Pid_ = -1;
+  Killed_ = true;
+}
+
+bool TJackServer::Restart() {
+  if (Pid_ > 0) return true;
+  if (!Start()) return false;
+  Killed_ = false;
+  return true;
+}
+
+void TJackServer::Freeze() {
+  if (Pid_ > 0) ::kill(Pid_, SIGSTOP);
+}
+
+void TJackServer::Thaw() {
+  if (Pid_ > 0) ::kill(Pid_, SIGCONT);
+}
+
+TJackServer::~TJackServer() {
+  Thaw();  // a frozen server would not hear SIGTERM
+  // A killed server leaves its shared memory behind; a server of the same
+  // name takes it over and frees it when it ends properly.
+  if (Killed_) Start();
+  for (int attempt = 0; attempt < 2 && Pid_ > 0; ++attempt) {
+    ::kill(Pid_, SIGTERM);
+    const int status = Reap(Pid_, std::chrono::seconds(5));
+    Pid_ = -1;
+    if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL) break;
+    // It had to be killed, perhaps in the middle of a change to JACK's
+    // metadata database, whose lock would then hang every later server:
+    // with no server left, the database goes, as a server's clean end removes
+    // it. Then a server of the name is started and stopped once more, to give
+    // back its slot.
+    RemoveMetadataWhenNoServerRuns();
+    if (attempt == 0) Start();
+  }
+  RemoveLeftovers(Name_);
+}
+
+TRecorder::TRecorder(const std::string& clientName) : Name_(clientName) {
+  // A write to a receiver that was killed must not end the test.
+  ::signal(SIGPIPE, SIG_IGN);
+  int in[2], out[2];
+  if (::pipe2(in, O_CLOEXEC) != 0) return;
+  if (::pipe2(out, O_CLOEXEC) != 0) {
+    ::close(in[0]);
+    ::close(in[1]);
+    return;
+  }
+  Pid_ = Spawn({PULSIMO_JACK_MIDI_RECORDER, clientName}, in[0], out[1]);
+  ::close(in[0]);
+  ::close(out[1]);
+  ToChild_ = in[1];
+  FromChild_ = out[0];
+  std::string line;
+  if (Pid_ <= 0 || !ReadLine(line, std::chrono::seconds(5)) || line.rfind("ready", 0) != 0) Kill();
+}
+
+TRecorder::~TRecorder() {
+  if (ToChild_ >= 0) ::close(ToChild_);
+  if (Pid_ > 0) Reap(Pid_, std::chrono::seconds(3));
+  if (FromChild_ >= 0) ::close(FromChild_);
+}
+
+void TRecorder::Kill() {
+  if (Pid_ <= 0) return;
+  ::kill(Pid_, SIGKILL);
+  Reap(Pid_, std::chrono::seconds(3));
+  Pid_ = -1;
+}
+
+bool TRecorder::ReadLine(std::string& line, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (const auto nl = Pending_.find('\n'); nl != std::string::npos) {
+      line = Pending_.substr(0, nl);
+      Pending_.erase(0, nl + 1);
+      return true;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{FromChild_, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+    char buffer[4096];
+    const ssize_t n = ::read(FromChild_, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    Pending_.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+std::vector<TReceivedEvent> TRecorder::Take() {
+  std::vector<TReceivedEvent> events;
+  if (Pid_ <= 0) return events;
+  static const char dump[] = "dump\n";
+  if (::write(ToChild_, dump, sizeof dump - 1) != sizeof dump - 1) return events;
+  std::string line;
+  while (ReadLine(line, std::chrono::seconds(5))) {
+    if (line.rfind("end", 0) == 0) {
+      Xruns_ = static_cast<unsigned>(std::strtoul(line.c_str() + 3, nullptr, 10));
+      break;
+    }
+    const auto space = line.find(' ');
+    TReceivedEvent e{static_cast<std::uint32_t>(std::strtoul(line.c_str(), nullptr, 10)), {}};
+    for (std::size_t i = space + 1; i + 1 < line.size(); i += 2)
+      e.Bytes.push_back(static_cast<std::uint8_t>(std::strtoul(line.substr(i, 2).c_str(), nullptr, 16)));
+    events.push_back(std::move(e));
+  }
+  return events;
+}
+
+}  // namespace pulsimo::testing
