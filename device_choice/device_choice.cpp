@@ -79,14 +79,14 @@ void TDeviceChoice::OpenOutput() {
     if (const int next = SelectedDeviceId() + 1; !Port_.Open(next)) Boxes_.ShowMessage(CannotOpenText(next));
   }
 
-  Port_.SendLong(GsReset);
+  Port_.Send(TMessageClock::now(), GsReset);
   Waits_.Sleep(AfterResetWaitMs);
 }
 
 void TDeviceChoice::SwitchDevice() {
   Status_.SetText(SwitchingStatusText());
 
-  Port_.SendShort(AllSoundOff);
+  Port_.SendShort(TMessageClock::now(), AllSoundOff);
   Port_.Close();
 
   // A switch runs on the user's choice of an entry; with none selected there
@@ -107,7 +107,7 @@ void TDeviceChoice::SwitchDevice() {
 
   Status_.SetText(InitialisingStatusText());
   Port_.Reset();
-  Port_.SendLong(GsReset);
+  Port_.Send(TMessageClock::now(), GsReset);
   Waits_.Sleep(AfterSwitchResetWaitMs);
   Status_.SetText(SwitchedStatusText());
 }
@@ -122,7 +122,7 @@ std::string TDeviceChoice::CannotOpenText(int id) {
 }
 
 void TDeviceChoice::CloseOutput() {
-  Port_.SendShort(AllSoundOff);
+  Port_.SendShort(TMessageClock::now(), AllSoundOff);
   Port_.Close();
 
   // A second close after a failed write keeps the document; a close without

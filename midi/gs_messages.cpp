@@ -5,22 +5,23 @@
 
 namespace pulsimo {
 
-void PlayDrumNote(IMidiSink& sink, const TPatternSnapshot& pattern, std::int32_t velocity, int note, int track) {
+THitBurst HitBurst(const TPatternSnapshot& pattern, std::int32_t velocity, int note, int track) {
   // A kit index outside the list (only a hand-edited file brings one) plays the standard kit.
   const int kit = pattern.DrumKit;
   const int program = (kit >= 0 && kit < KitCount) ? KitProgram(kit) : 0;
   const TDrumParams& params = pattern.Tracks[track].Params;
 
-  sink.SendShort(ShortMessage(ProgramChangeCh10, program));
-  for (int i = 0; i < DrumParamCount; ++i) {
-    sink.SendShort(ShortMessage(ControlChangeCh10, NrpnMsbControl, DrumNrpnMsb[i]));
-    sink.SendShort(ShortMessage(ControlChangeCh10, NrpnLsbControl, note));
-    sink.SendShort(ShortMessage(ControlChangeCh10, DataEntryMsbControl, params[i]));
+  THitBurst burst{};
+  std::size_t i = 0;
+  burst[i++] = ShortMessage(ProgramChangeCh10, program);
+  for (int p = 0; p < DrumParamCount; ++p) {
+    burst[i++] = ShortMessage(ControlChangeCh10, NrpnMsbControl, DrumNrpnMsb[p]);
+    burst[i++] = ShortMessage(ControlChangeCh10, NrpnLsbControl, note);
+    burst[i++] = ShortMessage(ControlChangeCh10, DataEntryMsbControl, params[p]);
   }
-  sink.SendShort(ShortMessage(ControlChangeCh10, ChannelVolumeControl, pattern.Volume));
-  sink.SendShort(ShortMessage(NoteOnCh10, note, velocity));
+  burst[i++] = ShortMessage(ControlChangeCh10, ChannelVolumeControl, pattern.Volume);
+  burst[i++] = ShortMessage(NoteOnCh10, note, velocity);
+  return burst;
 }
-
-void StopDrumNote(IMidiSink& sink, int note) { sink.SendShort(ShortMessage(NoteOnCh10, note, 0)); }
 
 }  // namespace pulsimo

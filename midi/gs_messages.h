@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/drum_pattern.h"
-#include "midi/midi_sink.h"
+#include "midi/short_message.h"
 
 namespace pulsimo {
 
@@ -28,11 +28,14 @@ inline constexpr std::array<std::uint8_t, 11> GsReset = {0xF0, 0x41, 0x10, 0x42,
 
 inline constexpr int HitMessageCount = 21;
 
-// One hit: kit program change, six NRPN writes for the note, volume, note-on.
-// Kit, volume and parameters are those of the snapshot the tick took.
-void PlayDrumNote(IMidiSink& sink, const TPatternSnapshot& pattern, std::int32_t velocity, int note, int track);
+using THitBurst = std::array<TShortMessage, HitMessageCount>;
+
+// One hit, in the order sent: kit program change, six NRPN writes for the
+// note, volume, note-on. Kit, volume and parameters are those of the
+// snapshot the tick took.
+THitBurst HitBurst(const TPatternSnapshot& pattern, std::int32_t velocity, int note, int track);
 
 // A note-off, sent as a note-on of velocity 0.
-void StopDrumNote(IMidiSink& sink, int note);
+constexpr TShortMessage NoteOffMessage(int note) { return ShortMessage(NoteOnCh10, note, 0); }
 
 }  // namespace pulsimo

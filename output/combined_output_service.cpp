@@ -66,12 +66,8 @@ void TCombinedOutputService::ToEach(TSend send) {
     if (static_cast<int>(i) == open || BackEnds_[i]->CarriesEverySend()) send(*BackEnds_[i]);
 }
 
-void TCombinedOutputService::SendShort(TShortMessage word) {
-  ToEach([word](IMidiOutputService& b) { b.SendShort(word); });
-}
-
-void TCombinedOutputService::SendLong(std::span<const std::uint8_t> bytes) {
-  ToEach([bytes](IMidiOutputService& b) { b.SendLong(bytes); });
+void TCombinedOutputService::Send(TMessageTime at, std::span<const std::uint8_t> bytes) {
+  ToEach([at, bytes](IMidiOutputService& b) { b.Send(at, bytes); });
 }
 
 void TCombinedOutputService::Reset() {

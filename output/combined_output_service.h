@@ -28,8 +28,7 @@ class TCombinedOutputService : public IMidiOutputService {
   bool Open(int id) override;
   std::string OpenProblem() const override;
   void Close() override;
-  void SendShort(TShortMessage word) override;
-  void SendLong(std::span<const std::uint8_t> bytes) override;
+  void Send(TMessageTime at, std::span<const std::uint8_t> bytes) override;
   void Reset() override;
   TOutputHealth Health() override;
 

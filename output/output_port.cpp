@@ -27,12 +27,8 @@ void TMidiPort::Reset() {
   if (HoldsDevice_.load(std::memory_order_acquire)) Service_.Reset();
 }
 
-void TMidiPort::SendShort(TShortMessage word) {
-  if (HoldsDevice_.load(std::memory_order_acquire)) Service_.SendShort(word);
-}
-
-void TMidiPort::SendLong(std::span<const std::uint8_t> bytes) {
-  if (HoldsDevice_.load(std::memory_order_acquire)) Service_.SendLong(bytes);
+void TMidiPort::Send(TMessageTime at, std::span<const std::uint8_t> bytes) {
+  if (HoldsDevice_.load(std::memory_order_acquire)) Service_.Send(at, bytes);
 }
 
 }  // namespace pulsimo

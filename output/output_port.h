@@ -4,12 +4,10 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "output/output_service.h"
-#include "midi/midi_sink.h"
 
 namespace pulsimo {
 
@@ -24,9 +22,9 @@ struct TListedDevice {
 //
 // Threads: Open, Close and Reset run on the user-interface thread (or the one
 // thread of a command-line tool), and only they change the device held; the
-// caller keeps the step clock stopped meanwhile. SendShort and SendLong also
+// caller keeps the step clock stopped meanwhile. Send also
 // run on the step clock's thread; they only read whether a device is held.
-class TMidiPort : public IMidiSink {
+class TMidiPort : public IMidiOutput {
  public:
   explicit TMidiPort(IMidiOutputService& service) : Service_(service) {}
 
@@ -50,8 +48,7 @@ class TMidiPort : public IMidiSink {
   bool HoldsDevice() const { return HoldsDevice_.load(std::memory_order_acquire); }
 
   // To the device held; nothing held: does nothing.
-  void SendShort(TShortMessage word) override;
-  void SendLong(std::span<const std::uint8_t> bytes) override;
+  void Send(TMessageTime at, std::span<const std::uint8_t> bytes) override;
 
  private:
   IMidiOutputService& Service_;

@@ -3,11 +3,10 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 
 #include "midi/reset_messages.h"
-#include "midi/short_message.h"
+#include "output/midi_output.h"
 
 namespace pulsimo {
 
@@ -26,7 +25,7 @@ struct TOutputHealth {
 // Threads: everything but the sends runs on the user-interface thread. The
 // sends also run on the step clock's thread; there they must neither block nor
 // allocate. The port never opens or closes while a tick can send.
-class IMidiOutputService {
+class IMidiOutputService : public IMidiOutput {
  public:
   virtual ~IMidiOutputService() = default;
   virtual int DeviceCount() = 0;
@@ -39,13 +38,12 @@ class IMidiOutputService {
   virtual std::string OpenProblem() const { return {}; }
   // Closes the open device, delivering what was sent to it. Nothing open: does nothing.
   virtual void Close() = 0;
-  // To the open device; nothing open: does nothing.
-  virtual void SendShort(TShortMessage word) = 0;
-  virtual void SendLong(std::span<const std::uint8_t> bytes) = 0;
-  // Silences every note on every channel of the open device. Where the system
-  // has no reset of its own, the reset messages do it.
+  // Send goes to the open device; nothing open: does nothing.
+  // Silences every note on every channel of the open device, now. Where the
+  // system has no reset of its own, the reset messages do it.
   virtual void Reset() {
-    for (TShortMessage word : ResetMessages) SendShort(word);
+    const TMessageTime now = TMessageClock::now();
+    for (TShortMessage word : ResetMessages) SendShort(now, word);
   }
   // On the user-interface thread. Outputs that cannot lose or drop anything say so.
   virtual TOutputHealth Health() { return {}; }

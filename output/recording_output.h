@@ -5,28 +5,29 @@
 #include <span>
 #include <vector>
 
-#include "midi/midi_sink.h"
+#include "output/midi_output.h"
 
 namespace pulsimo {
 
 struct TRecordedMessage {
-  std::int64_t TimeMs = 0;          // the recorder's clock when it was sent
+  TMessageTime At;                  // the moment it was meant for
+  std::int64_t TimeMs = 0;          // At in whole milliseconds since Play (the virtual clock's epoch)
   std::vector<std::uint8_t> Bytes;  // as on the wire
   bool IsShort = true;
   TShortMessage Word = 0;           // short messages only
+
+  static TRecordedMessage Of(TMessageTime at, std::span<const std::uint8_t> bytes) {
+    const bool isShort = !bytes.empty() && bytes[0] != 0xF0;
+    return {at, MillisecondsSincePlay(at), {bytes.begin(), bytes.end()}, isShort, isShort ? ShortWordOf(bytes) : 0};
+  }
 };
 
-// A sink that keeps every message, stamped with a clock its owner sets.
-// Not for the real-time path: it allocates.
-class TRecordingSink : public IMidiSink {
+// An output that keeps every message with its moment, for the tools, the
+// offline renderer and the tests. Not for the real-time path: it allocates.
+class TRecordingOutput : public IMidiOutput {
  public:
-  void SendShort(TShortMessage word) override {
-    std::vector<std::uint8_t> bytes = {StatusOf(word), Data1Of(word), Data2Of(word)};
-    bytes.resize(ShortMessageLength(word));
-    Messages.push_back({Now, std::move(bytes), true, word});
-  }
-  void SendLong(std::span<const std::uint8_t> bytes) override {
-    Messages.push_back({Now, {bytes.begin(), bytes.end()}, false, 0});
+  void Send(TMessageTime at, std::span<const std::uint8_t> bytes) override {
+    Messages.push_back(TRecordedMessage::Of(at, bytes));
   }
 
   std::vector<TShortMessage> ShortWords() const {
@@ -37,7 +38,6 @@ class TRecordingSink : public IMidiSink {
   }
 
   std::vector<TRecordedMessage> Messages;
-  std::int64_t Now = 0;
 };
 
 }  // namespace pulsimo

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "output/system_output.h"
 
+#include <cstdlib>
 #include <vector>
 
 #include "output/alsa/alsa_output_service.h"
@@ -9,6 +10,8 @@
 #include "output/synth/synth_output_service.h"
 
 namespace pulsimo {
+
+void PrepareOutputEnvironment() { setenv("JACK_NO_START_SERVER", "1", 0); }
 
 TSystemOutput MakeSystemOutput(bool preloadSynth, std::optional<TSoundFontPaths> fonts) {
   std::vector<std::unique_ptr<IMidiOutputService>> backEnds;

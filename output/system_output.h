@@ -8,6 +8,12 @@
 
 namespace pulsimo {
 
+// Sets what the outputs need of the process environment: JACK's library must
+// never launch a server of its own, should the one the synth plays through go
+// away (a user's own JACK_NO_START_SERVER stands). Call it first thing in
+// main, before any thread starts, since other threads read the environment.
+void PrepareOutputEnvironment();
+
 // The system's MIDI outputs as one service: the devices of every back end,
 // one list after the other (the built-in synth "Pulsimo Synth", then ALSA
 // sequencer ports, then JACK MIDI inputs).

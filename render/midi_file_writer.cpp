@@ -62,10 +62,9 @@ void TMidiFileWriter::Delta(std::int64_t timeMs) {
   Time_ = timeMs;
 }
 
-void TMidiFileWriter::Message(const TRecordedMessage& message) {
-  std::span<const std::uint8_t> bytes = message.Bytes;
+void TMidiFileWriter::Send(TMessageTime at, std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return;
-  Delta(message.TimeMs);
+  Delta(MillisecondsSincePlay(at));
   if (bytes[0] == 0xF0) {
     Track_ += static_cast<char>(0xF0);
     VariableLength(static_cast<std::uint32_t>(bytes.size() - 1));

@@ -19,7 +19,7 @@ namespace pulsimo {
 class TMidiFileWriter : public IRenderWriter {
  public:
   TMidiFileWriter(std::ostream& out, std::uint32_t stepIntervalMs);
-  void Message(const TRecordedMessage& message) override;
+  void Send(TMessageTime at, std::span<const std::uint8_t> bytes) override;
   void Finish() override;
 
   std::uint16_t Division() const { return Division_; }

@@ -89,10 +89,9 @@ TOfflineRenderer::TOfflineRenderer(const TSoundFontPaths& fonts, TSink sink)
 
 TOfflineRenderer::~TOfflineRenderer() = default;
 
-void TOfflineRenderer::Message(const TRecordedMessage& message) {
-  State_->RenderTo(FrameOf(message.TimeMs));
-  if (message.IsShort) State_->Synth.SendShort(message.Word);
-  else State_->Synth.SendLong(message.Bytes);
+void TOfflineRenderer::Send(TMessageTime at, std::span<const std::uint8_t> bytes) {
+  State_->RenderTo(FrameOf(MillisecondsSincePlay(at)));
+  State_->Synth.Send(at, bytes);
 }
 
 void TOfflineRenderer::Finish(int maxTailMs) { State_->RenderTail(FrameOf(maxTailMs)); }
@@ -105,7 +104,7 @@ TRenderedAudio RenderMessages(std::span<const TRecordedMessage> messages, const 
     audio.Left.insert(audio.Left.end(), left, left + frames);
     audio.Right.insert(audio.Right.end(), right, right + frames);
   });
-  for (const TRecordedMessage& message : messages) renderer.Message(message);
+  for (const TRecordedMessage& message : messages) renderer.Send(message.At, message.Bytes);
   renderer.Finish(maxTailMs);
   return audio;
 }
@@ -117,7 +116,7 @@ void RenderWav(std::span<const TRecordedMessage> messages, const TSoundFontPaths
   TOfflineRenderer renderer(fonts, [&wav](const float* left, const float* right, int frames) {
     wav.Write(left, right, frames);
   });
-  for (const TRecordedMessage& message : messages) renderer.Message(message);
+  for (const TRecordedMessage& message : messages) renderer.Send(message.At, message.Bytes);
   renderer.Finish();
   wav.Finish();
   writer.Commit();

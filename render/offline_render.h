@@ -14,22 +14,22 @@
 namespace pulsimo {
 
 // Plays timed messages through a fresh built-in synth on a virtual clock, as
-// they come: each message takes effect at the frame of its TimeMs (times that
-// go back take effect at once), and the audio before it is handed on block by
+// they come: each message takes effect at the frame of its moment, in whole
+// milliseconds since Play (times that go back take effect at once), and the audio before it is handed on block by
 // block, so memory does not grow with the length. Silence is handed on only
 // once sound follows it: the audio ends with the last sound.
-class TOfflineRenderer {
+class TOfflineRenderer : public IMidiOutput {
  public:
   // Audio blocks of at most 10 ms; silent frames are handed on as zeros.
   using TSink = std::function<void(const float* left, const float* right, int frames)>;
 
   // Throws std::runtime_error when the synth cannot start.
   TOfflineRenderer(const TSoundFontPaths& fonts, TSink sink);
-  ~TOfflineRenderer();
+  ~TOfflineRenderer() override;
   TOfflineRenderer(const TOfflineRenderer&) = delete;
   TOfflineRenderer& operator=(const TOfflineRenderer&) = delete;
 
-  void Message(const TRecordedMessage& message);
+  void Send(TMessageTime at, std::span<const std::uint8_t> bytes) override;
   // After the last message the audio runs on until the last sound, reverb and
   // echo included, has died away, at most maxTailMs.
   void Finish(int maxTailMs = DefaultMaxTailMs);

@@ -4,9 +4,8 @@
 #include <stdexcept>
 
 #include "midi/gs_messages.h"
-#include "output/recording_output.h"
 #include "sequencer/step_interval.h"
-#include "sequencer/step_tick.h"
+#include "sequencer/step_sequencer.h"
 
 namespace pulsimo {
 
@@ -25,26 +24,14 @@ bool RenderSession(const TDrumPattern& pattern, std::int64_t ticks, IRenderWrite
   const auto interval = PatternStepInterval(pattern);
   if (!interval) throw std::invalid_argument("no step interval for the tempo " + pattern.Tempo());
 
-  TRecordingSink sink;
-  TStepSequencer sequencer(pattern, sink);
-  // Hands on what the sink recorded, a tick at a time, so memory stays small.
-  auto pass = [&] {
-    for (const TRecordedMessage& m : sink.Messages) writer.Message(m);
-    sink.Messages.clear();
-  };
-
-  sink.SendLong(GsReset);
-  pass();
-  sequencer.CurrentStep = 1;  // Play
+  TStepSequencer sequencer(pattern, writer);
+  writer.Send(AfterPlay(0), GsReset);
+  sequencer.Rewind();  // Play
   for (std::int64_t k = 1; k <= ticks; ++k) {
-    sink.Now = k * *interval;
-    sequencer.StepTick();
-    pass();
+    sequencer.StepTick(AfterPlay(k * *interval));
     if (progress && !progress(k, ticks)) return false;
   }
-  sink.Now = ticks * *interval;  // Stop, then close the port
-  sink.SendShort(AllSoundOff);
-  pass();
+  writer.SendShort(AfterPlay(ticks * *interval), AllSoundOff);  // Stop, then close the port
   writer.Finish();
   return true;
 }

@@ -1,16 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "output/recording_output.h"
+#include "output/midi_output.h"
 
 namespace pulsimo {
 
-// Where a rendered session goes, message by message, in the order sent.
-class IRenderWriter {
+// Where a rendered session goes, message by message, in the order sent, each
+// at its moment on the virtual clock (Play at its epoch, times never going back).
+class IRenderWriter : public IMidiOutput {
  public:
-  virtual ~IRenderWriter() = default;
-  // TimeMs: whole milliseconds since Play, never less than the time before.
-  virtual void Message(const TRecordedMessage& message) = 0;
   // After the last message.
   virtual void Finish() = 0;
 };

@@ -5,10 +5,10 @@
 
 namespace pulsimo {
 
-void TTextWriter::Message(const TRecordedMessage& message) {
+void TTextWriter::Send(TMessageTime at, std::span<const std::uint8_t> bytes) {
   static constexpr char Hex[] = "0123456789ABCDEF";
-  std::string line = std::to_string(message.TimeMs);
-  for (std::uint8_t b : message.Bytes) {
+  std::string line = std::to_string(MillisecondsSincePlay(at));
+  for (std::uint8_t b : bytes) {
     line += ' ';
     line += Hex[b >> 4];
     line += Hex[b & 0xF];

@@ -12,7 +12,7 @@ namespace pulsimo {
 class TTextWriter : public IRenderWriter {
  public:
   explicit TTextWriter(std::ostream& out) : Out(out) {}
-  void Message(const TRecordedMessage& message) override;
+  void Send(TMessageTime at, std::span<const std::uint8_t> bytes) override;
   void Finish() override { Out.flush(); }
 
  private:

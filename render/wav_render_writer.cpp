@@ -13,14 +13,14 @@ TWavRenderWriter::TWavRenderWriter(std::ostream& out, const TSoundFontPaths& fon
     : Wav(out, TOfflineRenderer::SampleRate),
       Renderer(fonts, [this](const float* left, const float* right, int frames) { Wav.Write(left, right, frames); }) {}
 
-void TWavRenderWriter::Message(const TRecordedMessage& message) {
-  if (message.IsShort && message.Word == AllSoundOff) {
-    HeldBack.push_back(message);
+void TWavRenderWriter::Send(TMessageTime at, std::span<const std::uint8_t> bytes) {
+  if (ShortWordOf(bytes) == AllSoundOff) {
+    HeldBack.push_back(at);
     return;
   }
-  for (const TRecordedMessage& held : HeldBack) Renderer.Message(held);
+  for (TMessageTime held : HeldBack) Renderer.SendShort(held, AllSoundOff);
   HeldBack.clear();
-  Renderer.Message(message);
+  Renderer.Send(at, bytes);
 }
 
 void TWavRenderWriter::Finish() {

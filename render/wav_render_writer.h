@@ -7,7 +7,6 @@
 #include <ostream>
 #include <vector>
 
-#include "output/recording_output.h"
 #include "render/offline_render.h"
 #include "render/render_writer.h"
 #include "render/wav_file.h"
@@ -22,14 +21,14 @@ class TWavRenderWriter : public IRenderWriter {
  public:
   // Throws std::runtime_error when the synth cannot start.
   TWavRenderWriter(std::ostream& out, const TSoundFontPaths& fonts);
-  void Message(const TRecordedMessage& message) override;
+  void Send(TMessageTime at, std::span<const std::uint8_t> bytes) override;
   void Finish() override;
 
  private:
   TWavStreamWriter Wav;
   TOfflineRenderer Renderer;
   // All Sound Off held back until a later message shows it is not the closing one.
-  std::vector<TRecordedMessage> HeldBack;
+  std::vector<TMessageTime> HeldBack;
 };
 
 // The writer with these SoundFonts, or the installed ones; throws

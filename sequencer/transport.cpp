@@ -7,9 +7,9 @@
 
 namespace pulsimo {
 
-TTransport::TTransport(TDrumPattern& pattern, TStepSequencer& sequencer, IStepTimer& timer, ITransportView& view,
+TTransport::TTransport(TDrumPattern& pattern, TStepSequencer& sequencer, IStepClock& clock, ITransportView& view,
                        IMessageBoxes& boxes)
-    : Pattern(pattern), Sequencer(sequencer), Timer(timer), View(view), Boxes(boxes) {
+    : Pattern(pattern), Sequencer(sequencer), Clock(clock), View(view), Boxes(boxes) {
   // The initial tempo counts as a change, so the first Play steps at the tempo
   // the field shows rather than once a second.
   TempoChanged();
@@ -18,19 +18,19 @@ TTransport::TTransport(TDrumPattern& pattern, TStepSequencer& sequencer, IStepTi
 
 TTransport::~TTransport() {
   Pattern.SetTempoListener(nullptr);
-  if (Running_) Timer.Stop();
+  if (Running_) Clock.Stop();
 }
 
-void TTransport::StartTimer() {
-  Running_ = Timer.Start(StepInterval_, [this] { Sequencer.StepTick(); });
+void TTransport::StartClock() {
+  Running_ = Clock.Start(StepInterval_, [this](TMessageTime at) { Sequencer.StepTick(at); });
 }
 
 void TTransport::Play() {
   // The button is disabled from Play to Stop, the clockless state included; a
   // stray request then is ignored.
   if (Playing_) return;
-  Sequencer.CurrentStep.store(1);
-  StartTimer();
+  Sequencer.Rewind();
+  StartClock();
   Playing_ = true;
   View.SetDeviceChoiceEnabled(false);
   View.SetPlayEnabled(false);
@@ -38,7 +38,7 @@ void TTransport::Play() {
 
 void TTransport::Stop() {
   if (Running_) {
-    Timer.Stop();
+    Clock.Stop();
     Running_ = false;
   }
   Playing_ = false;
@@ -53,9 +53,9 @@ void TTransport::ApplyTempo() {
   StepInterval_ = *tempo.Interval;
   View.SetStepIntervalText(std::to_string(StepInterval_));
   if (Running_) {
-    Timer.Stop();
+    Clock.Stop();
     Running_ = false;
-    StartTimer();  // CurrentStep goes on where it was
+    StartClock();  // CurrentStep goes on where it was
   }
 }
 

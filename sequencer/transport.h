@@ -6,8 +6,8 @@
 
 #include "core/drum_pattern.h"
 #include "core/message_boxes.h"
-#include "sequencer/step_tick.h"
-#include "sequencer/step_timer.h"
+#include "sequencer/step_sequencer.h"
+#include "sequencer/step_clock.h"
 
 namespace pulsimo {
 
@@ -24,12 +24,12 @@ class ITransportView {
 //
 // Threads: every member runs on the user-interface thread, which alone owns
 // StepInterval_, Running_ and Playing_. Ticks run on the clock's thread and touch only the
-// sequencer (CurrentStep, the pattern's Snapshot, the sink).
+// sequencer (its step, the pattern's Snapshot, the output).
 class TTransport {
  public:
   // Computes StepInterval from the pattern's tempo, shows it, and installs
   // itself as the pattern's tempo listener.
-  TTransport(TDrumPattern& pattern, TStepSequencer& sequencer, IStepTimer& timer, ITransportView& view,
+  TTransport(TDrumPattern& pattern, TStepSequencer& sequencer, IStepClock& clock, ITransportView& view,
              IMessageBoxes& boxes);
   ~TTransport();  // stops the clock and removes the tempo listener
   TTransport(const TTransport&) = delete;
@@ -48,12 +48,12 @@ class TTransport {
   bool Playing() const { return Playing_; }
 
  private:
-  void StartTimer();
+  void StartClock();
   void ApplyTempo();
 
   TDrumPattern& Pattern;
   TStepSequencer& Sequencer;
-  IStepTimer& Timer;
+  IStepClock& Clock;
   ITransportView& View;
   IMessageBoxes& Boxes;
 

@@ -17,8 +17,8 @@
 #include "midi/gs_messages.h"
 #include "output/output_port.h"
 #include "render/render_session.h"
-#include "sequencer/precise_step_timer.h"
-#include "sequencer/step_tick.h"
+#include "sequencer/precise_step_clock.h"
+#include "sequencer/step_sequencer.h"
 #include "sequencer/transport.h"
 #include "tools/console_boxes.h"
 
@@ -51,23 +51,23 @@ class TNoTransportView : public ITransportView {
 
 // A step clock that lets exactly Limit ticks through and then marks itself
 // done; the tick takes no lock for it.
-class TCountedStepTimer : public IStepTimer {
+class TCountedStepClock : public IStepClock {
  public:
-  TCountedStepTimer(IStepTimer& timer, std::uint64_t limit) : Timer(timer), Limit(limit) {}
+  TCountedStepClock(IStepClock& clock, std::uint64_t limit) : Clock(clock), Limit(limit) {}
 
-  bool Start(std::uint32_t intervalMs, std::function<void()> tick) override {
-    return Timer.Start(intervalMs, [this, tick = std::move(tick)] {
+  bool Start(std::uint32_t intervalMs, TStepTick tick) override {
+    return Clock.Start(intervalMs, [this, tick = std::move(tick)](TMessageTime at) {
       const std::uint64_t done = Ticks.load(std::memory_order_relaxed);
       if (done >= Limit) return;
-      tick();
+      tick(at);
       Ticks.store(done + 1, std::memory_order_release);
     });
   }
-  void Stop() override { Timer.Stop(); }
+  void Stop() override { Clock.Stop(); }
   bool Done() const { return Ticks.load(std::memory_order_acquire) >= Limit; }
 
  private:
-  IStepTimer& Timer;
+  IStepClock& Clock;
   const std::uint64_t Limit;
   std::atomic<std::uint64_t> Ticks{0};  // written by the clock's thread only
 };
@@ -115,12 +115,12 @@ int RunLivePlay(const TLivePlayOptions& options, std::ostream& err) {
     boxes.ShowMessage(CannotOpenDeviceText());
     return 1;
   }
-  port.SendLong(GsReset);
+  port.Send(TMessageClock::now(), GsReset);
   std::this_thread::sleep_for(std::chrono::milliseconds(AfterResetWaitMs));
 
   TStepSequencer sequencer(pattern, port);
-  TPreciseStepTimer clock;
-  TCountedStepTimer counted(clock, options.Ticks);
+  TPreciseStepClock clock;
+  TCountedStepClock counted(clock, options.Ticks);
   TNoTransportView view;
   int exitStatus = 0;
   {
@@ -140,7 +140,7 @@ int RunLivePlay(const TLivePlayOptions& options, std::ostream& err) {
     }
     transport.Stop();
   }
-  port.SendShort(AllSoundOff);
+  port.SendShort(TMessageClock::now(), AllSoundOff);
   port.Close();
   // What the output lost or placed late is told at the end; a lost message fails the run.
   const TOutputHealth health = port.Health();

@@ -27,6 +27,7 @@
 #include "render/pattern_export.h"
 #include "render/render_session.h"
 #include "output/synth/sound_fonts.h"
+#include "output/system_output.h"
 #include "tools/console_boxes.h"
 #include "tools/live_play.h"
 
@@ -258,6 +259,7 @@ int Render(const TRenderArguments& args) {
 
 int main(int argc, char** argv) {
   using namespace pulsimo;
+  PrepareOutputEnvironment();
   std::ios::sync_with_stdio(false);
   UseTranslations(ProgramShareFolder() / "locale");
   TCommand command;

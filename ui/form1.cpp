@@ -20,7 +20,7 @@
 #include "device_choice/device_choice.h"
 #include "files/pattern_file.h"
 #include "render/pattern_export.h"
-#include "sequencer/step_tick.h"
+#include "sequencer/step_sequencer.h"
 #include "output/synth/sound_fonts.h"
 #include "output/synth/synth_output_service.h"
 #include "sequencer/transport.h"
@@ -493,7 +493,6 @@ void TForm1::PlayOrStop() {
 
 void TForm1::StartPlayhead() {
   if (!Transport_ || !Transport_->Playing() || !Sequencer_) return;
-  PlayheadSeen_ = false;
   PlayheadTimer->start();
 }
 
@@ -504,13 +503,7 @@ void TForm1::StopPlayhead() {
 
 void TForm1::ShowPlayhead() {
   if (!Sequencer_ || !Transport_ || !Transport_->Playing()) return StopPlayhead();
-  // The clock's position is the step its next tick plays; the one before it
-  // is sounding. Until the first tick (the position still at 1) none is.
-  const int next = Sequencer_->CurrentStep.load(std::memory_order_relaxed);
-  if (next != 1) PlayheadSeen_ = true;
-  if (!PlayheadSeen_) return;
-  const int step = (next + StepCount - 2) % StepCount;
-  Playhead->Mark(step, StepColumn(step));
+  if (const std::optional<int> step = Sequencer_->SoundingStep()) Playhead->Mark(*step, StepColumn(*step));
 }
 
 QRect TForm1::StepColumn(int step) const {

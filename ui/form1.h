@@ -205,7 +205,6 @@ class TForm1 : public QMainWindow {
   int Subscription_ = 0;
   bool Closed_ = false;
   std::optional<std::filesystem::path> File_;
-  bool PlayheadSeen_ = false;  // the clock has moved since Play
   std::unique_ptr<TGridFocus> Grid_;
 };
 

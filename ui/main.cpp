@@ -5,7 +5,7 @@
 #include "output/system_output.h"
 #include "core/translation.h"
 #include "files/settings_file.h"
-#include "sequencer/precise_step_timer.h"
+#include "sequencer/precise_step_clock.h"
 #include "ui/application.h"
 #include "ui/command_line.h"
 #include "ui/handler_guard.h"
@@ -16,6 +16,7 @@
 
 int main(int argc, char** argv) {
   using namespace pulsimo;
+  PrepareOutputEnvironment();
   SilenceQtMessages();
   const std::filesystem::path share = ProgramShareFolder();
   UseTranslations(share / "locale");
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
     fontProblem = font.Problem;
   }
   TSystemOutput output = MakeSystemOutput(true, fonts);
-  TPreciseStepTimer timer;
+  TPreciseStepClock timer;
   TBlockingWaits waits;
   {
     TProgram program(boxes, {*output.Service, timer, waits, settings, output.Synth, fontProblem});

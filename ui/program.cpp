@@ -16,7 +16,7 @@ TProgram::TProgram(IMessageBoxes& boxes, const TProgramServices& services)
                                                   services.SettingsFile);
   Sequencer_ = std::make_unique<TStepSequencer>(Pattern_, *Port_);
   TransportView_ = std::make_unique<TWindowTransportView>(*Form1_);
-  Transport_ = std::make_unique<TTransport>(Pattern_, *Sequencer_, services.Timer, *TransportView_, boxes);
+  Transport_ = std::make_unique<TTransport>(Pattern_, *Sequencer_, services.Clock, *TransportView_, boxes);
   Form1_->SetLinks(DeviceChoice_.get(), Transport_.get(), Sequencer_.get());
   Form1_->SetSynth(services.Synth);
   KeepQtSettingsBeside(services.SettingsFile);

@@ -10,8 +10,8 @@
 #include "device_choice/device_choice.h"
 #include "output/output_service.h"
 #include "output/output_port.h"
-#include "sequencer/step_tick.h"
-#include "sequencer/step_timer.h"
+#include "sequencer/step_sequencer.h"
+#include "sequencer/step_clock.h"
 #include "sequencer/transport.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
@@ -28,7 +28,7 @@ namespace pulsimo {
 // program, fakes in tests and in the picture tool.
 struct TProgramServices {
   IMidiOutputService& Output;
-  IStepTimer& Timer;
+  IStepClock& Clock;
   IWaits& Waits;
   std::filesystem::path SettingsFile;
   // The built-in synth, for the SoundFont choice; none in tests that have no synth.

@@ -33,14 +33,13 @@ class TOneDevice : public pulsimo::IMidiOutputService {
   }
   bool Open(int id) override { return id == 0; }
   void Close() override {}
-  void SendShort(pulsimo::TShortMessage) override {}
-  void SendLong(std::span<const std::uint8_t>) override {}
+  void Send(pulsimo::TMessageTime, std::span<const std::uint8_t>) override {}
   void Reset() override {}
 };
 
-class TNoClock : public pulsimo::IStepTimer {
+class TNoClock : public pulsimo::IStepClock {
  public:
-  bool Start(std::uint32_t, std::function<void()>) override { return false; }
+  bool Start(std::uint32_t, pulsimo::TStepTick) override { return false; }
   void Stop() override {}
 };
 

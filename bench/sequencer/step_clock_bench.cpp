@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "sequencer/precise_step_timer.h"
+#include "sequencer/precise_step_clock.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ TPhase RunPhase(int ticks) {
   std::vector<Clock::time_point> precise(ticks), naive(ticks);
   std::atomic<int> preciseCount{0};
 
-  pulsimo::TPreciseStepTimer timer;
+  pulsimo::TPreciseStepClock timer;
   Clock::time_point naiveStart;
   std::thread naiveThread([&] {
     naiveStart = Clock::now();
@@ -85,7 +85,7 @@ TPhase RunPhase(int ticks) {
     }
   });
   const Clock::time_point preciseStart = Clock::now();
-  timer.Start(IntervalMs, [&] {
+  timer.Start(IntervalMs, [&](pulsimo::TMessageTime) {
     const int k = preciseCount.load(std::memory_order_relaxed);
     if (k < ticks) {
       precise[k] = Clock::now();

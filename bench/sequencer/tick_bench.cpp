@@ -9,17 +9,18 @@
 #include <vector>
 
 #include "core/default_drum_params.h"
-#include "sequencer/step_tick.h"
+#include "sequencer/step_sequencer.h"
 
 namespace pulsimo {
 namespace {
 
 constexpr double ShortestStepSeconds = 0.015;
 
-class CountingSink : public IMidiSink {
+class CountingSink : public IMidiOutput {
  public:
-  void SendShort(TShortMessage word) override { benchmark::DoNotOptimize(count += word != 0); }
-  void SendLong(std::span<const std::uint8_t>) override { ++count; }
+  void Send(TMessageTime, std::span<const std::uint8_t> bytes) override {
+    benchmark::DoNotOptimize(count += bytes.size() != 0);
+  }
   std::uint64_t count = 0;
 };
 
@@ -49,7 +50,7 @@ void BM_WorstCaseTick(benchmark::State& state) {
   FillEveryStep(pattern);
   CountingSink sink;
   TStepSequencer sequencer(pattern, sink);
-  for (auto _ : state) sequencer.StepTick();
+  for (auto _ : state) sequencer.StepTick(TMessageClock::now());
   if (sink.count != 176ULL * state.iterations()) state.SkipWithError("not a worst-case tick");
 }
 BENCHMARK(BM_WorstCaseTick);

@@ -97,18 +97,14 @@ class TAlsaOutputService : public IMidiOutputService {
     Out_->closePort();
   }
 
-  void SendShort(TShortMessage word) override {
-    const unsigned char bytes[3] = {StatusOf(word), Data1Of(word), Data2Of(word)};
-    Send(bytes, static_cast<std::size_t>(ShortMessageLength(word)));
-  }
-
-  void SendLong(std::span<const std::uint8_t> bytes) override { Send(bytes.data(), bytes.size()); }
+  // The sequencer's ports take a message as it comes: it goes out at once.
+  void Send(TMessageTime, std::span<const std::uint8_t> bytes) override { SendNow(bytes.data(), bytes.size()); }
 
   bool CarriesEverySend() const override { return VirtualOpen_.load(std::memory_order_acquire); }
 
  private:
   // To the open device, and to the program's own port whoever is connected to it.
-  void Send(const unsigned char* bytes, std::size_t size) {
+  void SendNow(const unsigned char* bytes, std::size_t size) {
     if (size == 0) return;
     if (IsOpen_.load(std::memory_order_acquire)) Out_->sendMessage(bytes, size);
     if (VirtualOpen_.load(std::memory_order_acquire)) Virtual_->sendMessage(bytes, size);

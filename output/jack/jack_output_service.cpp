@@ -14,7 +14,6 @@
 #include <thread>
 
 #include "core/translation.h"
-#include "midi/send_time.h"
 #include "output/jack/quiet_jack.h"
 
 namespace pulsimo {
@@ -27,7 +26,7 @@ struct TJackOutputService::TState {
 
   jack_client_t* Client = nullptr;
   jack_port_t* Port = nullptr;
-  TSpscByteRing Ring;
+  TTimedMessageRing Ring;  // stamps: the jack_get_time() a message is meant for
 
   // Set by JACK's callbacks.
   std::atomic<bool> Gone{false};                 // the server went away
@@ -54,13 +53,6 @@ struct TJackOutputService::TState {
 };
 
 namespace {
-
-// What the ring holds before each message's bytes.
-struct TRecordHeader {
-  jack_time_t StampUs;  // the jack_get_time() the message is meant for
-  std::uint32_t Size;
-};
-constexpr std::size_t HeaderSize = sizeof(jack_time_t) + sizeof(std::uint32_t);
 
 // Clients given up stay here, reachable, for the rest of the run.
 std::mutex GivenUpLock;
@@ -346,31 +338,18 @@ void TJackOutputService::WaitForDelivery() {
   });
 }
 
-void TJackOutputService::Push(const std::uint8_t* bytes, std::size_t size) {
+void TJackOutputService::Send(TMessageTime at, std::span<const std::uint8_t> bytes) {
   TState* state = Sending_.load(std::memory_order_acquire);
-  if (!state || state->Gone.load(std::memory_order_acquire) || size == 0) return;
-  // Meant for the step's grid point: now on JACK's clock, less how late this send is.
+  if (!state || state->Gone.load(std::memory_order_acquire) || bytes.empty()) return;
+  // Meant for at: now on JACK's clock, less how late this send is.
   jack_time_t stamp = jack_get_time();
-  if (const auto meant = SendTime()) {
-    const auto lateUs = std::chrono::duration_cast<std::chrono::microseconds>(TSendClock::now() - *meant).count();
-    if (lateUs > 0 && static_cast<jack_time_t>(lateUs) < stamp) stamp -= static_cast<jack_time_t>(lateUs);
-  }
-  TRecordHeader h{stamp, static_cast<std::uint32_t>(size)};
-  std::uint8_t header[HeaderSize];
-  std::memcpy(header, &h.StampUs, sizeof h.StampUs);
-  std::memcpy(header + sizeof h.StampUs, &h.Size, sizeof h.Size);
-  if (state->Ring.TryWrite(header, HeaderSize, bytes, size))
+  const auto lateUs = std::chrono::duration_cast<std::chrono::microseconds>(TMessageClock::now() - at).count();
+  if (lateUs > 0 && static_cast<jack_time_t>(lateUs) < stamp) stamp -= static_cast<jack_time_t>(lateUs);
+  if (state->Ring.TryPush(static_cast<std::int64_t>(stamp), bytes))
     state->Written.fetch_add(1, std::memory_order_release);
   else
     state->Dropped.fetch_add(1, std::memory_order_relaxed);
 }
-
-void TJackOutputService::SendShort(TShortMessage word) {
-  const std::uint8_t bytes[3] = {StatusOf(word), Data1Of(word), Data2Of(word)};
-  Push(bytes, static_cast<std::size_t>(ShortMessageLength(word)));
-}
-
-void TJackOutputService::SendLong(std::span<const std::uint8_t> bytes) { Push(bytes.data(), bytes.size()); }
 
 TOutputHealth TJackOutputService::Health() {
   TOutputHealth health = Counts();
@@ -415,17 +394,14 @@ int TJackOutputService::TState::Process(jack_nframes_t frames, void* arg) {
 
   std::uint32_t lastOffset = 0;
   bool wroteAny = false;
-  std::uint8_t header[HeaderSize];
-  while (self->Ring.Peek(header, HeaderSize)) {
-    TRecordHeader h{};
-    std::memcpy(&h.StampUs, header, sizeof h.StampUs);
-    std::memcpy(&h.Size, header + sizeof h.StampUs, sizeof h.Size);
+  TTimedMessageRing::THead h;
+  while (self->Ring.Next(h)) {
 
     // Due one period after the moment it is meant for: in this cycle at
     // frames + (meant - start), rounded to the nearest frame.
     const double due =
         static_cast<double>(frames) +
-        (static_cast<double>(h.StampUs) - static_cast<double>(cycleStart)) * framesPerUs;
+        (static_cast<double>(h.Stamp) - static_cast<double>(cycleStart)) * framesPerUs;
     if (due >= static_cast<double>(frames) - 0.5) break;  // a later cycle's
     std::uint32_t offset = due > 0 ? static_cast<std::uint32_t>(due + 0.5) : 0;
     const bool late = due < -0.5;
@@ -438,13 +414,13 @@ int TJackOutputService::TState::Process(jack_nframes_t frames, void* arg) {
         break;
       }
       // Too big for an empty buffer: it can never be carried.
-      self->Ring.Skip(HeaderSize + h.Size);
+      self->Ring.Pop(h);
       self->Dropped.fetch_add(1, std::memory_order_relaxed);
       self->Carried.fetch_add(1, std::memory_order_release);
       continue;
     }
-    self->Ring.Peek(place, h.Size, HeaderSize);
-    self->Ring.Skip(HeaderSize + h.Size);
+    self->Ring.Bytes(h, place);
+    self->Ring.Pop(h);
     self->Carried.fetch_add(1, std::memory_order_release);
     if (late) self->Late.fetch_add(1, std::memory_order_relaxed);
     lastOffset = offset;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "output/spsc_byte_ring.h"
+#include "output/timed_message_ring.h"
 #include "output/output_service.h"
 
 struct _jack_client;
@@ -21,8 +21,8 @@ namespace pulsimo {
 // sent whether a device of its own is open or not, so it can be patched by
 // hand (qjackctl, Carla, qpwgraph) while another output is chosen.
 //
-// Every send is stamped with the time it is meant for (the step clock's grid
-// point inside a tick, else the moment it is made) and placed in the JACK
+// Every send is stamped with the moment it is meant for (the step clock's grid
+// point inside a tick) and placed in the JACK
 // cycle at that time plus one period, so a step's messages land on the grid
 // to the frame. Sends neither block nor allocate: they go through a lock-free
 // ring to the process callback; when the ring is full a message is dropped
@@ -56,8 +56,7 @@ class TJackOutputService : public IMidiOutputService {
   bool Open(int id) override;
   std::string OpenProblem() const override { return Problem_; }
   void Close() override;
-  void SendShort(TShortMessage word) override;
-  void SendLong(std::span<const std::uint8_t> bytes) override;
+  void Send(TMessageTime at, std::span<const std::uint8_t> bytes) override;
   TOutputHealth Health() override;
   bool CarriesEverySend() const override;
 
@@ -83,7 +82,6 @@ class TJackOutputService : public IMidiOutputService {
   void GiveUp();
   void Drop();
   TOutputHealth Counts() const;
-  void Push(const std::uint8_t* bytes, std::size_t size);
   // Polls until done() holds; gives up when the server goes away or its
   // cycles stop coming.
   template <class TDone>

@@ -137,8 +137,7 @@ TGsDrumSynth::TGsDrumSynth(const TSoundFontPaths& fonts, int sampleRate, int ren
   EchoLineLeft_.assign(echoFrames, 0.0F);
   EchoLineRight_.assign(echoFrames, 0.0F);
 
-  std::lock_guard lock(MessageLock);
-  GsResetLocked();
+  ResetToGsDefaults();
 }
 
 void TGsDrumSynth::PrepareChannels(int generalMidi) {
@@ -164,16 +163,43 @@ void TGsDrumSynth::PrepareChannels(int generalMidi) {
   }
   Slots_.resize(static_cast<std::size_t>(hitChannels / 2));
   VoiceList_.resize(MaxPolyphony);
+  Message_.resize(QueueBytes);
 }
 
 TGsDrumSynth::~TGsDrumSynth() = default;
 
-void TGsDrumSynth::SendShort(TShortMessage word) {
+void TGsDrumSynth::Send(TMessageTime at, std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return;
+  if (!Queue_.TryPush(at.time_since_epoch().count(), bytes)) Dropped_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void TGsDrumSynth::SoundOff() { SendShort(TMessageClock::now(), AllSoundOff); }
+
+void TGsDrumSynth::ApplyQueued() {
+  TTimedMessageRing::THead head;
+  while (Queue_.Next(head)) {
+    if (head.Size <= Message_.size()) {
+      Queue_.Bytes(head, Message_.data());
+      Apply(std::span<const std::uint8_t>(Message_.data(), head.Size));
+    }
+    Queue_.Pop(head);
+  }
+}
+
+void TGsDrumSynth::Apply(std::span<const std::uint8_t> bytes) {
+  if (bytes[0] == 0xF0) {
+    // GS Reset, whatever the device ID: this synth is the only device on its port.
+    if (bytes.size() != GsReset.size()) return;
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+      if (i != 2 && bytes[i] != GsReset[i]) return;
+    ResetToGsDefaults();
+    return;
+  }
+  const TShortMessage word = ShortWordOf(bytes);
   const int status = StatusOf(word);
   const int data1 = Data1Of(word) & 0x7F;
   const int data2 = Data2Of(word) & 0x7F;
   if ((status & 0x0F) != 9) return;  // the drum part listens on channel 10 only
-  std::lock_guard lock(MessageLock);
   switch (status & 0xF0) {
     case 0x90:
       if (data2 == 0) NoteOff(data1);
@@ -191,20 +217,6 @@ void TGsDrumSynth::SendShort(TShortMessage word) {
     default:
       break;
   }
-}
-
-void TGsDrumSynth::SendLong(std::span<const std::uint8_t> bytes) {
-  // GS Reset, whatever the device ID: this synth is the only device on its port.
-  if (bytes.size() != GsReset.size()) return;
-  for (std::size_t i = 0; i < bytes.size(); ++i)
-    if (i != 2 && bytes[i] != GsReset[i]) return;
-  std::lock_guard lock(MessageLock);
-  GsResetLocked();
-}
-
-void TGsDrumSynth::SoundOff() {
-  std::lock_guard lock(MessageLock);
-  fluid_synth_all_sounds_off(Synth_.get(), -1);
 }
 
 void TGsDrumSynth::ControlChange(int control, int value) {
@@ -249,7 +261,7 @@ void TGsDrumSynth::ControlChange(int control, int value) {
   }
 }
 
-void TGsDrumSynth::GsResetLocked() {
+void TGsDrumSynth::ResetToGsDefaults() {
   fluid_synth_all_sounds_off(Synth_.get(), -1);
   for (int note = 0; note < 128; ++note) NoteParams_[note] = DefaultDrumParams(note);
   Program_ = StandardKitProgram;
@@ -404,6 +416,7 @@ void TGsDrumSynth::ApplySettings(int slot, const THitSettings& settings) {
 int TGsDrumSynth::ActiveVoiceCount() const { return fluid_synth_get_active_voice_count(Synth_.get()); }
 
 void TGsDrumSynth::Render(float* left, float* right, int frames) {
+  ApplyQueued();
   const std::size_t echoFrames = EchoLineLeft_.size();
   while (frames > 0) {
     const int n = std::min(frames, RenderBlockFrames);

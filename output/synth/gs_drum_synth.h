@@ -4,14 +4,15 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <atomic>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <vector>
 
 #include "core/drum_pattern.h"
-#include "midi/midi_sink.h"
+#include "output/midi_output.h"
 #include "output/synth/kit_map.h"
+#include "output/timed_message_ring.h"
 #include "output/synth/sound_fonts.h"
 
 struct _fluid_hashtable_t;
@@ -26,14 +27,16 @@ namespace pulsimo {
 // hit then never changes a note that still rings. The delay send feeds a
 // single echo of our own, since FluidSynth has no delay effect.
 //
-// Threads: SendShort, SendLong and SoundOff may come from any thread (the step
-// clock's and the user-interface thread); MessageLock serialises them. They
-// allocate nothing and wait only for FluidSynth's own short-held API lock
-// (FluidSynth takes events on one thread while another renders); the samples
-// of the program's kits are loaded up front (another kit's load on its first hit). Render runs on one thread at a
-// time (the audio driver's, or the offline renderer's) and alone owns the echo
-// line. Messages and rendering may overlap.
-class TGsDrumSynth : public IMidiSink {
+// Threads: Send and SoundOff come from one thread at a time (the step clock's,
+// or the user-interface thread while no tick can send): they only queue the
+// message in a lock-free ring, never wait and never allocate; a message the
+// full ring cannot take is dropped and counted. Render runs on one thread at
+// a time (the audio driver's, or the offline renderer's): it applies what is
+// queued at the top of each call and alone touches FluidSynth's voices and
+// the synth's state, as FluidSynth asks (its voice list is valid only on the
+// thread that renders). The samples of the program's kits are loaded up
+// front; another kit's load comes with its first hit.
+class TGsDrumSynth : public IMidiOutput {
  public:
   static constexpr int SampleRate = 48000;  // unless an audio server runs at another
   static constexpr int EchoDelayMs = 300;
@@ -46,13 +49,18 @@ class TGsDrumSynth : public IMidiSink {
   TGsDrumSynth(const TGsDrumSynth&) = delete;
   TGsDrumSynth& operator=(const TGsDrumSynth&) = delete;
 
-  void SendShort(TShortMessage word) override;
-  void SendLong(std::span<const std::uint8_t> bytes) override;
-  // Every sounding note stops at once (the reset of all notes).
+  // Queues the message for the next Render; a GS Reset (any device ID) and
+  // channel 10's messages are heard, the rest ignored.
+  void Send(TMessageTime at, std::span<const std::uint8_t> bytes) override;
+  // Every sounding note stops at the next Render (the reset of all notes).
   void SoundOff();
+  // Messages the queue could not take.
+  std::uint64_t DroppedCount() const { return Dropped_.load(std::memory_order_relaxed); }
 
-  // Writes the next frames of the stereo output, replacing what the buffers hold.
+  // Applies the queued messages, then writes the next frames of the stereo
+  // output, replacing what the buffers hold.
   void Render(float* left, float* right, int frames);
+  // On Render's thread.
   int ActiveVoiceCount() const;
   int Rate() const { return Rate_; }
 
@@ -73,10 +81,12 @@ class TGsDrumSynth : public IMidiSink {
     std::uint64_t LastHit = 0;  // 0: never used
   };
 
+  void Apply(std::span<const std::uint8_t> bytes);
+  void ApplyQueued();
   void ControlChange(int control, int value);
   void NoteOn(int note, int velocity);
   void NoteOff(int note);
-  void GsResetLocked();
+  void ResetToGsDefaults();
   int ChooseSlot(const THitSettings& wanted);
   void ApplySettings(int slot, const THitSettings& settings);
   void StopExclusiveGroup(int note);
@@ -99,8 +109,12 @@ class TGsDrumSynth : public IMidiSink {
   std::unique_ptr<struct _fluid_hashtable_t, TFluidDeleter> Settings_;
   std::unique_ptr<struct _fluid_synth_t, TFluidDeleter> Synth_;
 
-  mutable std::mutex MessageLock;
-  // Guarded by MessageLock.
+  // From the senders to Render.
+  static constexpr std::size_t QueueBytes = 1 << 16;
+  TTimedMessageRing Queue_{QueueBytes};
+  std::atomic<std::uint64_t> Dropped_{0};
+
+  // Render's thread only (the constructor's before it renders).
   TKitMap Kits_;  // the kits found in the SoundFonts
   int Program_ = 0;
   int Volume_ = 100;
@@ -112,8 +126,7 @@ class TGsDrumSynth : public IMidiSink {
   std::uint32_t RandomState_ = 0x9E3779B9U;
   std::bitset<256> BusyChannels_;
   std::vector<struct _fluid_voice_t*> VoiceList_;  // scratch, sized once
-
-  // Render's thread only.
+  std::vector<std::uint8_t> Message_;             // scratch, sized once
   std::vector<float> EchoSendLeft_, EchoSendRight_;
   std::vector<float> EchoLineLeft_, EchoLineRight_;
   std::size_t EchoPosition_ = 0;

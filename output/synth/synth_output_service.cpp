@@ -88,8 +88,6 @@ bool TSynthOutputService::Open(int id) {
       const auto serverRate = RunningJackServerRate();
       if (!serverRate) continue;
       rate = *serverRate;
-      // Should the server go away meanwhile, the JACK library must not launch one; a user's setting stands.
-      setenv("JACK_NO_START_SERVER", "1", 0);
     }
     if (!Synth_ && Preloaded_.valid()) {
       Synth_ = Preloaded_.get();
@@ -124,16 +122,19 @@ bool TSynthOutputService::Open(int id) {
 
 void TSynthOutputService::Close() {
   Audio_.reset();
+  if (Synth_) DroppedBefore_ += Synth_->DroppedCount();
   Synth_.reset();
   Driver_.clear();
 }
 
-void TSynthOutputService::SendShort(TShortMessage word) {
-  if (Synth_) Synth_->SendShort(word);
+void TSynthOutputService::Send(TMessageTime at, std::span<const std::uint8_t> bytes) {
+  if (Synth_) Synth_->Send(at, bytes);
 }
 
-void TSynthOutputService::SendLong(std::span<const std::uint8_t> bytes) {
-  if (Synth_) Synth_->SendLong(bytes);
+TOutputHealth TSynthOutputService::Health() {
+  TOutputHealth health;
+  health.Dropped = DroppedBefore_ + (Synth_ ? Synth_->DroppedCount() : 0);
+  return health;
 }
 
 void TSynthOutputService::Reset() {

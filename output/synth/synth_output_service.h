@@ -23,11 +23,10 @@ inline constexpr const char* SynthDeviceName = "Pulsimo Synth";
 // running JACK server (never starting one), at a period of about 5 ms; it
 // fails, quickly, when none of them opens.
 //
-// Threads: Open, Close and Reset on the user-interface thread, never while a
-// tick can send (the port's rule). SendShort and SendLong also come from the
-// step clock's thread; they reach the synth under its short message lock and
-// never wait for the audio thread beyond FluidSynth's own lock. The audio
-// driver's thread renders from the synth between Open and Close.
+// Threads: Open, Close, Reset and Health on the user-interface thread, never
+// while a tick can send (the port's rule). Send also comes from the step
+// clock's thread; it only queues the message for the synth's render, which
+// runs on the audio driver's thread between Open and Close.
 class TSynthOutputService : public IMidiOutputService {
  public:
   // With preload, the synth and its SoundFonts start loading at once on a
@@ -42,9 +41,10 @@ class TSynthOutputService : public IMidiOutputService {
   bool Open(int id) override;
   std::string OpenProblem() const override { return Problem_; }
   void Close() override;
-  void SendShort(TShortMessage word) override;
-  void SendLong(std::span<const std::uint8_t> bytes) override;
+  void Send(TMessageTime at, std::span<const std::uint8_t> bytes) override;
   void Reset() override;
+  // Messages the synth's queue could not take, over the whole run.
+  TOutputHealth Health() override;
 
   // Plays these SoundFonts from the next Open on (none: no device). While
   // stopped, on the user-interface thread; an open synth goes on as it is.
@@ -64,6 +64,7 @@ class TSynthOutputService : public IMidiOutputService {
   // Declared after the synth: the driver's audio thread stops before the synth goes.
   std::unique_ptr<struct _fluid_audio_driver_t, TDriverDeleter> Audio_;
   std::string Driver_;
+  std::uint64_t DroppedBefore_ = 0;  // by synths closed since; user-interface thread
   std::string Problem_;  // why the last Open failed
 };
 

@@ -9,7 +9,7 @@
 #include "core/drum_pattern.h"
 #include "midi/gs_messages.h"
 #include "output/recording_output.h"
-#include "sequencer/step_tick.h"
+#include "sequencer/step_sequencer.h"
 
 namespace pulsimo {
 namespace {
@@ -23,7 +23,7 @@ TEST(PatternConcurrency, ATickSeesEveryEditWholeOrNotAtAll) {
     for (int s = 0; s < StepCount; s += 2) pattern.SetStep(t, s, true);
   }
 
-  TRecordingSink sink;
+  TRecordingOutput sink;
   TStepSequencer sequencer(pattern, sink);
   std::atomic<bool> done{false};
   std::atomic<int> ticks{0};
@@ -32,7 +32,7 @@ TEST(PatternConcurrency, ATickSeesEveryEditWholeOrNotAtAll) {
   std::thread timer([&] {
     while (!done.load()) {
       sink.Messages.clear();
-      sequencer.StepTick();
+      sequencer.StepTick(TMessageClock::now());
       ++ticks;
       const std::vector<TShortMessage> words = sink.ShortWords();
       for (std::size_t i = 0; i < words.size(); ++i) {

@@ -69,15 +69,15 @@ TEST_F(DeviceChoiceTest, FirstRunOpensEntryZeroAndCloseRemembersIt) {
   EXPECT_EQ(List.Selected, 0);
   EXPECT_TRUE(Port.HoldsDevice());
 
-  Port.SendShort(0x642499);
+  Port.SendShort(TMessageClock::now(), 0x642499);
   Choice.CloseOutput();
   EXPECT_EQ(Take(), (TLog{"short 642499", "short 78B9", "close"}));
   EXPECT_FALSE(Port.HoldsDevice());
   EXPECT_EQ(ReadBytes(Settings), "[dev]\r\nnum=0\r\ngakki=A\r\n\r\n");
 
   // Closed for good: sends do nothing.
-  Port.SendShort(0x642499);
-  Port.SendLong(GsReset);
+  Port.SendShort(TMessageClock::now(), 0x642499);
+  Port.Send(TMessageClock::now(), GsReset);
   EXPECT_TRUE(Take().empty());
 }
 
@@ -168,7 +168,7 @@ TEST_F(DeviceChoiceTest, StartupWhereNoDeviceOpens) {
   EXPECT_EQ(Take(), (TLog{"open 0 fails", "sleep 100", "open 1 fails",
                           CannotOpen + "\nDevice \"B\": no audio output could be started", "sleep 100"}));
   EXPECT_FALSE(Port.HoldsDevice());
-  Port.SendShort(0x642499);
+  Port.SendShort(TMessageClock::now(), 0x642499);
   EXPECT_TRUE(Take().empty());
 }
 
@@ -295,14 +295,14 @@ TEST_F(DeviceChoiceTest, AfterAFailedSwitchSendsGoNowhereUntilALaterSwitchSuccee
   Choice.SwitchDevice();
   Take();
 
-  Port.SendShort(0x642499);
-  Port.SendLong(GsReset);
+  Port.SendShort(TMessageClock::now(), 0x642499);
+  Port.Send(TMessageClock::now(), GsReset);
   EXPECT_TRUE(Take().empty());
 
   // Stepping on to the next entry runs one more complete switch.
   List.Select(2);
   Choice.SwitchDevice();
-  Port.SendShort(0x642499);
+  Port.SendShort(TMessageClock::now(), 0x642499);
   const TLog log = Take();
   EXPECT_EQ(std::count(log.begin(), log.end(), "open 2 ok"), 1);
   EXPECT_EQ(log.back(), "short 642499");
@@ -320,8 +320,8 @@ TEST_F(DeviceChoiceTest, SwitchWritesTheNewChoiceAtClose) {
 }
 
 TEST_F(DeviceChoiceTest, SendsBeforeStartUpDoNothing) {
-  Port.SendShort(0x78B9);
-  Port.SendLong(GsReset);
+  Port.SendShort(TMessageClock::now(), 0x78B9);
+  Port.Send(TMessageClock::now(), GsReset);
   EXPECT_TRUE(Log.empty());
 }
 

@@ -68,8 +68,11 @@ class TFakeService : public IMidiOutputService {
     Log_.push_back("close");
     IsOpen_ = false;
   }
-  void SendShort(TShortMessage word) override { Log_.push_back((IsOpen_ ? "short " : "short to nothing ") + Hex(word)); }
-  void SendLong(std::span<const std::uint8_t> bytes) override {
+  void Send(TMessageTime, std::span<const std::uint8_t> bytes) override {
+    if (!bytes.empty() && bytes[0] != 0xF0) {
+      Log_.push_back((IsOpen_ ? "short " : "short to nothing ") + Hex(ShortWordOf(bytes)));
+      return;
+    }
     const bool gs = std::equal(bytes.begin(), bytes.end(), GsReset.begin(), GsReset.end());
     Log_.push_back(std::string(IsOpen_ ? "" : "to nothing ") + (gs ? "GS Reset" : "long"));
   }

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "output/recording_output.h"
-
 namespace pulsimo {
 namespace {
 
@@ -16,20 +14,21 @@ TPatternSnapshot OneTrack(const TDrumParams& params, int kit = 0, int volume = 1
   return s;
 }
 
-TEST(PlayDrumNote, SendsTheTwentyOneMessageBurstByteForByte) {
-  TRecordingSink sink;
+std::vector<TShortMessage> Words(const THitBurst& burst) { return {burst.begin(), burst.end()}; }
+
+TEST(HitBurst, TheTwentyOneMessagesByteForByte) {
   // Six distinct values, so that each NRPN number is seen to carry its own parameter.
-  PlayDrumNote(sink, OneTrack({60, 100, 30, 40, 50, 70}), 100, 36, 0);
+  const THitBurst burst = HitBurst(OneTrack({60, 100, 30, 40, 50, 70}), 100, 36, 0);
   const std::vector<TShortMessage> expected = {
       0x000000C9, 0x001863B9, 0x002462B9, 0x003C06B9, 0x001A63B9, 0x002462B9, 0x006406B9,
       0x001C63B9, 0x002462B9, 0x001E06B9, 0x001D63B9, 0x002462B9, 0x002806B9, 0x001E63B9,
       0x002462B9, 0x003206B9, 0x001F63B9, 0x002462B9, 0x004606B9, 0x006407B9, 0x00642499};
-  EXPECT_EQ(sink.ShortWords(), expected);
-  EXPECT_EQ(sink.Messages[0].Bytes, (std::vector<std::uint8_t>{0xC9, 0x00}));
-  EXPECT_EQ(sink.Messages[20].Bytes, (std::vector<std::uint8_t>{0x99, 0x24, 0x64}));
+  EXPECT_EQ(Words(burst), expected);
+  EXPECT_EQ(ShortMessageLength(burst[0]), 2);
+  EXPECT_EQ(ShortMessageLength(burst[20]), 3);
 }
 
-TEST(PlayDrumNote, KitVelocityAndOutOfRangeValues) {
+TEST(HitBurst, KitVelocityAndOutOfRangeValues) {
   const struct {
     const char* name;
     int kit;
@@ -45,9 +44,7 @@ TEST(PlayDrumNote, KitVelocityAndOutOfRangeValues) {
       {"negative values are limited", 0, -4, -1, 0xC9, 0x0006B9, 0x002A99},
   };
   for (const auto& c : cases) {
-    TRecordingSink sink;
-    PlayDrumNote(sink, OneTrack({c.param, 0, 0, 0, 0, 0}, c.kit), c.velocity, 42, 0);
-    const auto words = sink.ShortWords();
+    const auto words = Words(HitBurst(OneTrack({c.param, 0, 0, 0, 0, 0}, c.kit), c.velocity, 42, 0));
     ASSERT_EQ(words.size(), 21U) << c.name;
     EXPECT_EQ(words[0], c.program) << c.name;
     EXPECT_EQ(words[3], c.firstData) << c.name;
@@ -57,9 +54,7 @@ TEST(PlayDrumNote, KitVelocityAndOutOfRangeValues) {
 }
 
 TEST(GsMessages, NoteOffAllSoundOffAndReset) {
-  TRecordingSink sink;
-  StopDrumNote(sink, 42);
-  EXPECT_EQ(sink.ShortWords(), std::vector<TShortMessage>{0x00002A99});
+  EXPECT_EQ(NoteOffMessage(42), 0x00002A99U);
   EXPECT_EQ(AllSoundOff, 0x000078B9U);
   EXPECT_EQ(GsReset, (std::array<std::uint8_t, 11>{0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7}));
   // The checksum byte is what the GS rule gives for the address and data bytes.

@@ -47,14 +47,14 @@ TEST_F(CombinedOutputServiceTest, ListsTheBackEndsOneAfterTheOther) {
 TEST_F(CombinedOutputServiceTest, SendsGoToTheBackEndHoldingTheOpenDevice) {
   Combined->DeviceCount();
   ASSERT_TRUE(Combined->Open(3));
-  Combined->SendShort(0x78B9);
+  Combined->SendShort(TMessageClock::now(), 0x78B9);
   Combined->Reset();
   EXPECT_EQ(SecondLog, (TLog{"open 2 ok", "short 78B9", "reset"}));
   EXPECT_TRUE(FirstLog.empty());
 
   // Opening another device closes the first.
   ASSERT_TRUE(Combined->Open(0));
-  Combined->SendShort(0x78B9);
+  Combined->SendShort(TMessageClock::now(), 0x78B9);
   EXPECT_EQ(SecondLog.back(), "close");
   EXPECT_EQ(FirstLog, (TLog{"open 0 ok", "short 78B9"}));
 
@@ -63,7 +63,7 @@ TEST_F(CombinedOutputServiceTest, SendsGoToTheBackEndHoldingTheOpenDevice) {
   EXPECT_FALSE(Combined->Open(0));
   FirstLog.clear();
   SecondLog.clear();
-  Combined->SendShort(0x78B9);
+  Combined->SendShort(TMessageClock::now(), 0x78B9);
   Combined->Close();
   EXPECT_TRUE(FirstLog.empty());
   EXPECT_TRUE(SecondLog.empty());

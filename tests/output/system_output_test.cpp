@@ -49,7 +49,7 @@ TEST(SystemOutput, MissingSystemsAreSilentAndQuick) {
     auto service = MakeSystemOutputService();
     for (int i = 0; i < 3; ++i) service->DeviceCount();  // as start-up asks
     service->Open(0);
-    service->SendShort(0x78B9);
+    service->SendShort(TMessageClock::now(), 0x78B9);
     service->Close();
     service.reset();
     took = std::chrono::steady_clock::now() - start;

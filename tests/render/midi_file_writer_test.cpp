@@ -18,7 +18,7 @@ using Bytes = std::vector<std::uint8_t>;
 std::string Write(std::uint32_t interval, const std::vector<TSmfEvent>& events) {
   std::ostringstream out;
   TMidiFileWriter writer(out, interval);
-  for (const auto& e : events) writer.Message({e.TimeMs, e.Bytes});
+  for (const auto& e : events) writer.Send(AfterPlay(e.TimeMs), e.Bytes);
   writer.Finish();
   return out.str();
 }
@@ -67,8 +67,8 @@ TEST(MidiFileWriter, BridgesAGapLongerThanOneDeltaTime) {
 
   std::ostringstream out;
   TMidiFileWriter writer(out, 125);
-  writer.Message({10, Bytes{0xC9, 0x00}});
-  EXPECT_THROW(writer.Message({9, Bytes{0xC9, 0x00}}), std::logic_error);
+  writer.Send(AfterPlay(10), Bytes{0xC9, 0x00});
+  EXPECT_THROW(writer.Send(AfterPlay(9), Bytes{0xC9, 0x00}), std::logic_error);
 }
 
 }  // namespace

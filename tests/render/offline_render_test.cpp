@@ -21,8 +21,8 @@ const TSoundFontPaths& Fonts() {
 }
 
 TRecordedMessage NoteOn(std::int64_t timeMs, int note) {
-  const TShortMessage word = ShortMessage(NoteOnCh10, note, 100);
-  return {timeMs, {NoteOnCh10, static_cast<std::uint8_t>(note), 100}, true, word};
+  const std::uint8_t bytes[] = {NoteOnCh10, static_cast<std::uint8_t>(note), 100};
+  return TRecordedMessage::Of(AfterPlay(timeMs), bytes);
 }
 
 std::uint32_t Little(const std::vector<char>& bytes, std::size_t at, int size) {

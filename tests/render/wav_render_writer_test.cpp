@@ -33,7 +33,9 @@ void ClavesOnStepOne(TDrumPattern& pattern) {
 
 // Records what the session hands on, to render it the same way by hand.
 struct TKeepingWriter : IRenderWriter {
-  void Message(const TRecordedMessage& message) override { Messages.push_back(message); }
+  void Send(TMessageTime at, std::span<const std::uint8_t> bytes) override {
+    Messages.push_back(TRecordedMessage::Of(at, bytes));
+  }
   void Finish() override {}
   std::vector<TRecordedMessage> Messages;
 };

@@ -17,9 +17,9 @@ namespace {
 
 // A clock the test fires by hand. It refuses what the real clock refuses and
 // logs every start and stop, so the order of the transport's calls shows.
-class TFakeStepTimer : public IStepTimer {
+class TFakeStepClock : public IStepClock {
  public:
-  bool Start(std::uint32_t intervalMs, std::function<void()> tick) override {
+  bool Start(std::uint32_t intervalMs, TStepTick tick) override {
     Log.push_back("start " + std::to_string(intervalMs));
     EXPECT_FALSE(Tick) << "a second clock while one runs";
     if (intervalMs == 0 || intervalMs > MaxStepIntervalMs) return false;
@@ -33,10 +33,10 @@ class TFakeStepTimer : public IStepTimer {
   }
   void Fire(int times = 1) {
     ASSERT_TRUE(Tick);
-    for (int i = 0; i < times; ++i) Tick();
+    for (int i = 0; i < times; ++i) Tick(TMessageClock::now());
   }
 
-  std::function<void()> Tick;
+  TStepTick Tick;
   std::vector<std::string> Log;
 };
 
@@ -73,9 +73,9 @@ class TransportTest : public testing::Test {
   using Log = std::vector<std::string>;
 
   TDrumPattern pattern;
-  TRecordingSink sink;
+  TRecordingOutput sink;
   TStepSequencer sequencer{pattern, sink};
-  TFakeStepTimer timer;
+  TFakeStepClock timer;
   TFakeView view;
   TFakeBoxes boxes;
   TTransport transport{pattern, sequencer, timer, view, boxes};
@@ -286,9 +286,9 @@ TEST_F(TransportTest, PlayWithAnIntervalNoClockTakes) {
 
 TEST(TransportLifetime, DestroyingStopsTheClockAndLeavesThePattern) {
   TDrumPattern pattern;
-  TRecordingSink sink;
+  TRecordingOutput sink;
   TStepSequencer sequencer{pattern, sink};
-  TFakeStepTimer timer;
+  TFakeStepClock timer;
   TFakeView view;
   TFakeBoxes boxes;
   {
@@ -303,9 +303,9 @@ TEST(TransportLifetime, DestroyingStopsTheClockAndLeavesThePattern) {
 TEST(TransportConstruction, AnInitialTempoThatIsNoNumberIsReportedAndKeeps1000) {
   TDrumPattern pattern;
   pattern.SetTempo("zz");
-  TRecordingSink sink;
+  TRecordingOutput sink;
   TStepSequencer sequencer{pattern, sink};
-  TFakeStepTimer timer;
+  TFakeStepClock timer;
   TFakeView view;
   TFakeBoxes boxes;
   TTransport transport{pattern, sequencer, timer, view, boxes};

@@ -20,7 +20,7 @@
 #include "files/pattern_file.h"
 #include "midi/gs_messages.h"
 #include "output/recording_output.h"
-#include "sequencer/step_tick.h"
+#include "sequencer/step_sequencer.h"
 #include "tests/files/scratch_dir.h"
 #include "tests/render/smf_reader.h"
 
@@ -121,15 +121,11 @@ std::string StepTickText(const std::string& file, int ticks, int volume) {
   TRecordingBoxes boxes;
   EXPECT_TRUE(OpenPattern(pattern, file, boxes));
   const int interval = 15000 / std::stoi(pattern.Tempo());
-  TRecordingSink sink;
+  TRecordingOutput sink;
   TStepSequencer sequencer(pattern, sink);
-  sink.SendLong(GsReset);
-  for (int k = 1; k <= ticks; ++k) {
-    sink.Now = std::int64_t{k} * interval;
-    sequencer.StepTick();
-  }
-  sink.Now = std::int64_t{ticks} * interval;
-  sink.SendShort(AllSoundOff);
+  sink.Send(AfterPlay(0), GsReset);
+  for (int k = 1; k <= ticks; ++k) sequencer.StepTick(AfterPlay(std::int64_t{k} * interval));
+  sink.SendShort(AfterPlay(std::int64_t{ticks} * interval), AllSoundOff);
   std::string text;
   for (const auto& m : sink.Messages) text += std::to_string(m.TimeMs) + Hex(m.Bytes) + "\n";
   return text;

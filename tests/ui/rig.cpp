@@ -33,20 +33,24 @@ void TFakeOutput::Close() {
   Open_ = false;
 }
 
-void TFakeOutput::SendShort(TShortMessage word) {
+void TFakeOutput::Send(TMessageTime, std::span<const std::uint8_t> bytes) {
+  if (!bytes.empty() && bytes[0] == 0xF0) {
+    Log.push_back(Open_ ? "GS Reset" : "GS Reset to nothing");
+    return;
+  }
   if (!Open_) return;
+  const TShortMessage word = ShortWordOf(bytes);
   Sent.push_back(word);
   if (word == AllSoundOff) Log.push_back("all sound off");
 }
 
-void TFakeOutput::SendLong(std::span<const std::uint8_t>) { Log.push_back(Open_ ? "GS Reset" : "GS Reset to nothing"); }
 
 void TFakeOutput::Reset() {
   if (Current && Current->Program) Current->LogStatus();
   Log.push_back("reset");
 }
 
-bool TFakeClock::Start(std::uint32_t intervalMs, std::function<void()> tick) {
+bool TFakeClock::Start(std::uint32_t intervalMs, TStepTick tick) {
   ++Starts;
   Interval = intervalMs;
   Log.push_back("clock start " + std::to_string(intervalMs));
@@ -64,7 +68,7 @@ void TFakeClock::Stop() {
 }
 
 void TFakeClock::Fire() {
-  if (Running && Tick_) Tick_();
+  if (Running && Tick_) Tick_(TMessageClock::now());
 }
 
 namespace {

@@ -18,7 +18,7 @@
 
 #include "device_choice/device_choice_views.h"
 #include "output/output_service.h"
-#include "sequencer/step_timer.h"
+#include "sequencer/step_clock.h"
 #include "ui/message_boxes_qt.h"
 #include "ui/application.h"
 #include "ui/program.h"
@@ -39,8 +39,7 @@ class TFakeOutput : public IMidiOutputService {
   std::optional<std::string> DeviceName(int id) override;
   bool Open(int id) override;
   void Close() override;
-  void SendShort(TShortMessage word) override;
-  void SendLong(std::span<const std::uint8_t> bytes) override;
+  void Send(TMessageTime at, std::span<const std::uint8_t> bytes) override;
   void Reset() override;
   TOutputHealth Health() override { return HealthNow; }
 
@@ -52,10 +51,10 @@ class TFakeOutput : public IMidiOutputService {
   bool Open_ = false;
 };
 
-class TFakeClock : public IStepTimer {
+class TFakeClock : public IStepClock {
  public:
   explicit TFakeClock(TLog& log) : Log(log) {}
-  bool Start(std::uint32_t intervalMs, std::function<void()> tick) override;
+  bool Start(std::uint32_t intervalMs, TStepTick tick) override;
   void Stop() override;
   // One period of the running clock.
   void Fire();
@@ -66,7 +65,7 @@ class TFakeClock : public IStepTimer {
 
  private:
   TLog& Log;
-  std::function<void()> Tick_;
+  TStepTick Tick_;
 };
 
 class TFakeWaits : public IWaits {

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "output/jack/jack_output_service.h"
-#include "sequencer/precise_step_timer.h"
+#include "sequencer/precise_step_clock.h"
 #include "output/jack/quiet_jack.h"
 #include "tests/output/jack/jack_test_support.h"
 
@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_until(next);
     const auto [note, velocity] = Tag(i);
     ourSent.push_back(static_cast<double>(jack_get_time()));
-    ours.SendShort(0x99 + note * 256U + velocity * 65536U);
+    ours.SendShort(TMessageClock::now(), 0x99 + note * 256U + velocity * 65536U);
     const unsigned char message[3] = {0x90, note, velocity};
     theirSent.push_back(static_cast<double>(jack_get_time()));
     theirs.sendMessage(message, 3);
@@ -127,12 +127,12 @@ int main(int argc, char** argv) {
   std::atomic<int> ticks{0};
   bool realTime = false;
   {
-    TPreciseStepTimer clock;
-    clock.Start(15, [&] {
+    TPreciseStepClock clock;
+    clock.Start(15, [&](TMessageTime at) {
       const int i = base + ticks.load(std::memory_order_relaxed);
       if (i >= 2 * count) return;
       const auto [note, velocity] = Tag(i);
-      ours.SendShort(0x99 + note * 256U + velocity * 65536U);
+      ours.SendShort(at, 0x99 + note * 256U + velocity * 65536U);
       const unsigned char message[3] = {0x90, note, velocity};
       theirs.sendMessage(message, 3);
       ticks.fetch_add(1, std::memory_order_relaxed);

@@ -23,7 +23,7 @@
 #include "core/default_drum_params.h"
 #include "core/drum_lists.h"
 #include "render/offline_render.h"
-#include "sequencer/step_tick.h"
+#include "sequencer/step_sequencer.h"
 #include "output/synth/gs_drum_synth.h"
 #include "output/synth/synth_output_service.h"
 
@@ -54,9 +54,9 @@ void FillPattern(TDrumPattern& pattern, bool cymbalsAllSends) {
 std::vector<TRecordedMessage> Session(bool cymbalsAllSends) {
   TDrumPattern pattern;
   FillPattern(pattern, cymbalsAllSends);
-  TRecordingSink sink;
+  TRecordingOutput sink;
   TStepSequencer sequencer(pattern, sink);
-  for (sink.Now = 0; sink.Now < RenderSeconds * 1000; sink.Now += StepMs) sequencer.StepTick();
+  for (std::int64_t ms = 0; ms < RenderSeconds * 1000; ms += StepMs) sequencer.StepTick(AfterPlay(ms));
   return sink.Messages;
 }
 
@@ -92,7 +92,7 @@ void BM_TickIntoSynth(benchmark::State& state) {
   TStepSequencer sequencer(pattern, synth);
   std::vector<float> left(StepMs * 48), right(StepMs * 48);
   for (auto _ : state) {
-    sequencer.StepTick();
+    sequencer.StepTick(TMessageClock::now());
     state.PauseTiming();
     synth.Render(left.data(), right.data(), static_cast<int>(left.size()));
     state.ResumeTiming();

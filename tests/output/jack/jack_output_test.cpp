@@ -99,8 +99,8 @@ class JackOutputTest : public ::testing::Test {
 TEST_F(JackOutputTest, ListsTheReceiverAndDeliversResetBurstAndAllSoundOffInOrder) {
   TDrumPattern pattern;
   const TPatternSnapshot snapshot = pattern.Snapshot();
-  TRecordingSink burst;
-  PlayDrumNote(burst, snapshot, 100, 36, 0);
+  TRecordingOutput burst;
+  for (TShortMessage word : HitBurst(snapshot, 100, 36, 0)) burst.SendShort(TMessageClock::now(), word);
   ASSERT_EQ(burst.Messages.size(), 21u);
 
   std::vector<std::vector<std::uint8_t>> expected = {{GsReset.begin(), GsReset.end()}};
@@ -132,7 +132,7 @@ TEST_F(JackOutputTest, ListsTheReceiverAndDeliversResetBurstAndAllSoundOffInOrde
         choice.OpenOutput();
         ASSERT_TRUE(port.HoldsDevice());
         EXPECT_EQ(list.Selected, index);
-        PlayDrumNote(port, snapshot, 100, 36, 0);
+        for (TShortMessage word : HitBurst(snapshot, 100, 36, 0)) port.SendShort(TMessageClock::now(), word);
         // A switch to the same receiver resets it.
         choice.SwitchDevice();
         // Close waits for delivery: everything is there when it returns.
@@ -166,7 +166,7 @@ TEST_F(JackOutputTest, MessagesKeepTheirSpacingToTheFrame) {
         for (int i = 0; i < Count; ++i) {
           std::this_thread::sleep_until(next);
           sentUs.push_back(jack_get_time());
-          service.SendShort(0x99 + ((36 + i % 40) << 8) + ((1 + i) << 16));
+          service.SendShort(TMessageClock::now(), 0x99 + ((36 + i % 40) << 8) + ((1 + i) << 16));
           next += std::chrono::milliseconds(15);
         }
         // Delivers the last one.
@@ -218,7 +218,7 @@ TEST_F(JackOutputTest, AFullRingDropsAndCountsInsteadOfBlocking) {
   UntilGood(
       [&] {
         const std::uint64_t before = service.DroppedCount();
-        for (int i = 0; i < 200; ++i) service.SendShort(0x78B9);
+        for (int i = 0; i < 200; ++i) service.SendShort(TMessageClock::now(), 0x78B9);
         dropped = service.DroppedCount() - before;
         service.Close();
         ASSERT_TRUE(service.Open(IndexOf(service, Receiver.PortName())));
@@ -251,8 +251,8 @@ TEST_F(JackOutputTest, KilledReceiverAndServerLeaveEveryCallReturning) {
   auto sendFor = [&](std::chrono::milliseconds span) {
     const auto end = Clock::now() + span;
     while (Clock::now() < end) {
-      timed([&] { service.SendShort(0x642499); });
-      timed([&] { service.SendLong(GsReset); });
+      timed([&] { service.SendShort(TMessageClock::now(), 0x642499); });
+      timed([&] { service.Send(TMessageClock::now(), GsReset); });
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   };
@@ -321,7 +321,7 @@ TEST_F(JackOutputTest, ALostServerIsSeenAtOnceAndTheDeviceOpensAgainOnceItIsBack
     const unsigned xruns = again.Xruns();
     ASSERT_TRUE(service.Open(index));
     EXPECT_FALSE(service.Health().Lost);
-    service.SendShort(0x642499);
+    service.SendShort(TMessageClock::now(), 0x642499);
     service.Close();
     got = Contents(again.Take());
     if (got.empty() && again.Xruns() == xruns) break;  // lost without an overrun: a fault
@@ -332,7 +332,7 @@ TEST_F(JackOutputTest, ALostServerIsSeenAtOnceAndTheDeviceOpensAgainOnceItIsBack
 TEST_F(JackOutputTest, AFrozenServerHoldsNoCallForLong) {
   auto service = std::make_unique<TJackOutputService>();
   ASSERT_TRUE(service->Open(IndexOf(*service, Receiver.PortName())));
-  service->SendShort(0x642499);
+  service->SendShort(TMessageClock::now(), 0x642499);
   Server.Freeze();
   const auto start = Clock::now();
   service->Close();
@@ -372,9 +372,9 @@ TEST_F(JackOutputTest, AHandMadeConnectionHearsTheStreamWhileTheSynthIsChosen) {
       [&] {
         TMidiPort port(combined);
         ASSERT_TRUE(port.Open(0));
-        port.SendLong(GsReset);
-        port.SendShort(0x642499);
-        port.SendShort(AllSoundOff);
+        port.Send(TMessageClock::now(), GsReset);
+        port.SendShort(TMessageClock::now(), 0x642499);
+        port.SendShort(TMessageClock::now(), AllSoundOff);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       },
       [&](const std::vector<TReceivedEvent>& received, bool clean, bool) {
@@ -402,12 +402,12 @@ TEST_F(JackOutputTest, ServerGoneThenAnotherDeviceThenTheEnd) {
     for (int i = 0; i < n; ++i)
       if (combined.DeviceName(i) == Receiver.PortName()) receiver = i;
     ASSERT_TRUE(combined.Open(receiver));
-    combined.SendShort(0x642499);
+    combined.SendShort(TMessageClock::now(), 0x642499);
     Server.Kill();
     EXPECT_LT(UntilLost(combined), std::chrono::seconds(1));
     ASSERT_TRUE(combined.Open(0));
     EXPECT_FALSE(combined.Health().Lost);
-    combined.SendShort(0x642499);
+    combined.SendShort(TMessageClock::now(), 0x642499);
     EXPECT_LT(combined.DeviceCount(), n) << "the JACK devices went with the server";
   }
   EXPECT_EQ(log, (testing::TLog{"open 0 ok", "short 642499"}));

@@ -37,7 +37,7 @@ const TSoundFontPaths& Fonts() {
 class TSession {
  public:
   TSession& At(int ms) {
-    Sink.Now = ms;
+    Now = AfterPlay(ms);
     return *this;
   }
   TSession& Hit(int note, const TDrumParams& params, int kit = StandardKit, int velocity = 100, int volume = 100) {
@@ -45,20 +45,21 @@ class TSession {
     pattern.DrumKit = kit;
     pattern.Volume = volume;
     pattern.Tracks[0].Params = params;
-    PlayDrumNote(Sink, pattern, velocity, note, 0);
+    for (TShortMessage word : HitBurst(pattern, velocity, note, 0)) Sink.SendShort(Now, word);
     return *this;
   }
   TSession& Short(TShortMessage word) {
-    Sink.SendShort(word);
+    Sink.SendShort(Now, word);
     return *this;
   }
   TSession& Long(std::span<const std::uint8_t> bytes) {
-    Sink.SendLong(bytes);
+    Sink.Send(Now, bytes);
     return *this;
   }
   TRenderedAudio Render(int maxTailMs = 1500) const { return RenderMessages(Sink.Messages, Fonts(), maxTailMs); }
 
-  TRecordingSink Sink;
+  TRecordingOutput Sink;
+  TMessageTime Now = AfterPlay(0);
 };
 
 double Energy(const std::vector<float>& samples, int fromMs, int toMs) {

@@ -10,7 +10,7 @@
 
 #include "core/default_drum_params.h"
 #include "midi/gs_messages.h"
-#include "sequencer/step_tick.h"
+#include "sequencer/step_sequencer.h"
 #include "output/synth/gs_drum_synth.h"
 
 namespace pulsimo {
@@ -40,15 +40,15 @@ TEST(SynthConcurrency, RenderingGoesOnWhileTicksAndResetsArrive) {
     }
   });
   std::thread clock([&] {
-    for (int tick = 0; tick < 300; ++tick) sequencer.StepTick();
+    for (int tick = 0; tick < 300; ++tick) sequencer.StepTick(TMessageClock::now());
   });
   for (int i = 0; i < 20; ++i) {
-    synth.SendLong(GsReset);
+    synth.Send(TMessageClock::now(), GsReset);
     synth.SoundOff();
-    synth.SendShort(AllSoundOff);
+    synth.SendShort(TMessageClock::now(), AllSoundOff);
   }
   clock.join();
-  sequencer.StepTick();  // something sounds after the last reset
+  sequencer.StepTick(TMessageClock::now());  // something sounds after the last reset
   const int after = blocks.load();
   while (blocks.load() < after + 50) std::this_thread::yield();
   done = true;

@@ -133,14 +133,6 @@ double MainFrequency(const float* samples, std::size_t count, double rate) {
   return bestFrequency;
 }
 
-class TServiceSink : public IMidiSink {
- public:
-  explicit TServiceSink(IMidiOutputService& service) : Service(service) {}
-  void SendShort(TShortMessage word) override { Service.SendShort(word); }
-  void SendLong(std::span<const std::uint8_t> bytes) override { Service.SendLong(bytes); }
-  IMidiOutputService& Service;
-};
-
 TEST(SynthThroughJack, AHitSentToTheOpenDeviceIsHeard) {
   QuietJack();
   TJackServer server;
@@ -153,23 +145,23 @@ TEST(SynthThroughJack, AHitSentToTheOpenDeviceIsHeard) {
   ASSERT_TRUE(service.Open(0));
   EXPECT_EQ(service.AudioDriver(), "jack");
   ASSERT_TRUE(ear.ListenTo(SynthDeviceName));
-  service.SendLong(GsReset);
+  service.Send(TMessageClock::now(), GsReset);
 
   const std::uint64_t start = ear.Frames.load();
   ASSERT_TRUE(WaitFor([&] { return ear.Frames.load() > start + 4800; }, 3000ms)) << "no audio flows";
   EXPECT_LT(ear.Energy.load(), 1e-6) << "silence before any hit";
 
-  TServiceSink sink(service);
   TPatternSnapshot pattern;
   pattern.Tracks[0].Params = {64, 127, 64, 0, 0, 0};
-  PlayDrumNote(sink, pattern, 100, Cowbell, 0);
+  const TMessageTime now = TMessageClock::now();
+  for (TShortMessage word : HitBurst(pattern, 100, Cowbell, 0)) service.SendShort(now, word);
   ASSERT_TRUE(WaitFor([&] { return ear.Energy.load() > 0.01; }, 3000ms)) << "the cowbell is not heard";
   const std::uint64_t heardAt = ear.Frames.load();
   ASSERT_TRUE(WaitFor([&] { return ear.Frames.load() > heardAt + 8192; }, 3000ms));
 
   // The same hit rendered offline at 48 kHz: the same main frequency.
-  TRecordingSink recorder;
-  PlayDrumNote(recorder, pattern, 100, Cowbell, 0);
+  TRecordingOutput recorder;
+  for (TShortMessage word : HitBurst(pattern, 100, Cowbell, 0)) recorder.SendShort(AfterPlay(0), word);
   const TRenderedAudio offline = RenderMessages(recorder.Messages, *FindSoundFonts(), 200);
   std::size_t onset = 0;
   while (onset < heardAt && std::fabs(ear.Heard[onset]) < 1e-4F) ++onset;

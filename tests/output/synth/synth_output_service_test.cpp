@@ -109,8 +109,8 @@ TEST(SynthOutputService, AFileThatIsNoSoundFontFailsToOpenCleanly) {
     TSynthOutputService service(FindSoundFontsIn(folder.Path));
     ASSERT_EQ(service.DeviceCount(), 1);
     EXPECT_FALSE(service.Open(0)) << bytes.substr(0, 4);
-    service.SendShort(ShortMessage(NoteOnCh10, 38, 100));  // nothing open: nothing happens
-    service.SendLong(GsReset);
+    service.SendShort(TMessageClock::now(), ShortMessage(NoteOnCh10, 38, 100));  // nothing open: nothing happens
+    service.Send(TMessageClock::now(), GsReset);
     service.Reset();
     service.Close();
   }
@@ -127,12 +127,12 @@ TEST(SynthOutputService, OpenEitherPlaysOrFailsQuickly) {
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_LT(took, std::chrono::seconds(3));
     EXPECT_EQ(opened, !service.AudioDriver().empty());
-    service.SendLong(GsReset);
-    service.SendShort(ShortMessage(NoteOnCh10, 38, 100));
+    service.Send(TMessageClock::now(), GsReset);
+    service.SendShort(TMessageClock::now(), ShortMessage(NoteOnCh10, 38, 100));
     service.Reset();
     service.Close();
     EXPECT_TRUE(service.AudioDriver().empty());
-    service.SendShort(ShortMessage(NoteOnCh10, 38, 100));  // closed: nothing happens
+    service.SendShort(TMessageClock::now(), ShortMessage(NoteOnCh10, 38, 100));  // closed: nothing happens
   }
 }
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "sequencer/step_tick.h"
+#include "sequencer/step_sequencer.h"
 
 #include <gtest/gtest.h>
 
@@ -33,12 +33,12 @@ class StepTickTest : public testing::Test {
  protected:
   std::vector<std::string> Tick() {
     sink.Messages.clear();
-    sequencer.StepTick();
+    sequencer.StepTick(TMessageClock::now());
     return Describe(sink.ShortWords());
   }
 
   TDrumPattern pattern;
-  TRecordingSink sink;
+  TRecordingOutput sink;
   TStepSequencer sequencer{pattern, sink};
 };
 

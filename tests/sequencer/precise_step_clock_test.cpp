@@ -2,7 +2,7 @@
 // The real step clock, with bounds loose enough for a busy two-core machine and
 // ThreadSanitizer: lower bounds are exact (a tick never comes early), upper
 // bounds allow tens of milliseconds of lateness.
-#include "sequencer/precise_step_timer.h"
+#include "sequencer/precise_step_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -52,11 +52,11 @@ struct TTickLog {
   std::vector<Clock::time_point> Times;
 };
 
-TEST(PreciseStepTimer, TicksComeOnTheGridFromOneIntervalAfterStart) {
-  TPreciseStepTimer timer;
+TEST(PreciseStepClock, TicksComeOnTheGridFromOneIntervalAfterStart) {
+  TPreciseStepClock timer;
   TTickLog log;
   const auto t0 = Clock::now();
-  ASSERT_TRUE(timer.Start(40, [&] { log.Add(); }));
+  ASSERT_TRUE(timer.Start(40, [&](TMessageTime) { log.Add(); }));
   ASSERT_TRUE(log.WaitFor(5, 2s));
   timer.Stop();
   const std::vector<Clock::time_point> times = log.Get();
@@ -67,20 +67,20 @@ TEST(PreciseStepTimer, TicksComeOnTheGridFromOneIntervalAfterStart) {
   }
 }
 
-TEST(PreciseStepTimer, RefusesZeroAndIntervalsNoStepTakes) {
-  TPreciseStepTimer timer;
+TEST(PreciseStepClock, RefusesZeroAndIntervalsNoStepTakes) {
+  TPreciseStepClock timer;
   std::atomic<int> ticks{0};
-  EXPECT_FALSE(timer.Start(0, [&] { ++ticks; }));
-  EXPECT_FALSE(timer.Start(4294964296u, [&] { ++ticks; }));
+  EXPECT_FALSE(timer.Start(0, [&](TMessageTime) { ++ticks; }));
+  EXPECT_FALSE(timer.Start(4294964296u, [&](TMessageTime) { ++ticks; }));
   std::this_thread::sleep_for(30ms);
   EXPECT_EQ(ticks, 0);
   timer.Stop();  // nothing to stop
 }
 
-TEST(PreciseStepTimer, StopWakesALongWaitAtOnce) {
-  TPreciseStepTimer timer;
+TEST(PreciseStepClock, StopWakesALongWaitAtOnce) {
+  TPreciseStepClock timer;
   std::atomic<int> ticks{0};
-  ASSERT_TRUE(timer.Start(15000, [&] { ++ticks; }));
+  ASSERT_TRUE(timer.Start(15000, [&](TMessageTime) { ++ticks; }));
   std::this_thread::sleep_for(20ms);
   const auto t0 = Clock::now();
   timer.Stop();
@@ -88,11 +88,11 @@ TEST(PreciseStepTimer, StopWakesALongWaitAtOnce) {
   EXPECT_EQ(ticks, 0);
 }
 
-TEST(PreciseStepTimer, StopWaitsForATickInProgressAndNoneComesAfter) {
-  TPreciseStepTimer timer;
+TEST(PreciseStepClock, StopWaitsForATickInProgressAndNoneComesAfter) {
+  TPreciseStepClock timer;
   std::atomic<bool> entered{false}, finished{false};
   std::atomic<int> ticks{0};
-  ASSERT_TRUE(timer.Start(10, [&] {
+  ASSERT_TRUE(timer.Start(10, [&](TMessageTime) {
     if (++ticks > 1) return;
     entered = true;
     std::this_thread::sleep_for(100ms);
@@ -107,11 +107,11 @@ TEST(PreciseStepTimer, StopWaitsForATickInProgressAndNoneComesAfter) {
   EXPECT_EQ(after, 1);
 }
 
-TEST(PreciseStepTimer, ALateTickIsNotFollowedByABurst) {
-  TPreciseStepTimer timer;
+TEST(PreciseStepClock, ALateTickIsNotFollowedByABurst) {
+  TPreciseStepClock timer;
   TTickLog log;
   const auto t0 = Clock::now();
-  ASSERT_TRUE(timer.Start(20, [&] {
+  ASSERT_TRUE(timer.Start(20, [&](TMessageTime) {
     log.Add();
     if (log.Count() == 1) std::this_thread::sleep_for(75ms);  // past the points at 40, 60, 80
   }));
@@ -122,10 +122,10 @@ TEST(PreciseStepTimer, ALateTickIsNotFollowedByABurst) {
   EXPECT_GE(MsSince(t0, times[2]), 120.0);
 }
 
-TEST(PreciseStepTimer, StopFromInsideATickEndsTheClock) {
-  TPreciseStepTimer timer;
+TEST(PreciseStepClock, StopFromInsideATickEndsTheClock) {
+  TPreciseStepClock timer;
   std::atomic<int> ticks{0};
-  ASSERT_TRUE(timer.Start(10, [&] {
+  ASSERT_TRUE(timer.Start(10, [&](TMessageTime) {
     ++ticks;
     timer.Stop();
   }));
@@ -133,22 +133,21 @@ TEST(PreciseStepTimer, StopFromInsideATickEndsTheClock) {
   EXPECT_EQ(ticks, 1);
   // The clock can start again afterwards.
   std::atomic<int> again{0};
-  ASSERT_TRUE(timer.Start(10, [&] { ++again; }));
+  ASSERT_TRUE(timer.Start(10, [&](TMessageTime) { ++again; }));
   while (again < 2) std::this_thread::sleep_for(1ms);
   timer.Stop();
 }
 
 // A sink that notes which step each hit belongs to and when it was sent.
-class TStepSink : public IMidiSink {
+class TStepSink : public IMidiOutput {
  public:
   explicit TStepSink(const TStepSequencer* sequencer) : Sequencer(sequencer) {}
-  void SendShort(TShortMessage word) override {
+  void Send(TMessageTime, std::span<const std::uint8_t> bytes) override {
+    const TShortMessage word = ShortWordOf(bytes);
     if (StatusOf(word) != NoteOnCh10 || Data2Of(word) == 0) return;
     std::lock_guard g(Lock);
     Hits.push_back({Sequencer->CurrentStep.load(), Clock::now()});
   }
-  void SendLong(std::span<const std::uint8_t>) override {}
-
   struct THit {
     int Step;
     Clock::time_point Time;
@@ -177,7 +176,7 @@ TEST(TransportOnTheRealClock, ATempoChangeWhilePlayingGoesOnFromTheNextStep) {
   TStepSink sink(nullptr);
   TStepSequencer sequencer(pattern, sink);
   sink.Sequencer = &sequencer;
-  TPreciseStepTimer timer;
+  TPreciseStepClock timer;
   TNullView view;
   TNoBoxes boxes;
   TTransport transport(pattern, sequencer, timer, view, boxes);

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <pthread.h>
 
-#include "sequencer/step_timer.h"
+#include "sequencer/step_clock.h"
 
 namespace pulsimo {
 
@@ -17,8 +17,8 @@ namespace pulsimo {
 // Its thread is created with real-time scheduling where the system allows it,
 // so even its first deadline is met on a busy machine; where refused (the
 // usual case), it runs on the normal scheduler with the smallest timer slack.
-// Each tick runs with its grid point as the send time (midi/send_time.h), so
-// an output that schedules places the step's messages on the grid. A tick that comes more
+// Each tick is given its grid point, so an output that schedules places the
+// step's messages on the grid. A tick that comes more
 // than an interval late runs once; the next deadline is the next grid point in
 // the future, never a burst of catch-up ticks.
 //
@@ -26,14 +26,14 @@ namespace pulsimo {
 // itself: it marks the clock stopped, returns, and no further tick starts; the
 // thread ends after the tick returns and is joined by the next Start, Stop or
 // the destructor. Start from inside a tick is refused (returns false).
-class TPreciseStepTimer : public IStepTimer {
+class TPreciseStepClock : public IStepClock {
  public:
-  TPreciseStepTimer() = default;
-  ~TPreciseStepTimer() override;
-  TPreciseStepTimer(const TPreciseStepTimer&) = delete;
-  TPreciseStepTimer& operator=(const TPreciseStepTimer&) = delete;
+  TPreciseStepClock() = default;
+  ~TPreciseStepClock() override;
+  TPreciseStepClock(const TPreciseStepClock&) = delete;
+  TPreciseStepClock& operator=(const TPreciseStepClock&) = delete;
 
-  bool Start(std::uint32_t intervalMs, std::function<void()> tick) override;
+  bool Start(std::uint32_t intervalMs, TStepTick tick) override;
   void Stop() override;
 
   // Whether the running clock's thread got SCHED_FIFO (for the benchmark and diagnostics).
@@ -43,7 +43,7 @@ class TPreciseStepTimer : public IStepTimer {
   struct TRun;
   static void* ThreadMain(void* run);
   void Run(std::chrono::steady_clock::time_point start, std::chrono::nanoseconds interval,
-           std::function<void()> tick, bool realTime);
+           TStepTick tick, bool realTime);
   void Join();
 
   // Guards Stopping_ and RealTime_; the clock thread waits on Wake_ under it.

@@ -4,11 +4,17 @@
 #include <cstdint>
 #include <functional>
 
+#include "output/midi_output.h"
+
 namespace pulsimo {
 
 // The longest period a step clock accepts, as the multimedia timer it stands in
 // for: a negative tempo's wrapped interval starts no clock.
 inline constexpr std::uint32_t MaxStepIntervalMs = 1000000;
+
+// What a step clock calls at each of its grid points, with that grid point:
+// the moment the step's messages are meant for, however late the tick runs.
+using TStepTick = std::function<void(TMessageTime gridPoint)>;
 
 // A periodic step clock: calls the tick on a thread of its own, first one
 // interval after Start, then once every interval. Ticks never overlap; a tick
@@ -17,12 +23,12 @@ inline constexpr std::uint32_t MaxStepIntervalMs = 1000000;
 // Threads: Start and Stop are called from one controlling thread (the
 // user-interface thread), never from inside a tick unless the implementation
 // says otherwise.
-class IStepTimer {
+class IStepClock {
  public:
-  virtual ~IStepTimer() = default;
+  virtual ~IStepClock() = default;
   // Starts the clock. False, and no clock, for an interval of 0 or above
   // MaxStepIntervalMs, or when no clock can be started. Called only while stopped.
-  virtual bool Start(std::uint32_t intervalMs, std::function<void()> tick) = 0;
+  virtual bool Start(std::uint32_t intervalMs, TStepTick tick) = 0;
   // Wakes the clock at once, waits for a tick in progress, and returns; after
   // that no tick runs and none will start. Does nothing when not started.
   virtual void Stop() = 0;

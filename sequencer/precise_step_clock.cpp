@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "sequencer/precise_step_timer.h"
+#include "sequencer/precise_step_clock.h"
 
 #include <pthread.h>
 #include <sched.h>
@@ -8,13 +8,12 @@
 #include <algorithm>
 #include <memory>
 
-#include "midi/send_time.h"
 
 namespace pulsimo {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;  // CLOCK_MONOTONIC
+using Clock = TMessageClock;  // CLOCK_MONOTONIC
 
 // A middle real-time priority: above every normal thread, while a tick, which
 // lasts microseconds, keeps any higher audio thread waiting for no noticeable time.
@@ -22,7 +21,7 @@ constexpr int RealTimePriority = 40;
 
 // The clock whose tick runs on this thread, so that Stop from inside a tick
 // does not wait for itself.
-thread_local const TPreciseStepTimer* TickingTimer = nullptr;
+thread_local const TPreciseStepClock* TickingClock = nullptr;
 
 // A thread made with SCHED_FIFO from its start, or none when the system refuses.
 bool CreateRealTimeThread(pthread_t& thread, void* (*main)(void*), void* arg) {
@@ -39,27 +38,27 @@ bool CreateRealTimeThread(pthread_t& thread, void* (*main)(void*), void* arg) {
 
 }  // namespace
 
-TPreciseStepTimer::~TPreciseStepTimer() {
+TPreciseStepClock::~TPreciseStepClock() {
   Stop();
   Join();
 }
 
-struct TPreciseStepTimer::TRun {
-  TPreciseStepTimer* Timer;
+struct TPreciseStepClock::TRun {
+  TPreciseStepClock* Clock;
   Clock::time_point Start;
   std::chrono::nanoseconds Interval;
-  std::function<void()> Tick;
+  TStepTick Tick;
   bool RealTime;
 };
 
-void* TPreciseStepTimer::ThreadMain(void* arg) {
+void* TPreciseStepClock::ThreadMain(void* arg) {
   std::unique_ptr<TRun> run(static_cast<TRun*>(arg));
-  run->Timer->Run(run->Start, run->Interval, std::move(run->Tick), run->RealTime);
+  run->Clock->Run(run->Start, run->Interval, std::move(run->Tick), run->RealTime);
   return nullptr;
 }
 
-bool TPreciseStepTimer::Start(std::uint32_t intervalMs, std::function<void()> tick) {
-  if (TickingTimer == this) return false;  // its own thread cannot be replaced from inside
+bool TPreciseStepClock::Start(std::uint32_t intervalMs, TStepTick tick) {
+  if (TickingClock == this) return false;  // its own thread cannot be replaced from inside
   Stop();
   Join();
   if (intervalMs == 0 || intervalMs > MaxStepIntervalMs || !tick) return false;
@@ -71,55 +70,52 @@ bool TPreciseStepTimer::Start(std::uint32_t intervalMs, std::function<void()> ti
   // The grid is counted from the call, not from when the thread first runs.
   auto run = std::make_unique<TRun>(
       TRun{this, Clock::now(), std::chrono::milliseconds(intervalMs), std::move(tick), true});
-  if (CreateRealTimeThread(Thread_, &TPreciseStepTimer::ThreadMain, run.get())) {
+  if (CreateRealTimeThread(Thread_, &TPreciseStepClock::ThreadMain, run.get())) {
     run.release();
   } else {
     run->RealTime = false;
-    if (pthread_create(&Thread_, nullptr, &TPreciseStepTimer::ThreadMain, run.get()) != 0) return false;
+    if (pthread_create(&Thread_, nullptr, &TPreciseStepClock::ThreadMain, run.get()) != 0) return false;
     run.release();
   }
   Joinable_ = true;
   return true;
 }
 
-void TPreciseStepTimer::Stop() {
+void TPreciseStepClock::Stop() {
   {
     std::lock_guard g(Lock);
     Stopping_ = true;
   }
   Wake_.notify_all();
   // From inside a tick: no further tick starts, and the thread is joined later.
-  if (TickingTimer == this) return;
+  if (TickingClock == this) return;
   Join();
 }
 
-void TPreciseStepTimer::Join() {
+void TPreciseStepClock::Join() {
   if (Joinable_ && !pthread_equal(Thread_, pthread_self())) {
     pthread_join(Thread_, nullptr);
     Joinable_ = false;
   }
 }
 
-bool TPreciseStepTimer::RealTime() const {
+bool TPreciseStepClock::RealTime() const {
   std::lock_guard g(Lock);
   return RealTime_;
 }
 
-void TPreciseStepTimer::Run(Clock::time_point start, std::chrono::nanoseconds interval, std::function<void()> tick,
+void TPreciseStepClock::Run(Clock::time_point start, std::chrono::nanoseconds interval, TStepTick tick,
                             bool realTime) {
   // Most users may not have real-time scheduling; the normal scheduler with the
   // smallest slack wakes within some tens of microseconds on an idle machine.
   if (!realTime) prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-  TickingTimer = this;
+  TickingClock = this;
   std::unique_lock lock(Lock);
   RealTime_ = realTime;
   std::int64_t k = 1;
   while (!Wake_.wait_until(lock, start + k * interval, [this] { return Stopping_; })) {
     lock.unlock();
-    {
-      const TSendTimeScope on(start + k * interval);
-      tick();
-    }
+    tick(start + k * interval);
     lock.lock();
     if (Stopping_) break;
     // The next grid point in the future: a tick late by more than an interval
@@ -127,7 +123,7 @@ void TPreciseStepTimer::Run(Clock::time_point start, std::chrono::nanoseconds in
     const Clock::duration elapsed = Clock::now() - start;
     k = std::max(k + 1, static_cast<std::int64_t>(elapsed / interval) + 1);
   }
-  TickingTimer = nullptr;
+  TickingClock = nullptr;
 }
 
 }  // namespace pulsimo

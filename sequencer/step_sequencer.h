@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <atomic>
+#include <optional>
+
+#include "core/drum_pattern.h"
+#include "output/midi_output.h"
+
+namespace pulsimo {
+
+// The sequencer's musical logic: one call of StepTick plays one step.
+//
+// Threads: StepTick runs on the step clock's thread, never two at once.
+// Rewind runs on the user-interface thread (Play) before the clock starts;
+// CurrentStep is written only by Rewind and by StepTick while it runs.
+// SoundingStep may be read from any thread.
+class TStepSequencer {
+ public:
+  TStepSequencer(const TDrumPattern& pattern, IMidiOutput& output) : Pattern(pattern), Output(output) {}
+
+  // Note-offs of the previous step, then the hits of the current step, all
+  // meant for the tick's grid point; then advance.
+  void StepTick(TMessageTime at);
+  // Back to step 1, with nothing sounding (Play).
+  void Rewind();
+
+  // The step (0..15) the last tick played; none since Rewind until the first tick.
+  std::optional<int> SoundingStep() const {
+    const int step = Sounding_.load(std::memory_order_relaxed);
+    return step < 0 ? std::nullopt : std::optional<int>(step);
+  }
+
+  std::atomic<int> CurrentStep{1};  // 1..16: the step the next tick plays
+
+ private:
+  const TDrumPattern& Pattern;
+  IMidiOutput& Output;
+  std::atomic<int> Sounding_{-1};
+};
+
+}  // namespace pulsimo
