@@ -8,41 +8,32 @@
 
 namespace pulsimo {
 
-using Guard = std::lock_guard<std::mutex>;
-
 TDrumPattern::TDrumPattern() {
   for (int t = 0; t < TrackCount; ++t) HitVelocity_[t] = ParseWholeNumber(Tracks_[t].Velocity);
+  Publish();
 }
 
 void TDrumPattern::ToggleStep(int track, int step) {
-  {
-    Guard g(Lock);
-    Tracks_[track].Steps[step] = !Tracks_[track].Steps[step];
-  }
+  Tracks_[track].Steps[step] = !Tracks_[track].Steps[step];
+  Publish();
   Notify({TPatternField::Step, track, step});
 }
 
 void TDrumPattern::SetStep(int track, int step, bool flag) {
-  {
-    Guard g(Lock);
-    Tracks_[track].Steps[step] = flag;
-  }
+  Tracks_[track].Steps[step] = flag;
+  Publish();
   Notify({TPatternField::Step, track, step});
 }
 
 void TDrumPattern::ToggleMute(int track) {
-  {
-    Guard g(Lock);
-    Tracks_[track].Muted = !Tracks_[track].Muted;
-  }
+  Tracks_[track].Muted = !Tracks_[track].Muted;
+  Publish();
   Notify({TPatternField::Muted, track});
 }
 
 void TDrumPattern::SetMuted(int track, bool flag) {
-  {
-    Guard g(Lock);
-    Tracks_[track].Muted = flag;
-  }
+  Tracks_[track].Muted = flag;
+  Publish();
   Notify({TPatternField::Muted, track});
 }
 
@@ -56,44 +47,34 @@ void TDrumPattern::StoreVelocity(int track, const std::string& text) {
 }
 
 void TDrumPattern::SetInstrumentAndParams(int track, int index, const TDrumParams& params) {
-  {
-    Guard g(Lock);
-    StoreInstrument(track, index);
-    Tracks_[track].Params = params;
-  }
+  StoreInstrument(track, index);
+  Tracks_[track].Params = params;
+  Publish();
   Notify({TPatternField::Instrument, track});
   Notify({TPatternField::Params, track});
 }
 
 void TDrumPattern::SetInstrument(int track, int index) {
-  {
-    Guard g(Lock);
-    StoreInstrument(track, index);
-  }
+  StoreInstrument(track, index);
+  Publish();
   Notify({TPatternField::Instrument, track});
 }
 
 void TDrumPattern::SetVelocity(int track, const std::string& text) {
-  {
-    Guard g(Lock);
-    StoreVelocity(track, text);
-  }
+  StoreVelocity(track, text);
+  Publish();
   Notify({TPatternField::Velocity, track});
 }
 
 void TDrumPattern::SetTrackParam(int track, int index, std::int32_t value) {
-  {
-    Guard g(Lock);
-    Tracks_[track].Params[index] = value;
-  }
+  Tracks_[track].Params[index] = value;
+  Publish();
   Notify({TPatternField::Params, track});
 }
 
 void TDrumPattern::SetTrackParams(int track, const TDrumParams& params) {
-  {
-    Guard g(Lock);
-    Tracks_[track].Params = params;
-  }
+  Tracks_[track].Params = params;
+  Publish();
   Notify({TPatternField::Params, track});
 }
 
@@ -101,44 +82,36 @@ std::int32_t TDrumPattern::GetTrackParam(int track, int index) const { return Tr
 
 void TDrumPattern::SetTempo(const std::string& text) {
   if (text == Tempo_) return;
-  {
-    Guard g(Lock);
-    Tempo_ = text;
-  }
+  Tempo_ = text;
+  Publish();
   NotifyTempoChanged();
   Notify({TPatternField::Tempo});
 }
 
 void TDrumPattern::SetDrumKit(int index) {
-  {
-    Guard g(Lock);
-    DrumKit_ = index;
-  }
+  DrumKit_ = index;
+  Publish();
   Notify({TPatternField::DrumKit});
 }
 
 void TDrumPattern::SetVolume(int value) {
-  {
-    Guard g(Lock);
-    Volume_ = value;
-  }
+  Volume_ = value;
+  Publish();
   Notify({TPatternField::Volume});
 }
 
 void TDrumPattern::Clear() {
   bool tempoChanged = false;
-  {
-    Guard g(Lock);
-    for (auto& track : Tracks_) track.Steps.fill(false);
-    for (int t = 0; t < TrackCount; ++t) {
-      StoreInstrument(t, -1);
-      StoreVelocity(t, "100");
-      Tracks_[t].Muted = false;
-    }
-    tempoChanged = Tempo_ != "120";
-    Tempo_ = "120";
-    DrumKit_ = 0;
+  for (auto& track : Tracks_) track.Steps.fill(false);
+  for (int t = 0; t < TrackCount; ++t) {
+    StoreInstrument(t, -1);
+    StoreVelocity(t, "100");
+    Tracks_[t].Muted = false;
   }
+  tempoChanged = Tempo_ != "120";
+  Tempo_ = "120";
+  DrumKit_ = 0;
+  Publish();
   if (tempoChanged) NotifyTempoChanged();
   Notify({TPatternField::All});
 }
@@ -147,17 +120,15 @@ TPatternContent TDrumPattern::Content() const { return {Tracks_, Tempo_, DrumKit
 
 void TDrumPattern::SetContent(const TPatternContent& content) {
   bool tempoChanged = false;
-  {
-    Guard g(Lock);
-    Tracks_ = content.Tracks;
-    for (int t = 0; t < TrackCount; ++t) {
-      StoreInstrument(t, Tracks_[t].Instrument);
-      StoreVelocity(t, Tracks_[t].Velocity);
-    }
-    tempoChanged = Tempo_ != content.Tempo;
-    Tempo_ = content.Tempo;
-    DrumKit_ = content.DrumKit;
+  Tracks_ = content.Tracks;
+  for (int t = 0; t < TrackCount; ++t) {
+    StoreInstrument(t, Tracks_[t].Instrument);
+    StoreVelocity(t, Tracks_[t].Velocity);
   }
+  tempoChanged = Tempo_ != content.Tempo;
+  Tempo_ = content.Tempo;
+  DrumKit_ = content.DrumKit;
+  Publish();
   if (tempoChanged) NotifyTempoChanged();
   Notify({TPatternField::All});
 }
@@ -168,9 +139,10 @@ std::optional<int> TDrumPattern::NoteOf(int track) const {
   return InstrumentNote(index);
 }
 
+void TDrumPattern::Publish() { Published_.Publish(Snapshot()); }
+
 TPatternSnapshot TDrumPattern::Snapshot() const {
   TPatternSnapshot s;
-  Guard g(Lock);
   for (int t = 0; t < TrackCount; ++t) {
     const TDrumTrack& track = Tracks_[t];
     TTrackSnapshot& out = s.Tracks[t];

@@ -4,10 +4,11 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "core/triple_buffer.h"
 
 namespace pulsimo {
 
@@ -31,9 +32,9 @@ struct TDrumTrack {
 
 // What a step tick reads of one track: whole values, no text, no allocation.
 struct TTrackSnapshot {
-  std::uint16_t Steps = 0;          // bit s set = step s (0..15) set
+  std::uint16_t Steps = 0;  // bit s set = step s (0..15) set
   bool Muted = false;
-  std::optional<int> Note;          // none without an instrument
+  std::optional<int> Note;               // none without an instrument
   std::optional<std::int32_t> Velocity;  // none when the text is empty or not a whole number
   TDrumParams Params{};
 
@@ -66,11 +67,12 @@ struct TPatternChange {
 
 // The one pattern that is edited and played.
 //
-// Threads: the user-interface thread is the only writer and may read without
-// the lock (the accessors below). The step tick reads on the timer thread only
-// through Snapshot(), which copies under Lock. Every operation holds Lock for
-// its own duration only; listeners run after it is released, on the writer's
-// thread.
+// Threads: the user-interface thread is the only writer and the only reader
+// of the fields (the accessors below). Each edit publishes a whole snapshot
+// of what the step tick uses, and the tick reads the newest one on its own
+// thread through PlayingSnapshot() without waiting for anyone: a real-time
+// tick never waits behind the window, and never sees half an edit. Listeners
+// run on the writer's thread, once the snapshot is published.
 class TDrumPattern {
  public:
   using TChangeListener = std::function<void(const TPatternChange&)>;
@@ -105,8 +107,11 @@ class TDrumPattern {
   int DrumKit() const { return DrumKit_; }
   int Volume() const { return Volume_; }
 
-  // Any thread: a whole copy of what the step tick uses.
+  // The writer's thread: what the step tick would use now.
   TPatternSnapshot Snapshot() const;
+  // The one reading thread (the step tick's): the newest published snapshot;
+  // never waits, never allocates.
+  const TPatternSnapshot& PlayingSnapshot() const { return Published_.Read(); }
 
   // The transport's tempo change; runs when SetTempo (or Clear) stores a different text.
   void SetTempoListener(std::function<void()> listener);
@@ -119,19 +124,20 @@ class TDrumPattern {
   void StoreVelocity(int track, const std::string& text);
   void Notify(const TPatternChange& change) const;
   void NotifyTempoChanged();
+  void Publish();
 
-  mutable std::mutex Lock;
-  // Guarded by Lock for writes and for reads off the writer's thread.
+  // Writer's thread only.
   std::array<TDrumTrack, TrackCount> Tracks_;
   std::array<std::optional<std::int32_t>, TrackCount> HitVelocity_;  // Velocity read as a number
   std::string Tempo_ = "120";
   int DrumKit_ = 0;
   int Volume_ = 100;
-
-  // Writer's thread only.
   std::function<void()> TempoListener_;
   std::vector<std::pair<int, TChangeListener>> Listeners_;
   int NextListenerId_ = 1;
+
+  // Written by the writer's thread (Publish), read by the step tick's.
+  mutable TTripleBuffer<TPatternSnapshot> Published_;
 };
 
 }  // namespace pulsimo

@@ -6,7 +6,7 @@
 namespace pulsimo {
 
 void TStepSequencer::StepTick(TMessageTime at) {
-  const TPatternSnapshot pattern = Pattern.Snapshot();
+  const TPatternSnapshot& pattern = Pattern.PlayingSnapshot();
   const int current = CurrentStep.load(std::memory_order_relaxed);
   const int step = current - 1;
   const int previous = current == 1 ? StepCount - 1 : step - 1;

@@ -58,7 +58,7 @@ BENCHMARK(BM_WorstCaseTick);
 void BM_PatternSnapshot(benchmark::State& state) {
   TDrumPattern pattern;
   FillEveryStep(pattern);
-  for (auto _ : state) benchmark::DoNotOptimize(pattern.Snapshot());
+  for (auto _ : state) benchmark::DoNotOptimize(pattern.PlayingSnapshot());
 }
 BENCHMARK(BM_PatternSnapshot);
 
