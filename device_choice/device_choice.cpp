@@ -76,7 +76,8 @@ void TDeviceChoice::OpenOutput() {
     Waits_.Sleep(StartupRetryWaitMs);
     Port_.Close();
     // The next device ID, not the same device again.
-    if (const int next = SelectedDeviceId() + 1; !Port_.Open(next)) Boxes_.ShowMessage(CannotOpenText(next));
+    const int next = SelectedDeviceId() + 1;
+    if (const TOpenResult opened = Port_.Open(next); !opened) Boxes_.ShowMessage(CannotOpenText(next, opened));
   }
 
   Port_.Send(TMessageClock::now(), GsReset);
@@ -92,7 +93,7 @@ void TDeviceChoice::SwitchDevice() {
   // A switch runs on the user's choice of an entry; with none selected there
   // is nothing to open.
   const int index = DeviceList_.SelectedIndex();
-  bool opened = false;
+  TOpenResult opened;
   int v = -1;
   if (index >= 0 && index < static_cast<int>(DeviceIdTable_.size())) {
     v = DeviceIdTable_[static_cast<std::size_t>(index)];
@@ -103,7 +104,7 @@ void TDeviceChoice::SwitchDevice() {
       opened = Port_.Open(v);
     }
   }
-  if (!opened) Boxes_.ShowMessage(v >= 0 ? CannotOpenText(v) : std::string(CannotOpenDeviceText()));
+  if (!opened) Boxes_.ShowMessage(v >= 0 ? CannotOpenText(v, opened) : std::string(CannotOpenDeviceText()));
 
   Status_.SetText(InitialisingStatusText());
   Port_.Reset();
@@ -112,11 +113,11 @@ void TDeviceChoice::SwitchDevice() {
   Status_.SetText(SwitchedStatusText());
 }
 
-std::string TDeviceChoice::CannotOpenText(int id) {
+std::string TDeviceChoice::CannotOpenText(int id, const TOpenResult& result) {
   // The fixed text, then the device tried and the system's reason on a line of their own.
   const std::optional<std::string> name = Port_.DeviceName(id);
   if (!name) return CannotOpenDeviceText();
-  std::string problem = Port_.OpenProblem();
+  std::string problem = result.Problem;
   if (problem.empty()) problem = _("the system gave no reason");
   return std::string(CannotOpenDeviceText()) + "\n" + Format(_("Device \"%1\": %2"), {*name, problem});
 }

@@ -75,7 +75,7 @@ class TDeviceChoice {
  private:
   int SelectedDeviceId() const;
   // The box's text when device id cannot be opened.
-  std::string CannotOpenText(int id);
+  std::string CannotOpenText(int id, const TOpenResult& result);
 
   TMidiPort& Port_;
   IDeviceList& DeviceList_;

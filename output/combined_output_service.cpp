@@ -37,18 +37,14 @@ std::optional<std::string> TCombinedOutputService::DeviceName(int id) {
   return BackEnds_[static_cast<std::size_t>(b)]->DeviceName(local);
 }
 
-bool TCombinedOutputService::Open(int id) {
+TOpenResult TCombinedOutputService::Open(int id) {
   Close();
   int local = 0;
   const int b = BackEndOf(id, local);
-  TriedBackEnd_ = b;
-  if (b < 0 || !BackEnds_[static_cast<std::size_t>(b)]->Open(local)) return false;
-  OpenBackEnd_.store(b, std::memory_order_release);
-  return true;
-}
-
-std::string TCombinedOutputService::OpenProblem() const {
-  return TriedBackEnd_ >= 0 ? BackEnds_[static_cast<std::size_t>(TriedBackEnd_)]->OpenProblem() : std::string();
+  if (b < 0) return NotOpened({});
+  TOpenResult opened = BackEnds_[static_cast<std::size_t>(b)]->Open(local);
+  if (opened) OpenBackEnd_.store(b, std::memory_order_release);
+  return opened;
 }
 
 void TCombinedOutputService::Close() {

@@ -25,8 +25,7 @@ class TCombinedOutputService : public IMidiOutputService {
 
   int DeviceCount() override;
   std::optional<std::string> DeviceName(int id) override;
-  bool Open(int id) override;
-  std::string OpenProblem() const override;
+  TOpenResult Open(int id) override;
   void Close() override;
   void Send(TMessageTime at, std::span<const std::uint8_t> bytes) override;
   void Reset() override;
@@ -43,7 +42,6 @@ class TCombinedOutputService : public IMidiOutputService {
   std::vector<int> Counts_;
   // Index of the back end holding the open device, or -1.
   std::atomic<int> OpenBackEnd_{-1};
-  int TriedBackEnd_ = -1;  // of the last Open; user-interface thread
 };
 
 }  // namespace pulsimo

@@ -11,9 +11,9 @@ std::vector<TListedDevice> TMidiPort::ListDevices() {
   return devices;
 }
 
-bool TMidiPort::Open(int id) {
-  const bool opened = Service_.Open(id);
-  HoldsDevice_.store(opened, std::memory_order_release);
+TOpenResult TMidiPort::Open(int id) {
+  TOpenResult opened = Service_.Open(id);
+  HoldsDevice_.store(opened.Opened, std::memory_order_release);
   return opened;
 }
 

@@ -34,10 +34,8 @@ class TMidiPort : public IMidiOutput {
   // Every device that can be named, in the service's order.
   std::vector<TListedDevice> ListDevices();
 
-  // Opens device id; false when it cannot be opened, and then no device is held.
-  bool Open(int id);
-  // Why the last Open failed, as the service tells it; may be empty.
-  std::string OpenProblem() const { return Service_.OpenProblem(); }
+  // Opens device id; when it cannot be opened, no device is held and the result says why.
+  TOpenResult Open(int id);
   // Closes the device held; nothing held: does nothing.
   void Close();
   // Silences every note of the device held; nothing held: does nothing.

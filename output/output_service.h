@@ -19,6 +19,16 @@ struct TOutputHealth {
   bool operator==(const TOutputHealth&) const = default;
 };
 
+// What an Open came to: opened, or the reason it did not, in the system's
+// words as far as it gives them (empty when it gave none).
+struct TOpenResult {
+  bool Opened = false;
+  std::string Problem;
+  explicit operator bool() const { return Opened; }
+};
+inline TOpenResult Opened() { return {true, {}}; }
+inline TOpenResult NotOpened(std::string problem) { return {false, std::move(problem)}; }
+
 // What the system's MIDI output service offers the port: numbered devices that
 // can be named and opened, one open device at a time, and sends to it.
 //
@@ -31,11 +41,8 @@ class IMidiOutputService : public IMidiOutput {
   virtual int DeviceCount() = 0;
   // A device's name, or none when the device cannot be asked.
   virtual std::optional<std::string> DeviceName(int id) = 0;
-  // Opens device id; false when it cannot be opened (then nothing is open).
-  virtual bool Open(int id) = 0;
-  // Why the last Open failed, in the system's words as far as it gives them;
-  // empty when it gave none.
-  virtual std::string OpenProblem() const { return {}; }
+  // Opens device id; when it cannot be opened, nothing is open and the result says why.
+  virtual TOpenResult Open(int id) = 0;
   // Closes the open device, delivering what was sent to it. Nothing open: does nothing.
   virtual void Close() = 0;
   // Send goes to the open device; nothing open: does nothing.

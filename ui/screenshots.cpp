@@ -31,7 +31,7 @@ class TOneDevice : public pulsimo::IMidiOutputService {
   std::optional<std::string> DeviceName(int id) override {
     return id == 0 ? std::optional<std::string>("Pulsimo Synth") : std::nullopt;
   }
-  bool Open(int id) override { return id == 0; }
+  pulsimo::TOpenResult Open(int id) override { return {id == 0, {}}; }
   void Close() override {}
   void Send(pulsimo::TMessageTime, std::span<const std::uint8_t>) override {}
   void Reset() override {}

@@ -64,11 +64,10 @@ class TAlsaOutputService : public IMidiOutputService {
     return Ports_[static_cast<std::size_t>(id)].Name;
   }
 
-  bool Open(int id) override {
+  TOpenResult Open(int id) override {
     Close();
-    Problem_ = _("the ALSA sequencer cannot be reached");
-    if (!Out_ || id < 0 || id >= static_cast<int>(Ports_.size())) return false;
-    Problem_ = _("the port is no longer there");
+    if (!Out_ || id < 0 || id >= static_cast<int>(Ports_.size()))
+      return NotOpened(_("the ALSA sequencer cannot be reached"));
     // Port numbers shift when ports come or go; the full name, numbers
     // included, is unique within the run.
     const std::string& wanted = Ports_[static_cast<std::size_t>(id)].FullName;
@@ -80,17 +79,13 @@ class TAlsaOutputService : public IMidiOutputService {
       if (Failed_ || !Out_->isPortOpen()) {
         Out_->closePort();
         std::lock_guard lock(ErrorMutex_);
-        Problem_ = LastError_.empty() ? _("the ALSA sequencer refused the connection") : LastError_;
-        return false;
+        return NotOpened(LastError_.empty() ? _("the ALSA sequencer refused the connection") : LastError_);
       }
-      Problem_.clear();
       IsOpen_.store(true, std::memory_order_release);
-      return true;
+      return Opened();
     }
-    return false;
+    return NotOpened(_("the port is no longer there"));
   }
-
-  std::string OpenProblem() const override { return Problem_; }
 
   void Close() override {
     if (!IsOpen_.exchange(false, std::memory_order_acq_rel)) return;
@@ -158,7 +153,6 @@ class TAlsaOutputService : public IMidiOutputService {
   std::atomic<bool> Failed_{false};
   std::mutex ErrorMutex_;  // guards LastError_
   std::string LastError_;  // RtMidi's text of the last failure
-  std::string Problem_;    // why the last Open failed; user-interface thread
   // User-interface thread only.
   std::vector<TPort> Ports_;
   // Written on the user-interface thread while no tick can send; read by the sends.

@@ -238,20 +238,17 @@ std::optional<std::string> TJackOutputService::DeviceName(int id) {
   return Devices_[static_cast<std::size_t>(id)];
 }
 
-bool TJackOutputService::Open(int id) {
+TOpenResult TJackOutputService::Open(int id) {
   Close();
-  Problem_ = _("the port is no longer there");
-  if (id < 0 || id >= static_cast<int>(Devices_.size())) return false;
+  const char* gone = _("the port is no longer there");
+  if (id < 0 || id >= static_cast<int>(Devices_.size())) return NotOpened(gone);
   std::string device = Devices_[static_cast<std::size_t>(id)];
   // After the server went away, join it again and find the device by its
   // name; the caller's listing stays as it is.
   if (!State_ || State_->Gone.load(std::memory_order_acquire)) {
     std::vector<std::string> now;
-    if (!List(now)) {
-      Problem_ = _("the JACK server is not running");
-      return false;
-    }
-    if (std::find(now.begin(), now.end(), device) == now.end()) return false;
+    if (!List(now)) return NotOpened(_("the JACK server is not running"));
+    if (std::find(now.begin(), now.end(), device) == now.end()) return NotOpened(gone);
   }
   std::shared_ptr<TState> state = State_;
   auto result = std::make_shared<std::atomic<int>>(-1);
@@ -264,15 +261,12 @@ bool TJackOutputService::Open(int id) {
       Bound);
   if (!returned) {
     GiveUp();
-    Problem_ = _("the JACK server does not answer");
-    return false;
+    return NotOpened(_("the JACK server does not answer"));
   }
   if (const int r = result->load(std::memory_order_acquire); r != 0 && r != EEXIST) {
     state->Connected.store(nullptr, std::memory_order_release);
-    Problem_ = _("the JACK server refused the connection");
-    return false;
+    return NotOpened(_("the JACK server refused the connection"));
   }
-  Problem_.clear();
   state->ConnectionLost.store(false, std::memory_order_release);
   LostOpen_ = false;
   Connected_ = device;
@@ -281,7 +275,7 @@ bool TJackOutputService::Open(int id) {
   const std::uint64_t start = state->Cycles.load(std::memory_order_acquire);
   WaitWhileCycling([&] { return state->Cycles.load(std::memory_order_acquire) >= start + 2; });
   Open_.store(true, std::memory_order_release);
-  return true;
+  return Opened();
 }
 
 void TJackOutputService::Close() {

@@ -53,8 +53,7 @@ class TJackOutputService : public IMidiOutputService {
   // then lists the MIDI input ports.
   int DeviceCount() override;
   std::optional<std::string> DeviceName(int id) override;
-  bool Open(int id) override;
-  std::string OpenProblem() const override { return Problem_; }
+  TOpenResult Open(int id) override;
   void Close() override;
   void Send(TMessageTime at, std::span<const std::uint8_t> bytes) override;
   TOutputHealth Health() override;
@@ -97,7 +96,6 @@ class TJackOutputService : public IMidiOutputService {
   // User-interface thread only.
   std::vector<std::string> Devices_;
   std::string Connected_;
-  std::string Problem_;  // why the last Open failed
   // Written on the user-interface thread; read by the sends.
   std::atomic<bool> Open_{false};
   // What earlier clients counted, so Health covers the whole run, and whether

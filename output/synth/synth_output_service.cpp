@@ -73,11 +73,9 @@ std::optional<std::string> TSynthOutputService::DeviceName(int id) {
   return SynthDeviceName;
 }
 
-bool TSynthOutputService::Open(int id) {
+TOpenResult TSynthOutputService::Open(int id) {
   Close();
-  Problem_ = _("no SoundFont is installed");
-  if (id != 0 || !Fonts_) return false;
-  Problem_ = _("no audio output could be started (PulseAudio, ALSA or JACK)");
+  if (id != 0 || !Fonts_) return NotOpened(_("no SoundFont is installed"));
   QuietAlsa();
   QuietJack();
   static constexpr std::array<const char*, 3> Drivers = {"pulseaudio", "alsa", "jack"};
@@ -98,8 +96,7 @@ bool TSynthOutputService::Open(int id) {
       try {
         Synth_ = std::make_unique<TGsDrumSynth>(*Fonts_, rate);
       } catch (const std::exception& e) {
-        Problem_ = e.what();
-        return false;
+        return NotOpened(e.what());
       }
     }
     fluid_settings_t* settings = Synth_->Settings();
@@ -112,12 +109,11 @@ bool TSynthOutputService::Open(int id) {
     Audio_.reset(new_fluid_audio_driver2(settings, RenderForDriver, Synth_.get()));
     if (Audio_) {
       Driver_ = driver;
-      Problem_.clear();
-      return true;
+      return Opened();
     }
   }
   Synth_.reset();
-  return false;
+  return NotOpened(_("no audio output could be started (PulseAudio, ALSA or JACK)"));
 }
 
 void TSynthOutputService::Close() {

@@ -38,8 +38,7 @@ class TSynthOutputService : public IMidiOutputService {
   std::optional<std::string> DeviceName(int id) override;
   // The SoundFonts it plays; none when none is installed.
   const std::optional<TSoundFontPaths>& SoundFonts() const { return Fonts_; }
-  bool Open(int id) override;
-  std::string OpenProblem() const override { return Problem_; }
+  TOpenResult Open(int id) override;
   void Close() override;
   void Send(TMessageTime at, std::span<const std::uint8_t> bytes) override;
   void Reset() override;
@@ -65,7 +64,6 @@ class TSynthOutputService : public IMidiOutputService {
   std::unique_ptr<struct _fluid_audio_driver_t, TDriverDeleter> Audio_;
   std::string Driver_;
   std::uint64_t DroppedBefore_ = 0;  // by synths closed since; user-interface thread
-  std::string Problem_;  // why the last Open failed
 };
 
 }  // namespace pulsimo

@@ -40,7 +40,7 @@ class TFakeService : public IMidiOutputService {
   // Devices whose every open fails; OpenScript can fail others by attempt (0 = first).
   std::set<int> Unopenable;
   std::function<bool(int id, int attempt)> OpenScript;
-  // What OpenProblem answers.
+  // Why a failed open failed.
   std::string Problem;
 
   int DeviceCount() override {
@@ -55,15 +55,14 @@ class TFakeService : public IMidiOutputService {
     if (id < 0 || id >= static_cast<int>(Devices.size())) return std::nullopt;
     return Devices[static_cast<std::size_t>(id)];
   }
-  bool Open(int id) override {
+  TOpenResult Open(int id) override {
     const int attempt = Attempts_[id]++;
     bool ok = id >= 0 && id < static_cast<int>(Devices.size()) && !Unopenable.count(id);
     if (ok && OpenScript) ok = OpenScript(id, attempt);
     Log_.push_back("open " + std::to_string(id) + (ok ? " ok" : " fails"));
     IsOpen_ = ok;
-    return ok;
+    return {ok, ok ? std::string() : Problem};
   }
-  std::string OpenProblem() const override { return Problem; }
   void Close() override {
     Log_.push_back("close");
     IsOpen_ = false;

@@ -21,11 +21,11 @@ std::optional<std::string> TFakeOutput::DeviceName(int id) {
   return Devices[static_cast<std::size_t>(id)];
 }
 
-bool TFakeOutput::Open(int id) {
+TOpenResult TFakeOutput::Open(int id) {
   if (Current && Current->Program) Current->LogStatus();
   Open_ = id >= 0 && id < DeviceCount() && !Unopenable.count(id);
   Log.push_back("open " + std::to_string(id) + (Open_ ? " ok" : " fails"));
-  return Open_;
+  return {Open_, {}};
 }
 
 void TFakeOutput::Close() {

@@ -37,7 +37,7 @@ class TFakeOutput : public IMidiOutputService {
 
   int DeviceCount() override { return static_cast<int>(Devices.size()); }
   std::optional<std::string> DeviceName(int id) override;
-  bool Open(int id) override;
+  TOpenResult Open(int id) override;
   void Close() override;
   void Send(TMessageTime at, std::span<const std::uint8_t> bytes) override;
   void Reset() override;

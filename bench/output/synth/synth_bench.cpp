@@ -109,7 +109,7 @@ void BM_OpenAndClose(benchmark::State& state) {
   TSynthOutputService service(Fonts());
   bool opened = false;
   for (auto _ : state) {
-    opened = service.Open(0);
+    opened = service.Open(0).Opened;
     service.Close();
   }
   state.counters["opened"] = opened;

@@ -123,7 +123,7 @@ TEST(SynthOutputService, OpenEitherPlaysOrFailsQuickly) {
   for (const bool preload : {false, true}) {
     TSynthOutputService service(FindSoundFonts(), preload);
     const auto start = std::chrono::steady_clock::now();
-    const bool opened = service.Open(0);
+    const bool opened = service.Open(0).Opened;
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_LT(took, std::chrono::seconds(3));
     EXPECT_EQ(opened, !service.AudioDriver().empty());
