@@ -20,11 +20,6 @@ constexpr int AfterSwitchResetWaitMs = 200;
 
 }  // namespace
 
-std::string OutputTroubleText(const TOutputHealth& health) {
-  return Format(_("Output: messages lost %1, late %2, overruns %3"),
-                {std::to_string(health.Dropped), std::to_string(health.Late), std::to_string(health.Xruns)});
-}
-
 TDeviceChoice::TDeviceChoice(TMidiPort& port, IDeviceList& deviceList, IStatusText& status, IMessageBoxes& boxes,
                              IWaits& waits, std::filesystem::path settingsFile)
     : Port_(port),
@@ -116,10 +111,7 @@ void TDeviceChoice::SwitchDevice() {
 std::string TDeviceChoice::CannotOpenText(int id, const TOpenResult& result) {
   // The fixed text, then the device tried and the system's reason on a line of their own.
   const std::optional<std::string> name = Port_.DeviceName(id);
-  if (!name) return CannotOpenDeviceText();
-  std::string problem = result.Problem;
-  if (problem.empty()) problem = _("the system gave no reason");
-  return std::string(CannotOpenDeviceText()) + "\n" + Format(_("Device \"%1\": %2"), {*name, problem});
+  return name ? CannotOpenNamedDeviceText(*name, result) : std::string(CannotOpenDeviceText());
 }
 
 void TDeviceChoice::CloseOutput() {

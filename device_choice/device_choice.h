@@ -11,20 +11,15 @@
 #include "device_choice/device_choice_views.h"
 #include "files/settings_file.h"
 #include "output/output_port.h"
+#include "output/output_texts.h"
 
 namespace pulsimo {
 
 // Texts the device choice shows.
 inline const char* NoMidiSourceText() { return _("There is no MIDI sound source, so this program cannot be used"); }
-inline const char* CannotOpenDeviceText() { return _("Cannot open the MIDI device"); }
 inline const char* SwitchingStatusText() { return _("Switching the sound source"); }
 inline const char* InitialisingStatusText() { return _("Initialising the sound source"); }
 inline const char* SwitchedStatusText() { return _("Sound source switched"); }
-
-// What an output that went away or lost messages says.
-inline const char* DeviceLostText() { return _("The connection to the MIDI device was lost"); }
-// "Output: N messages lost, L late, X overruns", in the user's language.
-std::string OutputTroubleText(const TOutputHealth& health);
 
 // The pause after the GS Reset that follows an open, for the module to take it.
 inline constexpr int AfterResetWaitMs = 100;

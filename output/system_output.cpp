@@ -13,19 +13,16 @@ namespace pulsimo {
 
 void PrepareOutputEnvironment() { setenv("JACK_NO_START_SERVER", "1", 0); }
 
-TSystemOutput MakeSystemOutput(bool preloadSynth, std::optional<TSoundFontPaths> fonts) {
+TSystemOutput MakeSystemOutput(const TSystemOutputConfig& config) {
   std::vector<std::unique_ptr<IMidiOutputService>> backEnds;
   // The device list follows this order: the program's own outputs first, then the system's.
-  auto synth = std::make_unique<TSynthOutputService>(fonts ? fonts : FindSoundFonts(), preloadSynth);
+  auto synth = std::make_unique<TSynthOutputService>(
+      TSynthOutputConfig{config.SynthFonts ? config.SynthFonts : FindSoundFonts(), config.PreloadSynth});
   TSynthOutputService* synthService = synth.get();
   backEnds.push_back(std::move(synth));
   backEnds.push_back(MakeAlsaOutputService());
   backEnds.push_back(std::make_unique<TJackOutputService>());
   return {std::make_unique<TCombinedOutputService>(std::move(backEnds)), synthService};
-}
-
-std::unique_ptr<IMidiOutputService> MakeSystemOutputService(bool preloadSynth) {
-  return MakeSystemOutput(preloadSynth, std::nullopt).Service;
 }
 
 }  // namespace pulsimo

@@ -14,23 +14,24 @@ namespace pulsimo {
 // main, before any thread starts, since other threads read the environment.
 void PrepareOutputEnvironment();
 
-// The system's MIDI outputs as one service: the devices of every back end,
-// one list after the other (the built-in synth "Pulsimo Synth", then ALSA
-// sequencer ports, then JACK MIDI inputs).
-// Prints nothing, starts no server, and costs no noticeable time where a
-// back end's system is missing. With preloadSynth the synth's SoundFonts
-// start loading at once on a thread of their own (the window program: they
-// load while the window is built).
-std::unique_ptr<IMidiOutputService> MakeSystemOutputService(bool preloadSynth = false);
-
 class TSynthOutputService;
 
-// The same, with the synth's SoundFonts given (none: the installed ones) and
-// the synth's service at hand, for the window program's SoundFont choice.
+struct TSystemOutputConfig {
+  // The synth's SoundFonts start loading at once on a thread of their own (the
+  // window program: they load while the window is built).
+  bool PreloadSynth = false;
+  std::optional<TSoundFontPaths> SynthFonts;  // none: the installed ones
+};
+
+// The system's MIDI outputs as one service: the devices of every back end,
+// one list after the other (the built-in synth "Pulsimo Synth", then ALSA
+// sequencer ports, then JACK MIDI inputs), and the synth's own service at
+// hand for the window program's SoundFont choice. Prints nothing, starts no
+// server, and costs no noticeable time where a back end's system is missing.
 struct TSystemOutput {
   std::unique_ptr<IMidiOutputService> Service;
   TSynthOutputService* Synth = nullptr;  // owned by Service
 };
-TSystemOutput MakeSystemOutput(bool preloadSynth, std::optional<TSoundFontPaths> fonts);
+TSystemOutput MakeSystemOutput(const TSystemOutputConfig& config = {});
 
 }  // namespace pulsimo

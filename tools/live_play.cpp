@@ -16,6 +16,7 @@
 #include "files/pattern_file.h"
 #include "midi/gs_messages.h"
 #include "output/output_port.h"
+#include "output/output_texts.h"
 #include "render/render_session.h"
 #include "sequencer/precise_step_clock.h"
 #include "sequencer/step_sequencer.h"
@@ -76,7 +77,7 @@ class TCountedStepClock : public IStepClock {
 
 int RunListDevices(std::ostream& out, std::ostream& err) {
   try {
-    std::unique_ptr<IMidiOutputService> service = MakeSystemOutputService();
+    std::unique_ptr<IMidiOutputService> service = MakeSystemOutput().Service;
     TMidiPort port(*service);
     PrintDevices(port, out);
     out.flush();
@@ -108,7 +109,7 @@ int RunLivePlay(const TLivePlayOptions& options, std::ostream& err) {
   }
 
   // One device, named by the user: no choice to remember, no retry on another.
-  std::unique_ptr<IMidiOutputService> system = MakeSystemOutput(false, options.SoundFonts).Service;
+  std::unique_ptr<IMidiOutputService> system = MakeSystemOutput({.SynthFonts = options.SoundFonts}).Service;
   TMidiPort port(*system);
   const std::optional<TListedDevice> device = FindDevice(port, options.Device);
   if (!device || !port.Open(device->Id)) {

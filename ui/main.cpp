@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     fonts = font.Fonts;
     fontProblem = font.Problem;
   }
-  TSystemOutput output = MakeSystemOutput(true, fonts);
+  TSystemOutput output = MakeSystemOutput({.PreloadSynth = true, .SynthFonts = fonts});
   TPreciseStepClock timer;
   TBlockingWaits waits;
   {

@@ -96,8 +96,8 @@ constexpr std::chrono::milliseconds Bound(TJackOutputService::ServerCallBoundMs)
 
 int TJackOutputService::CallsInFlight() { return InFlight.load(); }
 
-TJackOutputService::TJackOutputService(std::string clientName, std::size_t ringBytes)
-    : ClientName_(std::move(clientName)), RingBytes_(ringBytes) {}
+TJackOutputService::TJackOutputService(TJackOutputConfig config)
+    : ClientName_(std::move(config.ClientName)), RingBytes_(config.RingBytes) {}
 
 TJackOutputService::~TJackOutputService() {
   Close();

@@ -42,9 +42,14 @@ namespace pulsimo {
 // one producer. The process callback on JACK's thread is the ring's consumer;
 // JACK's notification thread only sets flags and counters. Both reach only
 // the client's TState, which outlives any client given up.
+struct TJackOutputConfig {
+  std::string ClientName = "Pulsimo";
+  std::size_t RingBytes = 1 << 16;  // what the sends may have on their way at once
+};
+
 class TJackOutputService : public IMidiOutputService {
  public:
-  explicit TJackOutputService(std::string clientName = "Pulsimo", std::size_t ringBytes = 1 << 16);
+  explicit TJackOutputService(TJackOutputConfig config = {});
   ~TJackOutputService() override;
   TJackOutputService(const TJackOutputService&) = delete;
   TJackOutputService& operator=(const TJackOutputService&) = delete;

@@ -43,9 +43,8 @@ void TSynthOutputService::TDriverDeleter::operator()(fluid_audio_driver_t* drive
   delete_fluid_audio_driver(driver);  // stops the audio thread first
 }
 
-TSynthOutputService::TSynthOutputService(std::optional<TSoundFontPaths> fonts, bool preload)
-    : Fonts_(std::move(fonts)) {
-  if (!preload || !Fonts_) return;
+TSynthOutputService::TSynthOutputService(TSynthOutputConfig config) : Fonts_(std::move(config.Fonts)) {
+  if (!config.Preload || !Fonts_) return;
   try {
     Preloaded_ = std::async(std::launch::async, [fonts = *Fonts_]() -> std::unique_ptr<TGsDrumSynth> {
       try {

@@ -27,11 +27,16 @@ inline constexpr const char* SynthDeviceName = "Pulsimo Synth";
 // while a tick can send (the port's rule). Send also comes from the step
 // clock's thread; it only queues the message for the synth's render, which
 // runs on the audio driver's thread between Open and Close.
+struct TSynthOutputConfig {
+  std::optional<TSoundFontPaths> Fonts;  // none: no device
+  // The synth and its SoundFonts start loading at once on a thread of their
+  // own, so that the first Open waits only for what remains.
+  bool Preload = false;
+};
+
 class TSynthOutputService : public IMidiOutputService {
  public:
-  // With preload, the synth and its SoundFonts start loading at once on a
-  // thread of their own, so that the first Open waits only for what remains.
-  explicit TSynthOutputService(std::optional<TSoundFontPaths> fonts = FindSoundFonts(), bool preload = false);
+  explicit TSynthOutputService(TSynthOutputConfig config);
   ~TSynthOutputService() override;
 
   int DeviceCount() override;

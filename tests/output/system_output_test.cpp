@@ -46,7 +46,7 @@ TEST(SystemOutput, MissingSystemsAreSilentAndQuick) {
   std::chrono::steady_clock::duration took{};
   const std::string printed = StandardErrorOf([&] {
     const auto start = std::chrono::steady_clock::now();
-    auto service = MakeSystemOutputService();
+    auto service = MakeSystemOutput().Service;
     for (int i = 0; i < 3; ++i) service->DeviceCount();  // as start-up asks
     service->Open(0);
     service->SendShort(TMessageClock::now(), 0x78B9);

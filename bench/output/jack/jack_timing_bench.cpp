@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  TJackOutputService ours("pulsimo-bench");
+  TJackOutputService ours({"pulsimo-bench"});
   int ourIndex = -1;
   for (int i = 0, n = ours.DeviceCount(); i < n; ++i)
     if (ours.DeviceName(i) == receiver.PortName()) ourIndex = i;

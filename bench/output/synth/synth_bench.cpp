@@ -106,7 +106,7 @@ BENCHMARK(BM_TickIntoSynth)->ArgName("cymbals_all_sends")->Arg(0)->Arg(1)->Unit(
 // systems in turn. Where no audio output exists, every try fails and this is
 // the time until the port learns so.
 void BM_OpenAndClose(benchmark::State& state) {
-  TSynthOutputService service(Fonts());
+  TSynthOutputService service({Fonts()});
   bool opened = false;
   for (auto _ : state) {
     opened = service.Open(0).Opened;

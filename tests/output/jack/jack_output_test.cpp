@@ -212,7 +212,7 @@ TEST_F(JackOutputTest, MessagesKeepTheirSpacingToTheFrame) {
 }
 
 TEST_F(JackOutputTest, AFullRingDropsAndCountsInsteadOfBlocking) {
-  TJackOutputService service("Pulsimo", 256);  // room for about 16 short messages
+  TJackOutputService service({"Pulsimo", 256});  // room for about 16 short messages
   ASSERT_TRUE(service.Open(IndexOf(service, Receiver.PortName())));
   std::uint64_t dropped = 0;
   UntilGood(
@@ -355,7 +355,7 @@ TEST_F(JackOutputTest, AHandMadeConnectionHearsTheStreamWhileTheSynthIsChosen) {
   auto jack = std::make_unique<TJackOutputService>();
   TJackOutputService& jackService = *jack;
   std::vector<std::unique_ptr<IMidiOutputService>> backEnds;
-  backEnds.push_back(std::make_unique<TSynthOutputService>());
+  backEnds.push_back(std::make_unique<TSynthOutputService>(TSynthOutputConfig{FindSoundFonts()}));
   backEnds.push_back(std::move(jack));
   TCombinedOutputService combined(std::move(backEnds));
   ASSERT_GE(combined.DeviceCount(), 2);

@@ -141,7 +141,7 @@ TEST(SynthThroughJack, AHitSentToTheOpenDeviceIsHeard) {
   TEar ear(server.Name);
   ASSERT_NE(ear.Client, nullptr) << "the test's JACK server did not start";
 
-  TSynthOutputService service(FindSoundFonts());
+  TSynthOutputService service({FindSoundFonts()});
   ASSERT_TRUE(service.Open(0));
   EXPECT_EQ(service.AudioDriver(), "jack");
   ASSERT_TRUE(ear.ListenTo(SynthDeviceName));

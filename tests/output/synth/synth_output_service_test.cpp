@@ -80,12 +80,12 @@ TEST(SoundFonts, AUsersChoiceIsCheckedAndNamedWhenItCannotBeUsed) {
 }
 
 TEST(SynthOutputService, ListsOneDeviceOnlyWhenASoundFontIsFound) {
-  TSynthOutputService absent(std::nullopt);
+  TSynthOutputService absent({std::nullopt});
   EXPECT_EQ(absent.DeviceCount(), 0);
   EXPECT_FALSE(absent.DeviceName(0));
   EXPECT_FALSE(absent.Open(0));
 
-  TSynthOutputService present(FindSoundFonts());
+  TSynthOutputService present({FindSoundFonts()});
   ASSERT_EQ(present.DeviceCount(), 1);
   EXPECT_EQ(present.DeviceName(0), "Pulsimo Synth");
   for (const int id : {-1, 1, 129}) {
@@ -96,7 +96,7 @@ TEST(SynthOutputService, ListsOneDeviceOnlyWhenASoundFontIsFound) {
 
 TEST(SynthOutputService, ComesFirstInTheSystemsDeviceList) {
   ::setenv("JACK_DEFAULT_SERVER", ("pulsimo-absent-" + std::to_string(::getpid())).c_str(), 1);
-  auto system = MakeSystemOutputService();
+  auto system = MakeSystemOutput().Service;
   ASSERT_GE(system->DeviceCount(), 1);
   EXPECT_EQ(system->DeviceName(0), "Pulsimo Synth");
 }
@@ -106,7 +106,7 @@ TEST(SynthOutputService, AFileThatIsNoSoundFontFailsToOpenCleanly) {
   for (const std::string_view bytes : {"not a SoundFont"sv, "RIFF\x04\0\0\0sfbkLIST"sv}) {
     TTempFolder folder;
     folder.Touch("FluidR3_GM.sf2", bytes);
-    TSynthOutputService service(FindSoundFontsIn(folder.Path));
+    TSynthOutputService service({FindSoundFontsIn(folder.Path)});
     ASSERT_EQ(service.DeviceCount(), 1);
     EXPECT_FALSE(service.Open(0)) << bytes.substr(0, 4);
     service.SendShort(TMessageClock::now(), ShortMessage(NoteOnCh10, 38, 100));  // nothing open: nothing happens
@@ -121,7 +121,7 @@ TEST(SynthOutputService, AFileThatIsNoSoundFontFailsToOpenCleanly) {
 TEST(SynthOutputService, OpenEitherPlaysOrFailsQuickly) {
   // Loading ahead or not, Open behaves the same.
   for (const bool preload : {false, true}) {
-    TSynthOutputService service(FindSoundFonts(), preload);
+    TSynthOutputService service({FindSoundFonts(), preload});
     const auto start = std::chrono::steady_clock::now();
     const bool opened = service.Open(0).Opened;
     const auto took = std::chrono::steady_clock::now() - start;
@@ -138,8 +138,8 @@ TEST(SynthOutputService, OpenEitherPlaysOrFailsQuickly) {
 
 // A load ahead that is never used, or of a file that is no SoundFont, leaves no trace.
 TEST(SynthOutputService, APreloadThatIsNeverUsedOrFailsLeavesNoTrace) {
-  { TSynthOutputService unused(FindSoundFonts(), true); }
-  TSynthOutputService broken(TSoundFontPaths{"/dev/null", {}}, true);
+  { TSynthOutputService unused({FindSoundFonts(), true}); }
+  TSynthOutputService broken({TSoundFontPaths{"/dev/null", {}}, true});
   EXPECT_FALSE(broken.Open(0));
   EXPECT_TRUE(broken.AudioDriver().empty());
 }
