@@ -9,10 +9,6 @@ namespace pulsimo {
 
 namespace {
 
-constexpr const char* DeviceSection = "dev";
-constexpr const char* IndexKey = "num";
-constexpr const char* NameKey = "gakki";
-
 constexpr int StartupRetryWaitMs = 100;
 constexpr int SwitchRetries = 7;
 constexpr int SwitchRetryWaitMs = 500;
@@ -21,13 +17,13 @@ constexpr int AfterSwitchResetWaitMs = 200;
 }  // namespace
 
 TDeviceChoice::TDeviceChoice(TMidiPort& port, IDeviceList& deviceList, IStatusText& status, IMessageBoxes& boxes,
-                             IWaits& waits, std::filesystem::path settingsFile)
+                             IWaits& waits, TProgramSettings& settings)
     : Port_(port),
       DeviceList_(deviceList),
       Status_(status),
       Boxes_(boxes),
       Waits_(waits),
-      SettingsFile_(std::move(settingsFile)) {}
+      Settings_(settings) {}
 
 int TDeviceChoice::SelectedDeviceId() const {
   const int index = DeviceList_.SelectedIndex();
@@ -42,9 +38,9 @@ void TDeviceChoice::OpenOutput() {
   DeviceList_.Clear();
   DeviceIdTable_.clear();
 
-  Settings_ = TSettingsFile::Load(SettingsFile_);
-  const std::int32_t savedIndex = Settings_->ReadInteger(DeviceSection, IndexKey, 0);
-  const std::string savedName = Settings_->ReadString(DeviceSection, NameKey, "none");
+  const TProgramSettings::TDevice saved = Settings_.Device();
+  const std::int32_t savedIndex = saved.Index;
+  const std::string& savedName = saved.Name;
 
   // Every device that can be named gets an entry; the table grows with the list.
   for (const TListedDevice& device : Port_.ListDevices()) {
@@ -118,14 +114,9 @@ void TDeviceChoice::CloseOutput() {
   Port_.SendShort(TMessageClock::now(), AllSoundOff);
   Port_.Close();
 
-  // A second close after a failed write keeps the document; a close without
-  // a start-up still keeps what the file holds.
-  if (!Settings_) Settings_ = TSettingsFile::Load(SettingsFile_);
   const int index = DeviceList_.SelectedIndex();
-  Settings_->WriteInteger(DeviceSection, IndexKey, index < 0 ? -1 : index);
-  Settings_->WriteString(DeviceSection, NameKey, index < 0 ? std::string() : DeviceList_.Text());
-  Settings_->Save(SettingsFile_);
-  Settings_.reset();
+  Settings_.SetDevice(index < 0 ? -1 : index, index < 0 ? std::string() : DeviceList_.Text());
+  Settings_.Save();
 }
 
 void TDeviceChoice::RefreshDevices() {
@@ -156,11 +147,6 @@ std::optional<std::string> TDeviceChoice::OutputNews() {
   if (now.Dropped > before.Dropped || now.Late > before.Late || now.Xruns > before.Xruns)
     return OutputTroubleText(now);
   return std::nullopt;
-}
-
-void TDeviceChoice::WriteSetting(std::string_view section, std::string_view key, const std::string& value) {
-  if (!Settings_) Settings_ = TSettingsFile::Load(SettingsFile_);
-  Settings_->WriteString(section, key, value);
 }
 
 }  // namespace pulsimo

@@ -9,7 +9,7 @@
 #include "core/message_boxes.h"
 #include "core/translation.h"
 #include "device_choice/device_choice_views.h"
-#include "files/settings_file.h"
+#include "files/program_settings.h"
 #include "output/output_port.h"
 #include "output/output_texts.h"
 
@@ -25,17 +25,18 @@ inline const char* SwitchedStatusText() { return _("Sound source switched"); }
 inline constexpr int AfterResetWaitMs = 100;
 
 // Which device the port plays through, and its memory between runs: the
-// device list, the remembered choice in the settings file, opening at
+// device list, the remembered choice in the program's settings, opening at
 // start-up with one retry, switching with seven, closing.
 //
 // Threads: every member runs on the user-interface thread, which owns the
-// device table and the settings document. The window keeps the step clock
+// device table and the settings. The window keeps the step clock
 // stopped whenever one of the three sequences runs, so no send ever meets the
 // port's device being changed.
 class TDeviceChoice {
  public:
+  // settings: read at start-up before OpenOutput.
   TDeviceChoice(TMidiPort& port, IDeviceList& deviceList, IStatusText& status, IMessageBoxes& boxes, IWaits& waits,
-                std::filesystem::path settingsFile);
+                TProgramSettings& settings);
 
   // At start-up: lists the devices, selects and opens the remembered one
   // (one retry on the next device), sends GS Reset, waits 100 ms.
@@ -43,14 +44,10 @@ class TDeviceChoice {
   // On the user's choice in the device list: closes the device, opens the
   // chosen one (seven retries, 500 ms apart), resets it, sends GS Reset.
   void SwitchDevice();
-  // At close: All Sound Off, close, then writes the list's index and name to
-  // the settings file. Throws std::runtime_error with the error report's text
-  // when the file cannot be written; the device is closed by then.
+  // At close: All Sound Off, close, then remembers the list's index and name
+  // and saves the settings. Throws std::runtime_error with the error report's
+  // text when the file cannot be written; the device is closed by then.
   void CloseOutput();
-
-  // Another setting of the program's in the same file, written into the
-  // document held since start-up and back with it at close.
-  void WriteSetting(std::string_view section, std::string_view key, const std::string& value);
 
   // Lists the devices again, keeping the chosen one by its name; a chosen
   // device that is gone for now stays in the list, so it is remembered, and
@@ -77,13 +74,10 @@ class TDeviceChoice {
   IStatusText& Status_;
   IMessageBoxes& Boxes_;
   IWaits& Waits_;
-  const std::filesystem::path SettingsFile_;
+  TProgramSettings& Settings_;
 
   // User-interface thread only.
   std::vector<int> DeviceIdTable_;
-  // The settings document, from OpenOutput to a successful CloseOutput.
-  // User-interface thread only.
-  std::optional<TSettingsFile> Settings_;
   // What the output had met when last told. User-interface thread only.
   TOutputHealth Told_;
 };

@@ -618,7 +618,7 @@ void TForm1::UseSoundFont(const std::string& file) {
     Boxes.ShowMessage(font.Problem);
     return;
   }
-  if (DeviceChoice_) DeviceChoice_->WriteSetting(SynthSettingsSection, SoundFontKey, file);
+  if (Settings_) Settings_->SetSoundFont(file);
   if (!Synth_) return;
   Synth_->UseSoundFonts(font.Fonts);
   // The synth playing now takes it at once, through a switch to itself.

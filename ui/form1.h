@@ -22,6 +22,7 @@
 #include "core/drum_pattern.h"
 #include "core/edit_history.h"
 #include "core/message_boxes.h"
+#include "files/program_settings.h"
 #include "ui/click_label.h"
 #include "ui/drop_down_list.h"
 #include "ui/frame_box.h"
@@ -54,7 +55,10 @@ class TForm1 : public QMainWindow {
   // The device choice and the transport the window drives; set before FormCreate.
   void SetLinks(TDeviceChoice* deviceChoice, TTransport* transport, const TStepSequencer* sequencer = nullptr);
   void SetForm2(TForm2* form2) { Form2_ = form2; }
-  void SetSynth(TSynthOutputService* synth) { Synth_ = synth; }
+  void SetSynth(TSynthOutputService* synth, TProgramSettings* settings) {
+    Synth_ = synth;
+    Settings_ = settings;
+  }
 
   // Creation: opens the output, binds the controls to the pattern, and makes
   // the default drum parameters ready. A failure of one step is reported and
@@ -201,6 +205,7 @@ class TForm1 : public QMainWindow {
   TTransport* Transport_ = nullptr;
   TForm2* Form2_ = nullptr;
   TSynthOutputService* Synth_ = nullptr;
+  TProgramSettings* Settings_ = nullptr;  // the program's, for the SoundFont chosen
   const TStepSequencer* Sequencer_ = nullptr;
   int Subscription_ = 0;
   bool Closed_ = false;

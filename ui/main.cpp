@@ -4,6 +4,7 @@
 
 #include "output/system_output.h"
 #include "core/translation.h"
+#include "files/program_settings.h"
 #include "files/settings_file.h"
 #include "sequencer/precise_step_clock.h"
 #include "ui/application.h"
@@ -29,12 +30,12 @@ int main(int argc, char** argv) {
   app.SetBoxes(&boxes);
 
   const std::filesystem::path executable = QCoreApplication::applicationFilePath().toStdString();
-  const std::filesystem::path settings = SettingsFilePath(executable);
+  TProgramSettings settings(SettingsFilePath(executable));
+  settings.Load();
   // A SoundFont the user chose replaces the installed ones.
   std::optional<TSoundFontPaths> fonts;
   std::string fontProblem;
-  if (const std::string chosen = TSettingsFile::Load(settings).ReadString(SynthSettingsSection, SoundFontKey, "");
-      !chosen.empty()) {
+  if (const std::string chosen = settings.SoundFont(); !chosen.empty()) {
     const TUserSoundFont font = UserSoundFont(chosen);
     fonts = font.Fonts;
     fontProblem = font.Problem;

@@ -13,13 +13,13 @@ TProgram::TProgram(IMessageBoxes& boxes, const TProgramServices& services)
   Status_ = std::make_unique<TStatusPanelText>(*Form1_->StatusPanel);
   Port_ = std::make_unique<TMidiPort>(services.Output);
   DeviceChoice_ = std::make_unique<TDeviceChoice>(*Port_, *DeviceList_, *Status_, boxes, services.Waits,
-                                                  services.SettingsFile);
+                                                  services.Settings);
   Sequencer_ = std::make_unique<TStepSequencer>(Pattern_, *Port_);
   TransportView_ = std::make_unique<TWindowTransportView>(*Form1_);
   Transport_ = std::make_unique<TTransport>(Pattern_, *Sequencer_, services.Clock, *TransportView_, boxes);
   Form1_->SetLinks(DeviceChoice_.get(), Transport_.get(), Sequencer_.get());
-  Form1_->SetSynth(services.Synth);
-  KeepQtSettingsBeside(services.SettingsFile);
+  Form1_->SetSynth(services.Synth, &services.Settings);
+  KeepQtSettingsBeside(services.Settings.File());
   SoundFontProblem_ = services.SoundFontProblem;
 }
 

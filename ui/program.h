@@ -30,7 +30,7 @@ struct TProgramServices {
   IMidiOutputService& Output;
   IStepClock& Clock;
   IWaits& Waits;
-  std::filesystem::path SettingsFile;
+  TProgramSettings& Settings;  // read already
   // The built-in synth, for the SoundFont choice; none in tests that have no synth.
   TSynthOutputService* Synth = nullptr;
   // Why the SoundFont the settings name cannot be used; shown after start-up.

@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
   TNoClock clock;
   TNoWaits waits;
   // The settings file goes nowhere: the program is never closed here.
-  TProgram program(boxes, {output, clock, waits, std::filesystem::path(), nullptr, {}});
+  pulsimo::TProgramSettings settings{std::filesystem::path()};
+  TProgram program(boxes, {output, clock, waits, settings, nullptr, {}});
   program.Start();
 
   // A pattern as a user would lay it out: a rock beat on three tracks.

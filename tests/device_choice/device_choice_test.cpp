@@ -58,12 +58,19 @@ class DeviceChoiceTest : public ::testing::Test {
   TFakeBoxes Boxes{Log};
   TFakeWaits Waits{Log};
   TMidiPort Port{Service};
-  TDeviceChoice Choice{Port, List, Status, Boxes, Waits, Settings};
+  TProgramSettings ProgramSettings{Settings};
+  TDeviceChoice Choice{Port, List, Status, Boxes, Waits, ProgramSettings};
+
+  // Start-up: the settings are read, then the output opens.
+  void StartUp() {
+    ProgramSettings.Load();
+    Choice.OpenOutput();
+  }
 };
 
 TEST_F(DeviceChoiceTest, FirstRunOpensEntryZeroAndCloseRemembersIt) {
   Service.Devices = {"A", "B"};
-  Choice.OpenOutput();
+  StartUp();
   EXPECT_EQ(Take(), (TLog{"open 0 ok", "GS Reset", "sleep 100"}));
   EXPECT_EQ(List.Entries, (std::vector<std::string>{"A", "B"}));
   EXPECT_EQ(List.Selected, 0);
@@ -101,7 +108,7 @@ TEST_P(MidiPortChoiceTest, SelectsAndOpens) {
   WriteBytes(Settings, c.File);
   Service.Devices = c.Devices;
   Service.Counts = c.Counts;
-  Choice.OpenOutput();
+  StartUp();
   EXPECT_EQ(List.Selected, c.Selected);
   EXPECT_EQ(Choice.DeviceIdTable(), c.Table);
   EXPECT_EQ(Take(), (TLog{"open " + std::to_string(c.Opened) + " ok", "GS Reset", "sleep 100"}));
@@ -136,12 +143,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DeviceChoiceTest, TrailingBlanksSurviveARestart) {
   Service.Devices = {"A", "B  "};
   WriteBytes(Settings, "[dev]\r\nnum=1\r\ngakki=B\r\n");
-  Choice.OpenOutput();
+  StartUp();
   Choice.CloseOutput();
   EXPECT_EQ(ReadBytes(Settings), "[dev]\r\nnum=1\r\ngakki=B  \r\n\r\n");
 
   TMidiPort nextPort(Service);
-  TDeviceChoice next(nextPort, List, Status, Boxes, Waits, Settings);
+  TProgramSettings nextSettings(Settings);
+  nextSettings.Load();
+  TDeviceChoice next(nextPort, List, Status, Boxes, Waits, nextSettings);
   next.OpenOutput();
   EXPECT_EQ(List.Selected, 1);
 }
@@ -150,7 +159,7 @@ TEST_F(DeviceChoiceTest, StartupRetriesTheNextDeviceIdOnce) {
   // Entry 0 is device 1 (device 0 has no name); its open fails, so device 2 is tried.
   Service.Devices = {std::nullopt, "B", "C"};
   Service.Unopenable = {1};
-  Choice.OpenOutput();
+  StartUp();
   EXPECT_EQ(Take(), (TLog{"open 1 fails", "sleep 100", "open 2 ok", "GS Reset", "sleep 100"}));
   EXPECT_EQ(List.Selected, 0);
 
@@ -163,7 +172,7 @@ TEST_F(DeviceChoiceTest, StartupWhereNoDeviceOpens) {
   Service.Devices = {"A", "B"};
   Service.Unopenable = {0, 1};
   Service.Problem = "no audio output could be started";
-  Choice.OpenOutput();
+  StartUp();
   // The box names the device tried last and the system's reason on a line of their own.
   EXPECT_EQ(Take(), (TLog{"open 0 fails", "sleep 100", "open 1 fails",
                           CannotOpen + "\nDevice \"B\": no audio output could be started", "sleep 100"}));
@@ -173,7 +182,7 @@ TEST_F(DeviceChoiceTest, StartupWhereNoDeviceOpens) {
 }
 
 TEST_F(DeviceChoiceTest, NoDevicesAtAll) {
-  Choice.OpenOutput();
+  StartUp();
   EXPECT_EQ(Take(), (TLog{NoSource, "open 0 fails", "sleep 100", "open 1 fails", CannotOpen, "sleep 100"}));
   EXPECT_EQ(List.Count(), 0);
   EXPECT_EQ(List.Selected, -1);
@@ -184,7 +193,9 @@ TEST_F(DeviceChoiceTest, NoDevicesAtAll) {
 
   // And the next start behaves the same.
   TMidiPort nextPort(Service);
-  TDeviceChoice next(nextPort, List, Status, Boxes, Waits, Settings);
+  TProgramSettings nextSettings(Settings);
+  nextSettings.Load();
+  TDeviceChoice next(nextPort, List, Status, Boxes, Waits, nextSettings);
   next.OpenOutput();
   EXPECT_EQ(Take(), (TLog{NoSource, "open 0 fails", "sleep 100", "open 1 fails", CannotOpen, "sleep 100"}));
 }
@@ -192,7 +203,7 @@ TEST_F(DeviceChoiceTest, NoDevicesAtAll) {
 TEST_F(DeviceChoiceTest, NoSelectionIsWrittenAsMinusOneAndEmptyName) {
   WriteBytes(Settings, "[dev]\r\nnum=5\r\ngakki=\r\n");
   Service.Devices = {"A", "B"};
-  Choice.OpenOutput();
+  StartUp();
   Choice.CloseOutput();
   EXPECT_EQ(ReadBytes(Settings), "[dev]\r\nnum=-1\r\ngakki=\r\n\r\n");
 }
@@ -200,7 +211,7 @@ TEST_F(DeviceChoiceTest, NoSelectionIsWrittenAsMinusOneAndEmptyName) {
 TEST_F(DeviceChoiceTest, MoreThan129DevicesAreAllListed) {
   for (int i = 0; i < 200; ++i) Service.Devices.push_back(i == 50 ? std::nullopt : std::optional("Dev " + std::to_string(i)));
   WriteBytes(Settings, "[dev]\r\nnum=150\r\ngakki=Dev 151\r\n");
-  Choice.OpenOutput();
+  StartUp();
   ASSERT_EQ(List.Count(), 199);
   ASSERT_EQ(Choice.DeviceIdTable().size(), 199u);
   EXPECT_EQ(Choice.DeviceIdTable()[49], 49);
@@ -214,7 +225,7 @@ TEST_F(DeviceChoiceTest, SettingsFileThatCannotBeReadCountsAsEmpty) {
   // A folder where the file should be: reading it fails.
   std::filesystem::create_directory(Settings);
   Service.Devices = {"A", "B"};
-  Choice.OpenOutput();
+  StartUp();
   EXPECT_EQ(List.Selected, 0);
   EXPECT_EQ(Take().front(), "open 0 ok");
 }
@@ -222,7 +233,7 @@ TEST_F(DeviceChoiceTest, SettingsFileThatCannotBeReadCountsAsEmpty) {
 TEST_F(DeviceChoiceTest, CloseThatCannotWriteClosesTheDeviceThenThrowsAndKeepsTheDocument) {
   WriteBytes(Settings, "[dev]\r\nnum=1\r\ngakki=B\r\n[other]\r\nkeep=this\r\n");
   Service.Devices = {"A", "B"};
-  Choice.OpenOutput();
+  StartUp();
   Take();
 
   // Replace the file by a folder holding something: the rename over it fails.
@@ -258,7 +269,7 @@ TEST_P(MidiPortSwitchTest, RetriesTheSameDeviceThenResets) {
   const int opensAt = GetParam().OpensAtAttempt;
   Service.Devices = {"A", "B"};
   Service.OpenScript = [opensAt](int id, int attempt) { return id != 1 || (opensAt > 0 && attempt + 1 >= opensAt); };
-  Choice.OpenOutput();
+  StartUp();
   Take();
 
   List.Select(1);
@@ -290,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(Attempts, MidiPortSwitchTest,
 TEST_F(DeviceChoiceTest, AfterAFailedSwitchSendsGoNowhereUntilALaterSwitchSucceeds) {
   Service.Devices = {"A", "B", "C"};
   Service.Unopenable = {1};
-  Choice.OpenOutput();
+  StartUp();
   List.Select(1);
   Choice.SwitchDevice();
   Take();
@@ -312,7 +323,7 @@ TEST_F(DeviceChoiceTest, AfterAFailedSwitchSendsGoNowhereUntilALaterSwitchSuccee
 
 TEST_F(DeviceChoiceTest, SwitchWritesTheNewChoiceAtClose) {
   Service.Devices = {"A", "B"};
-  Choice.OpenOutput();
+  StartUp();
   List.Select(1);
   Choice.SwitchDevice();
   Choice.CloseOutput();
@@ -330,7 +341,7 @@ TEST_F(DeviceChoiceTest, SendsBeforeStartUpDoNothing) {
 TEST_F(DeviceChoiceTest, RefreshKeepsTheChosenDeviceByName) {
   Service.Devices = {"A", "B"};
   WriteBytes(Settings, "[dev]\r\nnum=1\r\ngakki=B\r\n");
-  Choice.OpenOutput();
+  StartUp();
   Take();
 
   Service.Devices = {"C", "A", "B"};
@@ -351,7 +362,7 @@ TEST_F(DeviceChoiceTest, RefreshKeepsTheChosenDeviceByName) {
 
 TEST_F(DeviceChoiceTest, OutputNewsTellsALostDeviceAndLostMessagesOnce) {
   Service.Devices = {"A"};
-  Choice.OpenOutput();
+  StartUp();
   EXPECT_EQ(Choice.OutputNews(), std::nullopt);
   EXPECT_FALSE(Choice.DeviceLost());
 

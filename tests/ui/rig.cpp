@@ -92,8 +92,10 @@ TRig::TRig(std::vector<std::string> devices, const std::function<void(TRig&)>& b
   Output.Devices = std::move(devices);
   SettingsFile =
       settingsFile.empty() ? std::filesystem::path(Folder.path().toStdString()) / "pulsimo.ini" : settingsFile;
-  Program = std::make_unique<TProgram>(Boxes, TProgramServices{Output, Clock, Waits, SettingsFile, nullptr, {}});
+  ProgramSettings = std::make_unique<TProgramSettings>(SettingsFile);
+  Program = std::make_unique<TProgram>(Boxes, TProgramServices{Output, Clock, Waits, *ProgramSettings, nullptr, {}});
   if (beforeStart) beforeStart(*this);
+  ProgramSettings->Load();  // as the program reads them at start-up
   Program->Start();
 }
 

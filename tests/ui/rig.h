@@ -93,6 +93,7 @@ class TRig {
   TLog Log;
   QTemporaryDir Folder;
   std::filesystem::path SettingsFile;
+  std::unique_ptr<TProgramSettings> ProgramSettings;
   TFakeOutput Output{Log};
   TFakeClock Clock{Log};
   TFakeWaits Waits{Log};

@@ -128,7 +128,9 @@ TEST_F(JackOutputTest, ListsTheReceiverAndDeliversResetBurstAndAllSoundOffInOrde
         testing::TFakeBoxes boxes(log);
         RealWaits waits;
         TMidiPort port(service);
-        TDeviceChoice choice(port, list, status, boxes, waits, folder / "pulsimo.ini");
+        TProgramSettings settings(folder / "pulsimo.ini");
+        settings.Load();
+        TDeviceChoice choice(port, list, status, boxes, waits, settings);
         choice.OpenOutput();
         ASSERT_TRUE(port.HoldsDevice());
         EXPECT_EQ(list.Selected, index);
