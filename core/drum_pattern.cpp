@@ -159,12 +159,12 @@ TPatternSnapshot TDrumPattern::Snapshot() const {
 
 void TDrumPattern::SetTempoListener(std::function<void()> listener) { TempoListener_ = std::move(listener); }
 
-int TDrumPattern::Subscribe(TChangeListener listener) {
+int TDrumPattern::Subscribe(TChangeListener listener) const {
   Listeners_.emplace_back(NextListenerId_, std::move(listener));
   return NextListenerId_++;
 }
 
-void TDrumPattern::Unsubscribe(int id) {
+void TDrumPattern::Unsubscribe(int id) const {
   std::erase_if(Listeners_, [id](const auto& entry) { return entry.first == id; });
 }
 

@@ -116,8 +116,8 @@ class TDrumPattern {
   // The transport's tempo change; runs when SetTempo (or Clear) stores a different text.
   void SetTempoListener(std::function<void()> listener);
   // Controls' change notification. Returns an id for Unsubscribe.
-  int Subscribe(TChangeListener listener);
-  void Unsubscribe(int id);
+  int Subscribe(TChangeListener listener) const;
+  void Unsubscribe(int id) const;
 
  private:
   void StoreInstrument(int track, int index);
@@ -133,8 +133,9 @@ class TDrumPattern {
   int DrumKit_ = 0;
   int Volume_ = 100;
   std::function<void()> TempoListener_;
-  std::vector<std::pair<int, TChangeListener>> Listeners_;
-  int NextListenerId_ = 1;
+  // Who shows the pattern is no part of it: a reader may subscribe.
+  mutable std::vector<std::pair<int, TChangeListener>> Listeners_;
+  mutable int NextListenerId_ = 1;
 
   // Written by the writer's thread (Publish), read by the step tick's.
   mutable TTripleBuffer<TPatternSnapshot> Published_;

@@ -5,10 +5,10 @@ namespace pulsimo {
 
 TEditHistory::TEditHistory(TDrumPattern& pattern) : Pattern_(pattern), Saved_(pattern.Content()) {}
 
-void TEditHistory::Edit(const std::function<void()>& edit) {
+void TEditHistory::Edit(const std::function<void(TDrumPattern&)>& edit) {
   TPatternContent before = Pattern_.Content();
   try {
-    edit();
+    edit(Pattern_);
   } catch (...) {
     Keep(std::move(before));
     throw;

@@ -11,7 +11,9 @@
 namespace pulsimo {
 
 // The user's edits of a pattern, for undo and redo, and whether the pattern
-// still holds what the file last opened or saved holds.
+// still holds what the file last opened or saved holds. The pattern can be
+// changed only inside Edit, so no edit of the user's can skip the history:
+// the windows get the pattern to read, and this to change it.
 //
 // Threads: the user-interface thread only, as every writer of the pattern.
 class TEditHistory {
@@ -21,7 +23,9 @@ class TEditHistory {
   // Runs one edit of the user's; what it changed becomes one step of undo. An
   // edit that changes nothing leaves no step, and a failing one (it throws)
   // keeps what it changed as a step before the failure goes on.
-  void Edit(const std::function<void()>& edit);
+  void Edit(const std::function<void(TDrumPattern&)>& edit);
+
+  const TDrumPattern& Pattern() const { return Pattern_; }
 
   bool CanUndo() const { return !Undo_.empty(); }
   bool CanRedo() const { return !Redo_.empty(); }

@@ -92,7 +92,8 @@ void TForm1::Handle(F&& handler) {
   RunHandler(Boxes, std::forward<F>(handler));
 }
 
-TForm1::TForm1(TDrumPattern& pattern, IMessageBoxes& boxes) : History(pattern), Pattern(pattern), Boxes(boxes) {
+TForm1::TForm1(TEditHistory& history, IMessageBoxes& boxes)
+    : History(history), Pattern(history.Pattern()), Boxes(boxes) {
   setObjectName("Form1");
   BuildMenu();
   BuildControls();
@@ -362,25 +363,26 @@ void TForm1::Bind() {
   for (int t = 0; t < TrackCount; ++t) {
     for (int s = 0; s < StepCount; ++s)
       connect(SpeedButton[t][s], &QAbstractButton::clicked, this,
-              [this, t, s] { Handle([&] { EditPattern([&] { Pattern.ToggleStep(t, s); }); }); });
+              [this, t, s] { Handle([&] { History.Edit([&](TDrumPattern& p) { p.ToggleStep(t, s); }); }); });
     connect(Mute[t], &QAbstractButton::clicked, this,
-            [this, t] { Handle([&] { EditPattern([&] { Pattern.ToggleMute(t); }); }); });
+            [this, t] { Handle([&] { History.Edit([&](TDrumPattern& p) { p.ToggleMute(t); }); }); });
     // activated: the user's choice only, never the program's.
-    connect(ComboBox[t], &QComboBox::activated, this, [this, t] { Handle([&] { EditPattern([&] { ComboBoxChange(t); }); }); });
+    connect(ComboBox[t], &QComboBox::activated, this, [this, t] { Handle([&] { ComboBoxChange(t); }); });
     connect(UpDown[t], &TUpDown::Stepped, this, [this, t](int value) {
-      Handle([&] { EditPattern([&] { Pattern.SetVelocity(t, std::to_string(value)); }); });
+      Handle([&] { History.Edit([&](TDrumPattern& p) { p.SetVelocity(t, std::to_string(value)); }); });
     });
     connect(NrpnButton[t], &QAbstractButton::clicked, this, [this, t] { Handle([&] { BitBtnNrpnClick(t); }); });
   }
   connect(UpDown9, &TUpDown::Stepped, this,
-          [this](int value) { Handle([&] { EditPattern([&] { Pattern.SetTempo(std::to_string(value)); }); }); });
-  connect(Label6, &TClickLabel::clicked, this, [this] { Handle([&] { EditPattern([&] { Label6Click(); }); }); });
+          [this](int value) { Handle([&] { History.Edit([&](TDrumPattern& p) { p.SetTempo(std::to_string(value)); }); }); });
+  connect(Label6, &TClickLabel::clicked, this, [this] { Handle([&] { Label6Click(); }); });
   connect(Label5, &TClickLabel::clicked, this, [this] { Handle([&] { Label5Click(); }); });
   connect(DrumSet, &QComboBox::activated, this,
-          [this](int index) { Handle([&] { EditPattern([&] { Pattern.SetDrumKit(index); }); }); });
+          [this](int index) { Handle([&] { History.Edit([&](TDrumPattern& p) { p.SetDrumKit(index); }); }); });
   connect(Volume, &QSlider::valueChanged, this, [this](int value) {
     Handle([&] {
-      if (value != Pattern.Volume()) Pattern.SetVolume(value);
+      // The volume is no part of the content: no step of undo.
+      if (value != Pattern.Volume()) History.Edit([&](TDrumPattern& p) { p.SetVolume(value); });
     });
   });
   connect(BitBtn2, &QAbstractButton::clicked, this, [this] { Handle([&] { BitBtn2Click(); }); });
@@ -458,13 +460,9 @@ void TForm1::ShowAll() {
   ShowChange({TPatternField::Volume});
 }
 
-std::int32_t TForm1::GetTrackParam(int track, int index) const { return Pattern.GetTrackParam(track, index); }
-
-void TForm1::SetTrackParam(int track, int index, std::int32_t value) { Pattern.SetTrackParam(track, index, value); }
-
 void TForm1::ComboBoxChange(int track) {
   const int index = ComboBox[track]->currentIndex();
-  if (index >= 0) ChooseInstrument(Pattern, track, index);
+  if (index >= 0) History.Edit([&](TDrumPattern& p) { ChooseInstrument(p, track, index); });
 }
 
 void TForm1::BitBtnNrpnClick(int track) {
@@ -521,9 +519,9 @@ void TForm1::WatchOutput() {
     StatusPanel->setText(QString::fromStdString(*news));
 }
 
-void TForm1::Label5Click() { Pattern.SetVolume(100); }
-
-void TForm1::EditPattern(const std::function<void()>& edit) { History.Edit(edit); }
+void TForm1::Label5Click() {
+  History.Edit([](TDrumPattern& p) { p.SetVolume(100); });
+}
 
 void TForm1::ShowHistory() {
   Undo->setEnabled(History.CanUndo());
@@ -549,7 +547,9 @@ bool TForm1::MaySetPatternAside() {
   return false;
 }
 
-void TForm1::Label6Click() { Pattern.SetTempo("120"); }
+void TForm1::Label6Click() {
+  History.Edit([](TDrumPattern& p) { p.SetTempo("120"); });
+}
 
 void TForm1::OpenClick() {
   if (!MaySetPatternAside()) return;
@@ -560,7 +560,7 @@ void TForm1::OpenClick() {
 void TForm1::OpenFile(const std::filesystem::path& file) {
   // A file read in part stays applied, as far as it went; only a whole one is the pattern's file.
   bool opened = false;
-  EditPattern([&] { opened = OpenPattern(Pattern, file, Boxes); });
+  History.Edit([&](TDrumPattern& p) { opened = OpenPattern(p, file, Boxes); });
   if (!opened) return;
   File_ = file;
   History.MarkSaved();
@@ -580,7 +580,7 @@ bool TForm1::SaveToChosenFile() {
 
 void TForm1::clearClick() {
   if (!MaySetPatternAside()) return;
-  EditPattern([&] { Pattern.Clear(); });
+  History.Edit([&](TDrumPattern& p) { p.Clear(); });
 }
 
 void TForm1::QuitClick() { close(); }

@@ -49,7 +49,8 @@ class TStepSequencer;
 class TForm1 : public QMainWindow {
   Q_OBJECT
  public:
-  TForm1(TDrumPattern& pattern, IMessageBoxes& boxes);
+  // The pattern is read through history and changed only through it.
+  TForm1(TEditHistory& history, IMessageBoxes& boxes);
   ~TForm1() override;
 
   // The device choice and the transport the window drives; set before FormCreate.
@@ -69,9 +70,6 @@ class TForm1 : public QMainWindow {
   // failure is reported and the program closes anyway.
   void FormClose();
   bool Closed() const { return Closed_; }
-
-  std::int32_t GetTrackParam(int track, int index) const;
-  void SetTrackParam(int track, int index, std::int32_t value);
 
   // Handlers.
   // The user's choice in a track's instrument list, and its NRPN button.
@@ -101,9 +99,8 @@ class TForm1 : public QMainWindow {
   void PlayOrStop();
   // Whether the pattern holds what the last file opened or saved holds.
   bool Modified() const { return History.Modified(); }
-  // The window's own undo; every edit of the user's goes through it.
-  TEditHistory History;
-  void EditPattern(const std::function<void()>& edit);
+  // Every edit of the user's goes through it, for undo.
+  TEditHistory& History;
   // The playhead's refresh: reads the step clock's position.
   void ShowPlayhead();
   // Where a column of steps lies across all tracks, in the client's coordinates.
@@ -199,7 +196,7 @@ class TForm1 : public QMainWindow {
   template <class F>
   void Handle(F&& handler);
 
-  TDrumPattern& Pattern;
+  const TDrumPattern& Pattern;
   IMessageBoxes& Boxes;
   TDeviceChoice* DeviceChoice_ = nullptr;
   TTransport* Transport_ = nullptr;

@@ -5,7 +5,6 @@
 #include <stdexcept>
 
 #include "core/whole_number.h"
-#include "ui/form1.h"
 #include "ui/handler_guard.h"
 #include "ui/palettes.h"
 #include "ui/application.h"
@@ -39,7 +38,8 @@ constexpr std::array<const char*, DrumParamCount> DesignTexts = {"64", "127", "6
 
 }  // namespace
 
-TForm2::TForm2(TForm1& form1, IMessageBoxes& boxes) : QDialog(&form1), Form1(form1), Boxes(boxes) {
+TForm2::TForm2(QWidget& owner, TEditHistory& history, IMessageBoxes& boxes)
+    : QDialog(&owner), History(history), Boxes(boxes) {
   setObjectName("Form2");
   setWindowTitle(tr("NRPN"));
   setModal(true);
@@ -100,7 +100,8 @@ TForm2::TForm2(TForm1& form1, IMessageBoxes& boxes) : QDialog(&form1), Form1(for
 }
 
 void TForm2::FillEdits() {
-  for (int i = 0; i < DrumParamCount; ++i) Edit[i]->setText(QString::number(Form1.GetTrackParam(EditTrack, i)));
+  const TDrumParams& params = History.Pattern().Track(EditTrack).Params;
+  for (int i = 0; i < DrumParamCount; ++i) Edit[i]->setText(QString::number(params[i]));
 }
 
 void TForm2::FormShow() { FillEdits(); }
@@ -108,12 +109,12 @@ void TForm2::FormShow() { FillEdits(); }
 void TForm2::Button1Click() {
   // No range check: each parameter gets exactly the number its edit shows.
   // The six are one edit for undo.
-  Form1.EditPattern([this] {
+  History.Edit([this](TDrumPattern& pattern) {
     for (int i = 0; i < DrumParamCount; ++i) {
       const std::string text = Edit[i]->text().toStdString();
       const auto value = ParseWholeNumber(text);
       if (!value) throw std::runtime_error(NotAWholeNumberText(text));
-      Form1.SetTrackParam(EditTrack, i, *value);
+      pattern.SetTrackParam(EditTrack, i, *value);
     }
   });
   accept();

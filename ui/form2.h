@@ -8,20 +8,21 @@
 #include <array>
 
 #include "core/drum_pattern.h"
+#include "core/edit_history.h"
 #include "core/message_boxes.h"
 #include "ui/up_down.h"
 
 namespace pulsimo {
-
-class TForm1;
 
 // The NRPN dialog: the six drum parameters of one track, shown modally from
 // that track's NRPN button. Edits change nothing until OK.
 class TForm2 : public QDialog {
   Q_OBJECT
  public:
-  // Created hidden; its creation handler fills the edits from track EditTrack.
-  TForm2(TForm1& form1, IMessageBoxes& boxes);
+  // Created hidden over owner (the main window); its creation handler fills
+  // the edits from track EditTrack. It reads and changes the pattern through
+  // history, as every window does.
+  TForm2(QWidget& owner, TEditHistory& history, IMessageBoxes& boxes);
 
   int EditTrack = 0;  // 0..7, set only by the main window's NRPN buttons
 
@@ -43,7 +44,7 @@ class TForm2 : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  TForm1& Form1;
+  TEditHistory& History;
   IMessageBoxes& Boxes;
 };
 

@@ -8,7 +8,7 @@
 namespace pulsimo {
 
 TProgram::TProgram(IMessageBoxes& boxes, const TProgramServices& services)
-    : Boxes(boxes), Form1_(std::make_unique<TForm1>(Pattern_, boxes)) {
+    : Boxes(boxes), Form1_(std::make_unique<TForm1>(History_, boxes)) {
   DeviceList_ = std::make_unique<TComboDeviceList>(*Form1_->MIDIDev);
   Status_ = std::make_unique<TStatusPanelText>(*Form1_->StatusPanel);
   Port_ = std::make_unique<TMidiPort>(services.Output);
@@ -38,7 +38,7 @@ TProgram::~TProgram() {
 
 void TProgram::Start() {
   Form1_->FormCreate();
-  Form2_ = std::make_unique<TForm2>(*Form1_, Boxes);
+  Form2_ = std::make_unique<TForm2>(*Form1_, History_, Boxes);
   Form1_->SetForm2(Form2_.get());
   Started_ = true;
   // The program goes on with the installed SoundFonts.

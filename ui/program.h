@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/drum_pattern.h"
+#include "core/edit_history.h"
 #include "core/message_boxes.h"
 #include "device_choice/device_choice.h"
 #include "output/output_service.h"
@@ -69,6 +70,7 @@ class TProgram {
  private:
   IMessageBoxes& Boxes;
   TDrumPattern Pattern_;
+  TEditHistory History_{Pattern_};
   std::unique_ptr<TForm1> Form1_;
   std::unique_ptr<TComboDeviceList> DeviceList_;
   std::unique_ptr<TStatusPanelText> Status_;

@@ -15,8 +15,8 @@ TEST(EditHistory, UndoAndRedoPutBackWholeContentsAndTheMarkFollowsTheContent) {
   history.Changed = [&] { ++told; };
   EXPECT_FALSE(history.Modified());
 
-  history.Edit([&] { pattern.ToggleStep(0, 3); });
-  history.Edit([&] { pattern.SetTempo("140"); });
+  history.Edit([&](TDrumPattern&) { pattern.ToggleStep(0, 3); });
+  history.Edit([&](TDrumPattern&) { pattern.SetTempo("140"); });
   EXPECT_TRUE(history.Modified());
   EXPECT_EQ(told, 2);
 
@@ -36,7 +36,7 @@ TEST(EditHistory, UndoAndRedoPutBackWholeContentsAndTheMarkFollowsTheContent) {
 
   // A new edit drops what could be redone; saving moves the mark.
   history.Undo();
-  history.Edit([&] { pattern.SetDrumKit(3); });
+  history.Edit([&](TDrumPattern&) { pattern.SetDrumKit(3); });
   EXPECT_FALSE(history.CanRedo());
   history.MarkSaved();
   EXPECT_FALSE(history.Modified());
@@ -47,11 +47,11 @@ TEST(EditHistory, UndoAndRedoPutBackWholeContentsAndTheMarkFollowsTheContent) {
 TEST(EditHistory, AnEditThatChangesNothingLeavesNoStepAndAFailingOneKeepsWhatItDid) {
   TDrumPattern pattern;
   TEditHistory history(pattern);
-  history.Edit([&] { pattern.SetTempo("120"); });
-  history.Edit([] {});
+  history.Edit([&](TDrumPattern&) { pattern.SetTempo("120"); });
+  history.Edit([](TDrumPattern&) {});
   EXPECT_FALSE(history.CanUndo());
 
-  EXPECT_THROW(history.Edit([&] {
+  EXPECT_THROW(history.Edit([&](TDrumPattern&) {
     pattern.SetTrackParam(2, Panpot, 10);
     throw std::runtime_error("the second value is bad");
   }),
@@ -64,7 +64,7 @@ TEST(EditHistory, AnEditThatChangesNothingLeavesNoStepAndAFailingOneKeepsWhatItD
 TEST(EditHistory, KeepsItsDepth) {
   TDrumPattern pattern;
   TEditHistory history(pattern);
-  for (std::size_t i = 0; i < TEditHistory::Depth + 5; ++i) history.Edit([&] { pattern.ToggleStep(1, 1); });
+  for (std::size_t i = 0; i < TEditHistory::Depth + 5; ++i) history.Edit([&](TDrumPattern&) { pattern.ToggleStep(1, 1); });
   std::size_t undone = 0;
   for (; history.CanUndo(); ++undone) history.Undo();
   EXPECT_EQ(undone, TEditHistory::Depth);
