@@ -22,7 +22,7 @@
 #include "rig.h"
 #include "tests/files/scratch_dir.h"
 #include "core/default_drum_params.h"
-#include "ui/application.h"
+#include "ui/startup/application.h"
 
 using namespace pulsimo;
 using namespace pulsimo::test;

@@ -13,7 +13,7 @@
 
 #include "rig.h"
 #include "tests/ui/modal.h"
-#include "ui/application.h"
+#include "ui/startup/application.h"
 
 using namespace pulsimo;
 using namespace pulsimo::test;

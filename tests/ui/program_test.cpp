@@ -16,7 +16,7 @@
 #include "midi/gs_messages.h"
 #include "modal.h"
 #include "rig.h"
-#include "ui/application.h"
+#include "ui/startup/application.h"
 
 using namespace pulsimo;
 using namespace pulsimo::test;

@@ -19,10 +19,10 @@
 #include "device_choice/device_choice_views.h"
 #include "output/output_service.h"
 #include "sequencer/step_clock.h"
-#include "ui/message_boxes_qt.h"
-#include "ui/application.h"
-#include "ui/program.h"
-#include "ui/window_translations.h"
+#include "ui/widgets/message_boxes_qt.h"
+#include "ui/startup/application.h"
+#include "ui/startup/program.h"
+#include "ui/startup/window_translations.h"
 
 namespace pulsimo::test {
 

@@ -11,9 +11,9 @@
 #include "core/drum_lists.h"
 #include "modal.h"
 #include "rig.h"
-#include "ui/application.h"
-#include "ui/message_boxes_qt.h"
-#include "ui/program.h"
+#include "ui/startup/application.h"
+#include "ui/widgets/message_boxes_qt.h"
+#include "ui/startup/program.h"
 
 using namespace pulsimo;
 using namespace pulsimo::test;

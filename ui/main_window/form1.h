@@ -1,0 +1,213 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QTimer>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <filesystem>
+#include <string>
+
+#include "core/drum_pattern.h"
+#include "core/edit_history.h"
+#include "core/message_boxes.h"
+#include "files/program_settings.h"
+#include "ui/widgets/click_label.h"
+#include "ui/widgets/drop_down_list.h"
+#include "ui/widgets/frame_box.h"
+#include "ui/main_window/grid_focus.h"
+#include "ui/widgets/picture_button.h"
+#include "ui/main_window/playhead.h"
+#include "ui/widgets/scaled_layout.h"
+#include "ui/widgets/toggle_button.h"
+#include "ui/widgets/track_bar.h"
+#include "ui/widgets/up_down.h"
+
+namespace pulsimo {
+
+class TForm2;
+class TDeviceChoice;
+class TTransport;
+class TSynthOutputService;
+class TStepSequencer;
+
+// The main window. It shows the whole pattern but the drum parameters, and
+// binds each control to the pattern, the device choice and the transport. Of
+// its own it keeps the user's edits for undo, knows whether the pattern is
+// saved, marks the step being played, and exports.
+class TForm1 : public QMainWindow {
+  Q_OBJECT
+ public:
+  // The pattern is read through history and changed only through it.
+  TForm1(TEditHistory& history, IMessageBoxes& boxes);
+  ~TForm1() override;
+
+  // The device choice and the transport the window drives; set before FormCreate.
+  void SetLinks(TDeviceChoice* deviceChoice, TTransport* transport, const TStepSequencer* sequencer = nullptr);
+  void SetForm2(TForm2* form2) { Form2_ = form2; }
+  void SetSynth(TSynthOutputService* synth, TProgramSettings* settings) {
+    Synth_ = synth;
+    Settings_ = settings;
+  }
+
+  // Creation: opens the output, binds the controls to the pattern, and makes
+  // the default drum parameters ready. A failure of one step is reported and
+  // the remaining steps still run, so that the window works.
+  void FormCreate();
+  // The close sequence: stop the clock, then close the output and write the
+  // settings. Runs once, at the first close or at the end of the session; a
+  // failure is reported and the program closes anyway.
+  void FormClose();
+  bool Closed() const { return Closed_; }
+
+  // Handlers.
+  // The user's choice in a track's instrument list, and its NRPN button.
+  void ComboBoxChange(int track);
+  void BitBtnNrpnClick(int track);
+  void BitBtn2Click();
+  void BitBtn1Click();
+  void MIDIDevChange();
+  void Label5Click();
+  void Label6Click();
+  // Open, Clear all and closing ask first when the pattern has changes that
+  // are not saved; Save / Discard / Cancel.
+  void OpenClick();
+  // Opens a pattern file as Open does once its dialog gave the file.
+  void OpenFile(const std::filesystem::path& file);
+  void saveClick();
+  void clearClick();
+  void QuitClick();
+  void UndoClick();
+  void RedoClick();
+  // Exports: a file dialog, the number of bars, then the file written whole.
+  // The WAV file is rendered on a thread of its own behind a progress dialog
+  // that can cancel it.
+  void ExportMidiClick();
+  void ExportWavClick();
+  // Space, wherever the focus is in this window: Play when stopped, else Stop.
+  void PlayOrStop();
+  // Whether the pattern holds what the last file opened or saved holds.
+  bool Modified() const { return History.Modified(); }
+  // Every edit of the user's goes through it, for undo.
+  TEditHistory& History;
+  // The playhead's refresh: reads the step clock's position.
+  void ShowPlayhead();
+  // Where a column of steps lies across all tracks, in the client's coordinates.
+  QRect StepColumn(int step) const;
+  // The settings menu's SoundFont item: a file dialog, then UseSoundFont.
+  void SoundFontClick();
+  // Plays the built-in synth with this SoundFont from now on and remembers
+  // it; a file that cannot be used is reported and changes nothing.
+  void UseSoundFont(const std::string& file);
+
+  // Written by the transport.
+  void SetDeviceChoiceEnabled(bool enabled);
+  void SetPlayEnabled(bool enabled);
+  void SetStepIntervalText(const std::string& text);
+
+  // Controls, under their object names.
+  QWidget* Client = nullptr;
+  QLabel* Label1 = nullptr;
+  QLabel* Label2 = nullptr;
+  QLabel* Label3 = nullptr;
+  QLabel* Label9 = nullptr;
+  std::array<TFrameBox*, TrackCount> GroupBox{};
+  std::array<TToggleButton*, TrackCount> Mute{};
+  std::array<QComboBox*, TrackCount> ComboBox{};
+  std::array<QLineEdit*, TrackCount> Edit{};
+  std::array<TUpDown*, TrackCount> UpDown{};
+  std::array<std::array<TToggleButton*, StepCount>, TrackCount> SpeedButton{};
+  std::array<TPictureButton*, TrackCount> NrpnButton{};  // BitBtn3 .. BitBtn10
+  TClickLabel* Label6 = nullptr;
+  QLineEdit* Edit9 = nullptr;
+  TUpDown* UpDown9 = nullptr;
+  QLabel* Label8 = nullptr;
+  QLabel* Label7 = nullptr;
+  QComboBox* DrumSet = nullptr;
+  TFrameBox* GroupBox9 = nullptr;
+  TPictureButton* BitBtn1 = nullptr;
+  TPictureButton* BitBtn2 = nullptr;
+  TClickLabel* Label5 = nullptr;
+  TTrackBar* Volume = nullptr;
+  QLabel* Label4 = nullptr;
+  TDropDownList* MIDIDev = nullptr;
+  QStatusBar* StatusBar1 = nullptr;
+  QLabel* StatusPanel = nullptr;  // the status bar's one panel
+  QMenuBar* MainMenu1 = nullptr;
+  QMenu* N1 = nullptr;
+  QAction* Open = nullptr;
+  QAction* save = nullptr;
+  QAction* clear = nullptr;
+  QAction* ExportMidi = nullptr;
+  QAction* ExportWav = nullptr;
+  QAction* Quit = nullptr;
+  QMenu* EditMenu = nullptr;
+  QAction* Undo = nullptr;
+  QAction* Redo = nullptr;
+  QMenu* N2 = nullptr;  // settings
+  QAction* SoundFont = nullptr;
+  QFileDialog* OpenDialog1 = nullptr;
+  QFileDialog* SaveDialog1 = nullptr;
+  QFileDialog* ExportDialog = nullptr;
+  QScrollArea* Scroll = nullptr;  // holds Client; scrolls below the smallest size
+  TScaledLayout* Layout = nullptr;
+  TPlayhead* Playhead = nullptr;
+  QTimer* PlayheadTimer = nullptr;
+  static constexpr int PlayheadRefreshMs = 30;
+  QTimer* Timer1 = nullptr;  // never runs; holds the step interval
+  QTimer* OutputWatch = nullptr;  // polls the output's health
+  static constexpr int OutputWatchMs = 250;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildControls();
+  void BuildMenu();
+  void BuildDialogs();
+  void SetTabOrder();
+  void Bind();
+  void ShowChange(const TPatternChange& change);
+  void WatchOutput();
+  void ShowTrack(int track);
+  void ShowAll();
+  void ShowHistory();
+  // Asks about unsaved changes; true when the pattern may be replaced.
+  bool MaySetPatternAside();
+  // Save's dialog and the save; true once saved.
+  bool SaveToChosenFile();
+  void Export(bool wav);
+  void StartPlayhead();
+  void StopPlayhead();
+  template <class F>
+  void Handle(F&& handler);
+
+  const TDrumPattern& Pattern;
+  IMessageBoxes& Boxes;
+  TDeviceChoice* DeviceChoice_ = nullptr;
+  TTransport* Transport_ = nullptr;
+  TForm2* Form2_ = nullptr;
+  TSynthOutputService* Synth_ = nullptr;
+  TProgramSettings* Settings_ = nullptr;  // the program's, for the SoundFont chosen
+  const TStepSequencer* Sequencer_ = nullptr;
+  int Subscription_ = 0;
+  bool Closed_ = false;
+  std::optional<std::filesystem::path> File_;
+  std::unique_ptr<TGridFocus> Grid_;
+};
+
+}  // namespace pulsimo

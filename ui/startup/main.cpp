@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <QCoreApplication>
+#include <QTimer>
+
+#include "output/system_output.h"
+#include "core/translation.h"
+#include "files/program_settings.h"
+#include "files/settings_file.h"
+#include "sequencer/precise_step_clock.h"
+#include "ui/startup/application.h"
+#include "ui/startup/command_line.h"
+#include "ui/widgets/handler_guard.h"
+#include "ui/widgets/message_boxes_qt.h"
+#include "ui/startup/program.h"
+#include "ui/startup/views_qt.h"
+#include "ui/startup/window_translations.h"
+
+int main(int argc, char** argv) {
+  using namespace pulsimo;
+  PrepareOutputEnvironment();
+  SilenceQtMessages();
+  const std::filesystem::path share = ProgramShareFolder();
+  UseTranslations(share / "locale");
+  const TCommandLine line = ReadCommandLine(argc, argv);
+  if (line.ExitStatus) return *line.ExitStatus;
+
+  TApplication app(argc, argv);
+  TWindowTranslations translations(app, share);
+  TQtMessageBoxes boxes;
+  app.SetBoxes(&boxes);
+
+  const std::filesystem::path executable = QCoreApplication::applicationFilePath().toStdString();
+  TProgramSettings settings(SettingsFilePath(executable));
+  settings.Load();
+  // A SoundFont the user chose replaces the installed ones.
+  std::optional<TSoundFontPaths> fonts;
+  std::string fontProblem;
+  if (const std::string chosen = settings.SoundFont(); !chosen.empty()) {
+    const TUserSoundFont font = UserSoundFont(chosen);
+    fonts = font.Fonts;
+    fontProblem = font.Problem;
+  }
+  TSystemOutput output = MakeSystemOutput({.PreloadSynth = true, .SynthFonts = fonts});
+  TPreciseStepClock timer;
+  TBlockingWaits waits;
+  {
+    TProgram program(boxes, {*output.Service, timer, waits, settings, output.Synth, fontProblem});
+    program.WatchSessionEnd(app);
+    program.Start();
+    if (program.EndRequested()) {
+      program.Form1().FormClose();
+    } else {
+      program.Form1().show();
+      // A file named on the command line opens once the window is up, as Open opens one.
+      if (line.Pattern)
+        QTimer::singleShot(0, &program.Form1(), [&] {
+          RunHandler(boxes, [&] { program.Form1().OpenFile(*line.Pattern); });
+        });
+      app.exec();
+    }
+  }
+  app.SetBoxes(nullptr);
+  return 0;
+}

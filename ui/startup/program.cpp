@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/startup/program.h"
+
+#include <QApplication>
+
+#include "ui/startup/application.h"
+
+namespace pulsimo {
+
+TProgram::TProgram(IMessageBoxes& boxes, const TProgramServices& services)
+    : Boxes(boxes), Form1_(std::make_unique<TForm1>(History_, boxes)) {
+  DeviceList_ = std::make_unique<TComboDeviceList>(*Form1_->MIDIDev);
+  Status_ = std::make_unique<TStatusPanelText>(*Form1_->StatusPanel);
+  Port_ = std::make_unique<TMidiPort>(services.Output);
+  DeviceChoice_ = std::make_unique<TDeviceChoice>(*Port_, *DeviceList_, *Status_, boxes, services.Waits,
+                                                  services.Settings);
+  Sequencer_ = std::make_unique<TStepSequencer>(Pattern_, *Port_);
+  TransportView_ = std::make_unique<TWindowTransportView>(*Form1_);
+  Transport_ = std::make_unique<TTransport>(Pattern_, *Sequencer_, services.Clock, *TransportView_, boxes);
+  Form1_->SetLinks(DeviceChoice_.get(), Transport_.get(), Sequencer_.get());
+  Form1_->SetSynth(services.Synth, &services.Settings);
+  KeepQtSettingsBeside(services.Settings.File());
+  SoundFontProblem_ = services.SoundFontProblem;
+}
+
+TProgram::~TProgram() {
+  SessionEnd_.reset();
+  Form2_.reset();
+  Transport_.reset();  // stops the clock if it still runs
+  Sequencer_.reset();
+  DeviceChoice_.reset();
+  Port_.reset();
+  TransportView_.reset();
+  Status_.reset();
+  DeviceList_.reset();
+  Form1_.reset();
+}
+
+void TProgram::Start() {
+  Form1_->FormCreate();
+  Form2_ = std::make_unique<TForm2>(*Form1_, History_, Boxes);
+  Form1_->SetForm2(Form2_.get());
+  Started_ = true;
+  // The program goes on with the installed SoundFonts.
+  if (!SoundFontProblem_.empty() && !EndRequested_) Boxes.ShowMessage(SoundFontProblem_);
+}
+
+void TProgram::WatchSessionEnd(QGuiApplication& app) {
+  TForm1* form1 = Form1_.get();
+  SessionEnd_ = std::make_unique<TSessionEnd>();
+  // An open dialog or message box goes first (it stores nothing), then the
+  // window's close runs the close sequence and the event loop ends.
+  const auto end = [this, form1] {
+    EndRequested_ = true;
+    for (int i = 0; i < 8 && QApplication::activeModalWidget(); ++i) QApplication::activeModalWidget()->close();
+    if (!Started_) return;  // start-up goes on to its end, then the caller closes
+    form1->close();
+    QCoreApplication::quit();
+  };
+  QObject::connect(SessionEnd_.get(), &TSessionEnd::Ended, form1, end);
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, form1, end);
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, form1, [form1] { form1->FormClose(); });
+}
+
+}  // namespace pulsimo

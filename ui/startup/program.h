@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QGuiApplication>
+#include <filesystem>
+#include <memory>
+
+#include "core/drum_pattern.h"
+#include "core/edit_history.h"
+#include "core/message_boxes.h"
+#include "device_choice/device_choice.h"
+#include "output/output_service.h"
+#include "output/output_port.h"
+#include "sequencer/step_sequencer.h"
+#include "sequencer/step_clock.h"
+#include "sequencer/transport.h"
+#include "ui/main_window/form1.h"
+#include "ui/nrpn_dialog/form2.h"
+#include "ui/widgets/session_end.h"
+#include "ui/startup/views_qt.h"
+
+namespace pulsimo {
+class TSynthOutputService;
+}
+
+namespace pulsimo {
+
+// The platform services the program runs on: the real ones in the window
+// program, fakes in tests and in the picture tool.
+struct TProgramServices {
+  IMidiOutputService& Output;
+  IStepClock& Clock;
+  IWaits& Waits;
+  TProgramSettings& Settings;  // read already
+  // The built-in synth, for the SoundFont choice; none in tests that have no synth.
+  TSynthOutputService* Synth = nullptr;
+  // Why the SoundFont the settings name cannot be used; shown after start-up.
+  std::string SoundFontProblem;
+};
+
+// The program's parts, owned for the whole run. They come to life in start-up
+// order and go in the reverse order: the dialog first, the main window last,
+// the clock stopped before the port and the pattern it reads go away.
+class TProgram {
+ public:
+  TProgram(IMessageBoxes& boxes, const TProgramServices& services);
+  ~TProgram();
+  TProgram(const TProgram&) = delete;
+  TProgram& operator=(const TProgram&) = delete;
+
+  // Start-up: the main window's creation handler (open the output and show its
+  // messages, bind the controls, the default parameters), then the dialog,
+  // created hidden. Showing the main window is the caller's next step.
+  void Start();
+
+  // The end of the session (log-off, shutdown, a termination signal, the
+  // event loop quitting) runs the close sequence, as closing the window does.
+  // Call it before Start: an end during start-up closes the box that is open
+  // and leaves EndRequested set, so the window is never shown.
+  void WatchSessionEnd(QGuiApplication& app);
+  bool EndRequested() const { return EndRequested_; }
+
+  TDrumPattern& Pattern() { return Pattern_; }
+  TForm1& Form1() { return *Form1_; }
+  TForm2& Form2() { return *Form2_; }
+  TMidiPort& Port() { return *Port_; }
+  TDeviceChoice& DeviceChoice() { return *DeviceChoice_; }
+  TTransport& Transport() { return *Transport_; }
+
+ private:
+  IMessageBoxes& Boxes;
+  TDrumPattern Pattern_;
+  TEditHistory History_{Pattern_};
+  std::unique_ptr<TForm1> Form1_;
+  std::unique_ptr<TComboDeviceList> DeviceList_;
+  std::unique_ptr<TStatusPanelText> Status_;
+  std::unique_ptr<TMidiPort> Port_;
+  std::unique_ptr<TDeviceChoice> DeviceChoice_;
+  std::unique_ptr<TStepSequencer> Sequencer_;
+  std::unique_ptr<TWindowTransportView> TransportView_;
+  std::unique_ptr<TTransport> Transport_;
+  std::unique_ptr<TForm2> Form2_;
+  std::unique_ptr<TSessionEnd> SessionEnd_;
+  std::string SoundFontProblem_;
+  bool Started_ = false;
+  bool EndRequested_ = false;
+};
+
+}  // namespace pulsimo
