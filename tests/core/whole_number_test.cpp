@@ -11,7 +11,7 @@ struct Case {
   std::optional<std::int32_t> value;
 };
 
-class WholeNumberTest : public testing::TestWithParam<Case> {};
+class WholeNumberTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(WholeNumberTest, ReadsByTheOneRule) {
   EXPECT_EQ(ParseWholeNumber(GetParam().text), GetParam().value) << '"' << GetParam().text << '"';
@@ -19,7 +19,7 @@ TEST_P(WholeNumberTest, ReadsByTheOneRule) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, WholeNumberTest,
-    testing::Values(Case{"120", 120}, Case{"0120", 120}, Case{"  7", 7}, Case{"+5", 5}, Case{"-5", -5},
+    ::testing::Values(Case{"120", 120}, Case{"0120", 120}, Case{"  7", 7}, Case{"+5", 5}, Case{"-5", -5},
                     Case{"$78", 120}, Case{"0x78", 120}, Case{"0X7f", 127}, Case{"-$10", -16},
                     Case{"2147483647", 2147483647}, Case{"-2147483648", INT32_MIN}, Case{"$7FFFFFFF", INT32_MAX},
                     Case{"2147483648", std::nullopt}, Case{"$80000000", std::nullopt},

@@ -9,7 +9,10 @@
 #include <unistd.h>
 
 #include "midi/gs_messages.h"
-#include "tests/device_choice/choice_fakes.h"
+#include "tests/fakes/fake_device_views.h"
+#include "tests/fakes/fake_message_boxes.h"
+#include "tests/fakes/fake_output_service.h"
+#include "tests/fakes/fake_waits.h"
 #include "tests/files/scratch_dir.h"
 
 namespace pulsimo {
@@ -17,7 +20,7 @@ namespace {
 
 using testing::TFakeBoxes;
 using testing::TFakeDeviceList;
-using testing::TFakeService;
+using testing::TFakeOutputService;
 using testing::TFakeStatus;
 using testing::TFakeWaits;
 using testing::TLog;
@@ -52,7 +55,7 @@ class DeviceChoiceTest : public ::testing::Test {
   const std::filesystem::path Folder = FreshFolder();
   const std::filesystem::path Settings = Folder / "pulsimo.ini";
   TLog Log;
-  TFakeService Service{Log};
+  TFakeOutputService Service{Log};
   TFakeDeviceList List;
   TFakeStatus Status{Log};
   TFakeBoxes Boxes{Log};

@@ -29,7 +29,7 @@ TEST(SplitLines, EndsLinesAtCrLfCrOrLf) {
   };
   for (const auto& c : cases) {
     std::vector<std::string_view> got = SplitLines(c.text);
-    EXPECT_EQ(got, c.lines) << testing::PrintToString(std::string(c.text));
+    EXPECT_EQ(got, c.lines) << ::testing::PrintToString(std::string(c.text));
   }
 }
 
@@ -52,7 +52,7 @@ TEST(SplitCommaText, CutsFieldsAtCommasBlanksAndControlBytes) {
       {"x,\xe3\x81\x82\x7f", {"x", "\xe3\x81\x82\x7f"}},  // bytes above 32 belong to the field
       {"a\0b,c"sv, {"a"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(SplitCommaText(c.line), c.fields) << testing::PrintToString(std::string(c.line));
+  for (const auto& c : cases) EXPECT_EQ(SplitCommaText(c.line), c.fields) << ::testing::PrintToString(std::string(c.line));
 }
 
 TEST(SplitCommaText, QuotedFields) {

@@ -13,7 +13,7 @@ namespace pulsimo {
 namespace {
 
 using testing_files::ReadBytes;
-using testing_files::TRecordingBoxes;
+using TRecordingBoxes = testing::TFakeBoxes;
 using testing_files::TScratchDir;
 using testing_files::WriteBytes;
 using Fields = std::vector<std::string>;
@@ -73,7 +73,7 @@ void PreparePattern(TDrumPattern& p) {
   p.SetVolume(33);
 }
 
-class OpenPatternTest : public testing::Test {
+class OpenPatternTest : public ::testing::Test {
  protected:
   void SetUp() override {
     PreparePattern(pattern);

@@ -18,7 +18,7 @@
 namespace pulsimo {
 namespace {
 
-using testing_files::TRecordingBoxes;
+using TRecordingBoxes = testing::TFakeBoxes;
 using testing_files::TScratchDir;
 using testing_files::WriteBytes;
 

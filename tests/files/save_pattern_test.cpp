@@ -18,7 +18,7 @@ using testing_files::TScratchDir;
 using testing_files::WriteBytes;
 using Names = std::vector<std::string>;
 
-class SavePatternTest : public testing::Test {
+class SavePatternTest : public ::testing::Test {
  protected:
   SavePatternTest() {
     ChooseInstrument(pattern, 0, 1);

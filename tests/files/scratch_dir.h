@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "core/message_boxes.h"
+#include "tests/fakes/fake_message_boxes.h"
 
 namespace pulsimo::testing_files {
 
@@ -95,13 +96,5 @@ inline std::string ReadBytes(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
-
-// The two boxes, as texts in the order shown.
-struct TRecordingBoxes : IMessageBoxes {
-  void ShowMessage(const std::string& text) override { Messages.push_back(text); }
-  void ShowError(const std::string& text) override { Errors.push_back(text); }
-  std::vector<std::string> Messages;
-  std::vector<std::string> Errors;
-};
 
 }  // namespace pulsimo::testing_files

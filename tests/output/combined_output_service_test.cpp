@@ -3,19 +3,19 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/midi/fake_output_service.h"
+#include "tests/fakes/fake_output_service.h"
 
 namespace pulsimo {
 namespace {
 
-using testing::TFakeService;
+using testing::TFakeOutputService;
 using testing::TLog;
 
 class CombinedOutputServiceTest : public ::testing::Test {
  protected:
   CombinedOutputServiceTest() {
-    auto first = std::make_unique<TFakeService>(FirstLog);
-    auto second = std::make_unique<TFakeService>(SecondLog);
+    auto first = std::make_unique<TFakeOutputService>(FirstLog);
+    auto second = std::make_unique<TFakeOutputService>(SecondLog);
     First = first.get();
     Second = second.get();
     First->Devices = {"synth"};
@@ -27,8 +27,8 @@ class CombinedOutputServiceTest : public ::testing::Test {
   }
 
   TLog FirstLog, SecondLog;
-  TFakeService* First;
-  TFakeService* Second;
+  TFakeOutputService* First;
+  TFakeOutputService* Second;
   std::unique_ptr<TCombinedOutputService> Combined;
 };
 

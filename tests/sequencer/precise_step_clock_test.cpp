@@ -15,6 +15,7 @@
 #include "core/default_drum_params.h"
 #include "midi/gs_messages.h"
 #include "sequencer/transport.h"
+#include "tests/fakes/fake_message_boxes.h"
 
 namespace pulsimo {
 namespace {
@@ -163,10 +164,6 @@ class TNullView : public ITransportView {
   void SetStepIntervalText(const std::string&) override {}
 };
 
-class TNoBoxes : public IMessageBoxes {
-  void ShowMessage(const std::string&) override { ADD_FAILURE(); }
-  void ShowError(const std::string&) override { ADD_FAILURE(); }
-};
 
 TEST(TransportOnTheRealClock, ATempoChangeWhilePlayingGoesOnFromTheNextStep) {
   TDrumPattern pattern;
@@ -178,7 +175,7 @@ TEST(TransportOnTheRealClock, ATempoChangeWhilePlayingGoesOnFromTheNextStep) {
   sink.Sequencer = &sequencer;
   TPreciseStepClock timer;
   TNullView view;
-  TNoBoxes boxes;
+  testing::TFakeBoxes boxes;
   TTransport transport(pattern, sequencer, timer, view, boxes);
 
   transport.Play();
@@ -196,6 +193,7 @@ TEST(TransportOnTheRealClock, ATempoChangeWhilePlayingGoesOnFromTheNextStep) {
   ASSERT_GT(sink.Hits.size(), before);
   for (std::size_t i = 0; i < sink.Hits.size(); ++i) EXPECT_EQ(sink.Hits[i].Step, static_cast<int>(i) + 1);
   EXPECT_GE(MsSince(changed, sink.Hits[before].Time), 60.0) << "one new interval after the change";
+  EXPECT_TRUE(boxes.Messages.empty() && boxes.Errors.empty()) << "no box is shown";
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ std::vector<std::string> Describe(const std::vector<TShortMessage>& words) {
   return out;
 }
 
-class StepTickTest : public testing::Test {
+class StepTickTest : public ::testing::Test {
  protected:
   std::vector<std::string> Tick() {
     sink.Messages.clear();

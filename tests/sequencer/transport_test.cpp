@@ -11,34 +11,14 @@
 #include "core/whole_number.h"
 #include "output/recording_output.h"
 #include "sequencer/step_interval.h"
+#include "tests/fakes/fake_message_boxes.h"
+#include "tests/fakes/fake_step_clock.h"
 
 namespace pulsimo {
 namespace {
 
-// A clock the test fires by hand. It refuses what the real clock refuses and
-// logs every start and stop, so the order of the transport's calls shows.
-class TFakeStepClock : public IStepClock {
- public:
-  bool Start(std::uint32_t intervalMs, TStepTick tick) override {
-    Log.push_back("start " + std::to_string(intervalMs));
-    EXPECT_FALSE(Tick) << "a second clock while one runs";
-    if (intervalMs == 0 || intervalMs > MaxStepIntervalMs) return false;
-    Tick = std::move(tick);
-    return true;
-  }
-  void Stop() override {
-    Log.push_back("stop");
-    EXPECT_TRUE(Tick) << "stopped a clock that does not run";
-    Tick = nullptr;
-  }
-  void Fire(int times = 1) {
-    ASSERT_TRUE(Tick);
-    for (int i = 0; i < times; ++i) Tick(TMessageClock::now());
-  }
-
-  TStepTick Tick;
-  std::vector<std::string> Log;
-};
+using testing::TFakeBoxes;
+using testing::TFakeStepClock;
 
 class TFakeView : public ITransportView {
  public:
@@ -53,32 +33,30 @@ class TFakeView : public ITransportView {
   int LabelWrites = 0;
 };
 
-class TFakeBoxes : public IMessageBoxes {
- public:
-  void ShowMessage(const std::string& text) override { Messages.push_back(text); }
-  void ShowError(const std::string& text) override { Errors.push_back(text); }
-  std::vector<std::string> Messages, Errors;
-};
 
 // Test names from the tempo text: letters and digits kept, anything else "_".
 template <class Case>
-std::string TempoName(const testing::TestParamInfo<Case>& info) {
+std::string TempoName(const ::testing::TestParamInfo<Case>& info) {
   std::string name = std::to_string(info.index) + "_";
   for (const char* c = info.param.Tempo; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
   return name;
 }
 
-class TransportTest : public testing::Test {
+class TransportTest : public ::testing::Test {
  protected:
   using Log = std::vector<std::string>;
 
   TDrumPattern pattern;
   TRecordingOutput sink;
   TStepSequencer sequencer{pattern, sink};
-  TFakeStepClock timer;
+  testing::TLog clockLog;
+  TFakeStepClock timer{clockLog};
   TFakeView view;
   TFakeBoxes boxes;
   TTransport transport{pattern, sequencer, timer, view, boxes};
+
+  // The transport never starts a second clock nor stops one that does not run.
+  void TearDown() override { EXPECT_EQ(timer.StrayCalls, 0); }
 };
 
 TEST_F(TransportTest, StartsStoppedWithTheIntervalOfTheInitialTempo) {
@@ -96,7 +74,7 @@ struct TIntervalCase {
 
 void PrintTo(const TIntervalCase& c, std::ostream* os) { *os << '"' << c.Tempo << "\" -> " << c.Interval; }
 
-class TransportIntervalTest : public TransportTest, public testing::WithParamInterface<TIntervalCase> {};
+class TransportIntervalTest : public TransportTest, public ::testing::WithParamInterface<TIntervalCase> {};
 
 TEST_P(TransportIntervalTest, TempoGivesTheIntervalAndItsText) {
   const TIntervalCase c = GetParam();
@@ -109,7 +87,7 @@ TEST_P(TransportIntervalTest, TempoGivesTheIntervalAndItsText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tempos, TransportIntervalTest,
-    testing::Values(TIntervalCase{"1", 15000}, TIntervalCase{"7", 2142}, TIntervalCase{"15", 1000},
+    ::testing::Values(TIntervalCase{"1", 15000}, TIntervalCase{"7", 2142}, TIntervalCase{"15", 1000},
                     // The half is dropped, never taken up.
                     TIntervalCase{"16", 937}, TIntervalCase{"48", 312}, TIntervalCase{"80", 187},
                     TIntervalCase{"240", 62}, TIntervalCase{"100", 150}, TIntervalCase{"121", 123},
@@ -212,7 +190,7 @@ struct TFailureCase {
 
 void PrintTo(const TFailureCase& c, std::ostream* os) { *os << '"' << c.Tempo << '"'; }
 
-class TransportFailureTest : public TransportTest, public testing::WithParamInterface<TFailureCase> {};
+class TransportFailureTest : public TransportTest, public ::testing::WithParamInterface<TFailureCase> {};
 
 TEST_P(TransportFailureTest, IsReportedAndLeavesEverythingAsItWas) {
   pattern.SetTempo("160");
@@ -238,7 +216,7 @@ TEST_P(TransportFailureTest, IsReportedAndLeavesEverythingAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, TransportFailureTest,
-                         testing::Values(TFailureCase{"abc", "'abc' is not a valid integer value"},
+                         ::testing::Values(TFailureCase{"abc", "'abc' is not a valid integer value"},
                                          TFailureCase{"", "'' is not a valid integer value"},
                                          TFailureCase{"12x", "'12x' is not a valid integer value"},
                                          TFailureCase{"2147483648", "'2147483648' is not a valid integer value"},
@@ -256,7 +234,7 @@ TEST_F(TransportTest, AnIntervalNoClockTakesIsShownAsRunningUntilStop) {
     pattern.SetTempo(tempo);
     EXPECT_EQ(timer.Log, (Log{"stop", "start " + std::to_string(transport.StepInterval())})) << tempo;
     EXPECT_FALSE(transport.Running()) << tempo;
-    EXPECT_FALSE(timer.Tick) << tempo;
+    EXPECT_FALSE(timer.Running) << tempo;
     EXPECT_EQ(view.Play, false) << tempo;
     EXPECT_EQ(view.DeviceChoice, false) << tempo;
 
@@ -288,7 +266,8 @@ TEST(TransportLifetime, DestroyingStopsTheClockAndLeavesThePattern) {
   TDrumPattern pattern;
   TRecordingOutput sink;
   TStepSequencer sequencer{pattern, sink};
-  TFakeStepClock timer;
+  testing::TLog clockLog;
+  TFakeStepClock timer{clockLog};
   TFakeView view;
   TFakeBoxes boxes;
   {
@@ -305,7 +284,8 @@ TEST(TransportConstruction, AnInitialTempoThatIsNoNumberIsReportedAndKeeps1000) 
   pattern.SetTempo("zz");
   TRecordingOutput sink;
   TStepSequencer sequencer{pattern, sink};
-  TFakeStepClock timer;
+  testing::TLog clockLog;
+  TFakeStepClock timer{clockLog};
   TFakeView view;
   TFakeBoxes boxes;
   TTransport transport{pattern, sequencer, timer, view, boxes};

@@ -6,14 +6,14 @@
 #include <sstream>
 #include <vector>
 
-#include "tests/midi/fake_output_service.h"
+#include "tests/fakes/fake_output_service.h"
 
 namespace pulsimo {
 namespace {
 
 TEST(LivePlayDevices, ListsNamedDevicesWithTheirListIndex) {
   testing::TLog log;
-  testing::TFakeService service(log);
+  testing::TFakeOutputService service(log);
   service.Devices = {"Midi Through:0", std::nullopt, "system:midi_playback_1"};
   TMidiPort port(service);
   std::ostringstream out;
@@ -23,7 +23,7 @@ TEST(LivePlayDevices, ListsNamedDevicesWithTheirListIndex) {
 
 TEST(LivePlayDevices, FindsByExactNameFirstThenByListIndex) {
   testing::TLog log;
-  testing::TFakeService service(log);
+  testing::TFakeOutputService service(log);
   service.Devices = {"A", std::nullopt, "B", "0", "B c"};
   TMidiPort port(service);
   struct TCase {

@@ -30,7 +30,7 @@ namespace pulsimo {
 namespace {
 
 using testing_files::ReadBytes;
-using testing_files::TRecordingBoxes;
+using TRecordingBoxes = testing::TFakeBoxes;
 using testing_files::TFileSizeLimit;
 using testing_files::TScratchDir;
 using testing_files::WriteBytes;
@@ -54,7 +54,7 @@ const std::string Falses16 = [] {
 }();
 const std::string EmptyTrack = "false,-1,100" + Falses16 + ",0,0,0,0,0,0\r\n";
 
-class PulsimoRenderTest : public testing::Test {
+class PulsimoRenderTest : public ::testing::Test {
  protected:
   // Standard output goes to a new file, or to an existing outFile (a device).
   // The program runs in the C locale unless locale gives its variables.
@@ -234,7 +234,7 @@ TEST_F(PulsimoRenderTest, BadArgumentsAreNamedWithTheUsageAndStatus2) {
   };
   for (const auto& c : cases) {
     const TRun run = Run(c.Args);
-    const std::string shown = testing::PrintToString(c.Args);
+    const std::string shown = ::testing::PrintToString(c.Args);
     EXPECT_EQ(run.Status, 2) << shown;
     EXPECT_EQ(run.Out, "") << shown;
     EXPECT_EQ(run.Err.rfind("pulsimo-render: " + c.Said, 0), 0u) << shown << "\n" << run.Err;

@@ -18,7 +18,7 @@
 namespace pulsimo {
 namespace {
 
-class TranslationTest : public testing::Test {
+class TranslationTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { UseTranslations(std::filesystem::path(PULSIMO_BUILD_SHARE) / "locale"); }
   static bool Japanese() { return std::string(std::getenv("PULSIMO_TEST_LANGUAGE")) == "ja"; }

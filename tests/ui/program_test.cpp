@@ -23,7 +23,7 @@ using namespace pulsimo::test;
 
 namespace {
 
-bool SentVolume(const TFakeOutput& output, std::size_t from, int volume) {
+bool SentVolume(const TFakeOutputService& output, std::size_t from, int volume) {
   for (std::size_t i = from; i < output.Sent.size(); ++i)
     if (output.Sent[i] == ShortMessage(ControlChangeCh10, ChannelVolumeControl, volume)) return true;
   return false;

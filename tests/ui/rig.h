@@ -3,8 +3,9 @@
 
 // The whole program on fakes of its platform: a scripted MIDI output service,
 // a clock fired by hand, and waits that only record. Every fake writes to one
-// log, with the status panel's text where it matters, so a test reads a whole
-// sequence in the order it happened.
+// log, with the status panel's text before each open and reset, and All Sound
+// Off as the only message logged, so a test reads a whole sequence in the
+// order it happened.
 
 #include <QApplication>
 #include <QTest>
@@ -19,6 +20,9 @@
 #include "device_choice/device_choice_views.h"
 #include "output/output_service.h"
 #include "sequencer/step_clock.h"
+#include "tests/fakes/fake_output_service.h"
+#include "tests/fakes/fake_step_clock.h"
+#include "tests/fakes/fake_waits.h"
 #include "ui/widgets/message_boxes_qt.h"
 #include "ui/startup/application.h"
 #include "ui/startup/program.h"
@@ -26,56 +30,10 @@
 
 namespace pulsimo::test {
 
-using TLog = std::vector<std::string>;
-
-class TFakeOutput : public IMidiOutputService {
- public:
-  explicit TFakeOutput(TLog& log) : Log(log) {}
-  std::vector<std::string> Devices;
-  std::set<int> Unopenable;
-  std::function<void()> OnDeviceName;  // may throw, as a broken system might
-
-  int DeviceCount() override { return static_cast<int>(Devices.size()); }
-  std::optional<std::string> DeviceName(int id) override;
-  TOpenResult Open(int id) override;
-  void Close() override;
-  void Send(TMessageTime at, std::span<const std::uint8_t> bytes) override;
-  void Reset() override;
-  TOutputHealth Health() override { return HealthNow; }
-
-  std::vector<TShortMessage> Sent;  // short messages that reached an open device
-  TOutputHealth HealthNow;          // what Health answers
-
- private:
-  TLog& Log;
-  bool Open_ = false;
-};
-
-class TFakeClock : public IStepClock {
- public:
-  explicit TFakeClock(TLog& log) : Log(log) {}
-  bool Start(std::uint32_t intervalMs, TStepTick tick) override;
-  void Stop() override;
-  // One period of the running clock.
-  void Fire();
-
-  int Starts = 0;
-  std::uint32_t Interval = 0;
-  bool Running = false;
-
- private:
-  TLog& Log;
-  TStepTick Tick_;
-};
-
-class TFakeWaits : public IWaits {
- public:
-  explicit TFakeWaits(TLog& log) : Log(log) {}
-  void Sleep(int milliseconds) override { Log.push_back("sleep " + std::to_string(milliseconds)); }
-
- private:
-  TLog& Log;
-};
+using testing::TFakeOutputService;
+using testing::TFakeStepClock;
+using testing::TFakeWaits;
+using testing::TLog;
 
 // The program with fakes, its settings file in a fresh folder.
 class TRig {
@@ -94,8 +52,8 @@ class TRig {
   QTemporaryDir Folder;
   std::filesystem::path SettingsFile;
   std::unique_ptr<TProgramSettings> ProgramSettings;
-  TFakeOutput Output{Log};
-  TFakeClock Clock{Log};
+  TFakeOutputService Output{Log};
+  TFakeStepClock Clock{Log, "clock "};
   TFakeWaits Waits{Log};
   TQtMessageBoxes Boxes;
   std::unique_ptr<TProgram> Program;

@@ -23,7 +23,10 @@
 #include "output/recording_output.h"
 #include "midi/reset_messages.h"
 #include "tests/output/jack/jack_test_support.h"
-#include "tests/device_choice/choice_fakes.h"
+#include "tests/fakes/fake_device_views.h"
+#include "tests/fakes/fake_message_boxes.h"
+#include "tests/fakes/fake_output_service.h"
+#include "tests/fakes/fake_waits.h"
 
 namespace pulsimo {
 namespace {
@@ -393,7 +396,7 @@ TEST_F(JackOutputTest, AHandMadeConnectionHearsTheStreamWhileTheSynthIsChosen) {
 TEST_F(JackOutputTest, ServerGoneThenAnotherDeviceThenTheEnd) {
   testing::TLog log;
   {
-    auto other = std::make_unique<testing::TFakeService>(log);
+    auto other = std::make_unique<testing::TFakeOutputService>(log);
     other->Devices = {"Pulsimo Synth"};
     std::vector<std::unique_ptr<IMidiOutputService>> backEnds;
     backEnds.push_back(std::move(other));

@@ -1,18 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// Fakes for the device choice's views. They write to the same log as the
-// scripted service, so a test reads a whole sequence in the order it happened.
-
 #include <string>
 #include <vector>
 
-#include "core/message_boxes.h"
 #include "device_choice/device_choice_views.h"
-#include "tests/midi/fake_output_service.h"
+#include "tests/fakes/log.h"
 
 namespace pulsimo::testing {
 
+// The device list the user chooses from, as plain data.
 class TFakeDeviceList : public IDeviceList {
  public:
   void Clear() override {
@@ -33,26 +30,6 @@ class TFakeStatus : public IStatusText {
  public:
   explicit TFakeStatus(TLog& log) : Log_(log) {}
   void SetText(const std::string& text) override { Log_.push_back("status " + text); }
-
- private:
-  TLog& Log_;
-};
-
-class TFakeBoxes : public IMessageBoxes {
- public:
-  explicit TFakeBoxes(TLog& log) : Log_(log) {}
-  void ShowMessage(const std::string& text) override { Log_.push_back("message " + text); }
-  void ShowError(const std::string& text) override { Log_.push_back("error " + text); }
-
- private:
-  TLog& Log_;
-};
-
-// Records each pause instead of sleeping.
-class TFakeWaits : public IWaits {
- public:
-  explicit TFakeWaits(TLog& log) : Log_(log) {}
-  void Sleep(int milliseconds) override { Log_.push_back("sleep " + std::to_string(milliseconds)); }
 
  private:
   TLog& Log_;

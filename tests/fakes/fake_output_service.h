@@ -1,12 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// A scripted output service for tests. It writes to a shared log, so a test
-// reads a whole sequence in the order it happened.
-
-#include <cstdio>
-#include <deque>
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -17,22 +13,17 @@
 
 #include "midi/gs_messages.h"
 #include "output/output_service.h"
+#include "tests/fakes/log.h"
 
 namespace pulsimo::testing {
 
-using TLog = std::vector<std::string>;
-
-inline std::string Hex(TShortMessage word) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(word));
-  return text;
-}
-
-// Devices by ID; a device without a name fails its name query. Opens succeed
-// for named devices unless scripted otherwise.
-class TFakeService : public IMidiOutputService {
+// A scripted MIDI output service. Devices by ID; a device without a name
+// fails its name query. Opens succeed for named devices unless scripted
+// otherwise. Every call is logged: "open 1 ok", "close", "short 78B9",
+// "GS Reset", "reset", with "to nothing" / "of nothing" while nothing is open.
+class TFakeOutputService : public IMidiOutputService {
  public:
-  explicit TFakeService(TLog& log) : Log_(log) {}
+  explicit TFakeOutputService(TLog& log) : Log_(log) {}
 
   std::vector<std::optional<std::string>> Devices;
   // Answers of the next DeviceCount calls; then the number of devices.
@@ -42,6 +33,16 @@ class TFakeService : public IMidiOutputService {
   std::function<bool(int id, int attempt)> OpenScript;
   // Why a failed open failed.
   std::string Problem;
+  // What Health answers.
+  TOutputHealth HealthNow;
+  // Run before a device is named (may throw, as a broken system might), opened or reset.
+  std::function<void()> OnDeviceName, BeforeOpen, BeforeReset;
+  // The log's line for a short message, sent with a device open or not; none logs nothing.
+  std::function<std::optional<std::string>(TShortMessage, bool open)> ShortText = [](TShortMessage word, bool open) {
+    return std::optional<std::string>((open ? "short " : "short to nothing ") + Hex(word));
+  };
+  // Short messages that reached an open device.
+  std::vector<TShortMessage> Sent;
 
   int DeviceCount() override {
     if (!Counts.empty()) {
@@ -52,10 +53,12 @@ class TFakeService : public IMidiOutputService {
     return static_cast<int>(Devices.size());
   }
   std::optional<std::string> DeviceName(int id) override {
+    if (OnDeviceName) OnDeviceName();
     if (id < 0 || id >= static_cast<int>(Devices.size())) return std::nullopt;
     return Devices[static_cast<std::size_t>(id)];
   }
   TOpenResult Open(int id) override {
+    if (BeforeOpen) BeforeOpen();
     const int attempt = Attempts_[id]++;
     bool ok = id >= 0 && id < static_cast<int>(Devices.size()) && !Unopenable.count(id);
     if (ok && OpenScript) ok = OpenScript(id, attempt);
@@ -69,17 +72,19 @@ class TFakeService : public IMidiOutputService {
   }
   void Send(TMessageTime, std::span<const std::uint8_t> bytes) override {
     if (!bytes.empty() && bytes[0] != 0xF0) {
-      Log_.push_back((IsOpen_ ? "short " : "short to nothing ") + Hex(ShortWordOf(bytes)));
+      const TShortMessage word = ShortWordOf(bytes);
+      if (IsOpen_) Sent.push_back(word);
+      if (const std::optional<std::string> text = ShortText(word, IsOpen_)) Log_.push_back(*text);
       return;
     }
     const bool gs = std::equal(bytes.begin(), bytes.end(), GsReset.begin(), GsReset.end());
     Log_.push_back(std::string(IsOpen_ ? "" : "to nothing ") + (gs ? "GS Reset" : "long"));
   }
-  void Reset() override { Log_.push_back(IsOpen_ ? "reset" : "reset of nothing"); }
+  void Reset() override {
+    if (BeforeReset) BeforeReset();
+    Log_.push_back(IsOpen_ ? "reset" : "reset of nothing");
+  }
   TOutputHealth Health() override { return HealthNow; }
-
-  // What Health answers.
-  TOutputHealth HealthNow;
 
  private:
   TLog& Log_;

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <string>
+
+#include "sequencer/step_clock.h"
+#include "tests/fakes/log.h"
+
+namespace pulsimo::testing {
+
+// A step clock fired by hand. It refuses what the real clock refuses and logs
+// every start and stop ("start 125", "stop", after the prefix given), so the
+// order of the transport's calls shows. A second start while it runs, or a
+// stop of a clock that does not run, is counted as a stray call.
+class TFakeStepClock : public IStepClock {
+ public:
+  explicit TFakeStepClock(TLog& log, std::string prefix = {}) : Log(log), Prefix_(std::move(prefix)) {}
+
+  bool Start(std::uint32_t intervalMs, TStepTick tick) override {
+    Log.push_back(Prefix_ + "start " + std::to_string(intervalMs));
+    ++Starts;
+    Interval = intervalMs;
+    if (Running) ++StrayCalls;
+    if (intervalMs == 0 || intervalMs > MaxStepIntervalMs) return false;
+    Tick_ = std::move(tick);
+    Running = true;
+    return true;
+  }
+  void Stop() override {
+    if (!Running) {
+      ++StrayCalls;
+      return;
+    }
+    Log.push_back(Prefix_ + "stop");
+    Running = false;
+    Tick_ = nullptr;
+  }
+  // Periods of the running clock, each at the moment it is fired.
+  void Fire(int times = 1) {
+    for (int i = 0; i < times && Running; ++i) Tick_(TMessageClock::now());
+  }
+
+  TLog& Log;
+  int Starts = 0;
+  std::uint32_t Interval = 0;
+  bool Running = false;
+  int StrayCalls = 0;
+
+ private:
+  const std::string Prefix_;
+  TStepTick Tick_;
+};
+
+}  // namespace pulsimo::testing
