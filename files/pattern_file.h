@@ -14,12 +14,12 @@ namespace pulsimo {
 inline const char* CannotOpenFileText() { return _("Cannot open the file"); }
 
 // The pattern as a pattern file holds it: nine lines, each ended by CR LF.
-// Reads the pattern without its lock: call it on the pattern's writer thread.
+// Reads the pattern's fields: call it on the pattern's writer thread.
 std::string FormatPattern(const TDrumPattern& pattern);
 
 // Writes a new file beside the target, flushes it to disk, renames it over the
-// target. Throws std::runtime_error whose what() is the Japanese error text
-// naming the file and the system's reason; the old file then stays whole.
+// target. Throws std::runtime_error whose what() is the error text, in the
+// user's language, naming the file and the system's reason; the old file then stays whole.
 // Never changes the pattern.
 void SavePattern(const TDrumPattern& pattern, const std::filesystem::path& file);
 

@@ -34,7 +34,8 @@ struct TExportRun {
 bool RunExportWithProgress(QWidget* parent, const TDrumPattern& pattern, std::int64_t ticks,
                            const std::filesystem::path& file, const std::optional<TSoundFontPaths>& fonts,
                            IMessageBoxes& boxes) {
-  // The thread renders a copy: the user goes on editing the window's pattern.
+  // The thread renders a copy of its own: the window's pattern has one writer
+  // and one reader besides the step tick, and both are the window's thread.
   auto copy = std::make_shared<TDrumPattern>();
   copy->SetContent(pattern.Content());
   copy->SetVolume(pattern.Volume());
