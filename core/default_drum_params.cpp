@@ -11,6 +11,7 @@ namespace {
 
 // Pitch coarse is 64 and the chorus and delay sends are 0 for every note; the
 // other three parameters differ note by note.
+// clang-format off
 constexpr std::array<std::int32_t, 128> TvaLevelByNote = {
      92, 106, 117, 112, 116, 127,  94, 127, 108, 100, 103, 115,  90,  79,  81,  99,  // 0..15
     117, 127, 127, 127, 127, 127, 107, 107, 120, 102, 114,  79, 107,  87,  91, 115,  // 16..31
@@ -21,6 +22,8 @@ constexpr std::array<std::int32_t, 128> TvaLevelByNote = {
     127, 123, 119, 115, 127, 126, 127,  98,  98, 104, 120, 122,  99, 106, 103, 105,  // 96..111
     127, 110, 110, 110, 103, 107, 127, 110, 110, 101, 127, 127, 117, 116, 127, 127,  // 112..127
 };
+// clang-format on
+// clang-format off
 constexpr std::array<std::int32_t, 128> PanpotByNote = {
      64,  64,  64,  64,  64,  64,  64,  64,  64,  64,  64,  64,  64,  64,  64,  64,  // 0..15
      64,  64,  64,  64,  64,  64,  64,  64,  64,  64,  64,  49,  49,  54,  54,  64,  // 16..31
@@ -31,6 +34,8 @@ constexpr std::array<std::int32_t, 128> PanpotByNote = {
      64,  64,  64,  64,  64,  64,  64,  64,  64,  64,  64,  64,  64,  64,  64,  64,  // 96..111
      64,  64,  64,  64,  64,  64,  64,  64,  64,  64,  64,  64,  64,  64,  64,  64,  // 112..127
 };
+// clang-format on
+// clang-format off
 constexpr std::array<std::int32_t, 128> ReverbSendByNote = {
       0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,  // 0..15
       0,  60,  60,  60,   0,   0,   0,   0,  50,  50,  75, 127, 127,  63,  63,  63,  // 16..31
@@ -41,6 +46,7 @@ constexpr std::array<std::int32_t, 128> ReverbSendByNote = {
      64,  64,  64,  64,  64,  64, 127, 127, 127,  64,  64,  64,  64,  64,  64,  64,  // 96..111
      64,  64,  64,  64,  64,  64, 127,  64,  64,  64,  64, 127, 127, 127,  64, 127,  // 112..127
 };
+// clang-format on
 
 }  // namespace
 

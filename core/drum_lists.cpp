@@ -4,6 +4,7 @@
 namespace pulsimo {
 
 // The entry texts are shown to the user as they stand, spelling included.
+// clang-format off
 const std::array<std::string_view, InstrumentCount> InstrumentEntries = {
     "35 Acoustic Bass Drum", "36 Bass Drum 1",     "37 Side Stick",     "38 Acoustic Snare",
     "39 Hand clap",          "40 Electoric Snare", "41 Low Floor Tom",  "42 Closed Hi-Hat",
@@ -18,11 +19,14 @@ const std::array<std::string_view, InstrumentCount> InstrumentEntries = {
     "75 Claves",             "76 High Wood Block", "77 Low Wood Block", "78 Mute Cuica",
     "79 Open Cuica",         "80 Mute Triangle",   "81 Open Triangle",
 };
+// clang-format on
 
+// clang-format off
 const std::array<std::string_view, KitCount> KitEntries = {
     "01  Standard", "02  Tension", "09  Room",    "17  Rock",    "25  Electron", "26  Analog",
     "33  Jazz",     "41  Brush",   "49  Classic", "50  Ethnic", "57  SFX",
 };
+// clang-format on
 
 namespace {
 

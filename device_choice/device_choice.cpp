@@ -18,12 +18,7 @@ constexpr int AfterSwitchResetWaitMs = 200;
 
 TDeviceChoice::TDeviceChoice(TMidiPort& port, IDeviceList& deviceList, IStatusText& status, IMessageBoxes& boxes,
                              IWaits& waits, TProgramSettings& settings)
-    : Port_(port),
-      DeviceList_(deviceList),
-      Status_(status),
-      Boxes_(boxes),
-      Waits_(waits),
-      Settings_(settings) {}
+    : Port_(port), DeviceList_(deviceList), Status_(status), Boxes_(boxes), Waits_(waits), Settings_(settings) {}
 
 int TDeviceChoice::SelectedDeviceId() const {
   const int index = DeviceList_.SelectedIndex();
@@ -144,8 +139,7 @@ std::optional<std::string> TDeviceChoice::OutputNews() {
   const TOutputHealth before = Told_;
   Told_ = now;
   if (now.Lost && !before.Lost && Port_.HoldsDevice()) return std::string(DeviceLostText());
-  if (now.Dropped > before.Dropped || now.Late > before.Late || now.Xruns > before.Xruns)
-    return OutputTroubleText(now);
+  if (now.Dropped > before.Dropped || now.Late > before.Late || now.Xruns > before.Xruns) return OutputTroubleText(now);
   return std::nullopt;
 }
 

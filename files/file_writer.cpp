@@ -16,7 +16,6 @@
 #include <system_error>
 #include <vector>
 
-
 #include "core/translation.h"
 namespace pulsimo {
 
@@ -241,7 +240,9 @@ int CreateBeside(const fs::path& target, fs::path& created) {
 
 }  // namespace
 
-void TFileWriter::Fail(int error) const { throw std::runtime_error(CannotSaveFileText(File_, SystemReasonText(error))); }
+void TFileWriter::Fail(int error) const {
+  throw std::runtime_error(CannotSaveFileText(File_, SystemReasonText(error)));
+}
 
 void TFileWriter::Fail(std::string_view reason) const { throw std::runtime_error(CannotSaveFileText(File_, reason)); }
 

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <memory>
 #include <ostream>
+#include <streambuf>
 #include <string>
 #include <string_view>
-#include <streambuf>
 #include <vector>
 
 #include "core/translation.h"

@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "files/comma_text.h"
-#include "files/pattern_reader.h"
 #include "files/file_writer.h"
+#include "files/pattern_reader.h"
 #include "files/read_file.h"
 
 namespace pulsimo {
@@ -19,7 +19,8 @@ constexpr std::size_t ReadLimit = 1 << 20;
 std::optional<std::string> ReadPatternBytes(const std::filesystem::path& file) {
   std::optional<std::string> bytes = ReadRegularFile(file, ReadLimit);
   if (!bytes) return std::nullopt;
-  if (const std::size_t nul = bytes->find('\0'); nul != std::string::npos) bytes->resize(nul + 1);  // the text ends there
+  if (const std::size_t nul = bytes->find('\0'); nul != std::string::npos)
+    bytes->resize(nul + 1);  // the text ends there
   if (bytes->size() > ReadLimit) {
     bytes->resize(ReadLimit);
     // A tenth line has begun, so the ninth is whole.

@@ -13,7 +13,7 @@ namespace pulsimo {
 namespace {
 
 constexpr int PatternLineCount = 1 + TrackCount;
-constexpr std::size_t ShortTrackFieldCount = 3 + StepCount;               // 19: no parameters
+constexpr std::size_t ShortTrackFieldCount = 3 + StepCount;                         // 19: no parameters
 constexpr std::size_t FullTrackFieldCount = ShortTrackFieldCount + DrumParamCount;  // 25
 
 std::optional<TTrackFileContent> ReadTrackLine(std::string_view line) {
@@ -84,11 +84,8 @@ void ApplyPatternContent(TDrumPattern& pattern, const TPatternFileContent& conte
     pattern.SetVelocity(t, track.Velocity);
     for (int s = 0; s < StepCount; ++s) pattern.SetStep(t, s, track.Steps[s]);
     switch (track.ParamsFrom) {
-      case TTrackFileContent::TParams::Keep:
-        break;
-      case TTrackFileContent::TParams::Defaults:
-        ApplyInstrumentDefaults(pattern, t);
-        break;
+      case TTrackFileContent::TParams::Keep: break;
+      case TTrackFileContent::TParams::Defaults: ApplyInstrumentDefaults(pattern, t); break;
       case TTrackFileContent::TParams::File:
         for (int i = 0; i < DrumParamCount; ++i) pattern.SetTrackParam(t, i, track.Params[i]);
         break;

@@ -69,8 +69,8 @@ TSettingsFile TSettingsFile::Parse(std::string_view text) {
     if (eq == std::string_view::npos)
       current->Lines.push_back({std::string(line), "", false});
     else
-      current->Lines.push_back(
-          {std::string(TrimSettingsText(line.substr(0, eq))), std::string(TrimSettingsText(line.substr(eq + 1))), true});
+      current->Lines.push_back({std::string(TrimSettingsText(line.substr(0, eq))),
+                                std::string(TrimSettingsText(line.substr(eq + 1))), true});
   }
   return doc;
 }
@@ -109,8 +109,7 @@ const TSettingsFile::TLine* TSettingsFile::Find(std::string_view section, std::s
   return nullptr;
 }
 
-std::string TSettingsFile::ReadString(std::string_view section, std::string_view key,
-                                      std::string_view fallback) const {
+std::string TSettingsFile::ReadString(std::string_view section, std::string_view key, std::string_view fallback) const {
   const TLine* line = Find(section, key);
   return line ? line->Value : std::string(fallback);
 }

@@ -12,7 +12,9 @@ using TShortMessage = std::uint32_t;
 
 // Data bytes are limited to 0..127, so a value from a hand-edited file can
 // never put a status bit into a data byte.
-constexpr std::uint8_t DataByte(std::int64_t value) { return static_cast<std::uint8_t>(std::clamp<std::int64_t>(value, 0, 127)); }
+constexpr std::uint8_t DataByte(std::int64_t value) {
+  return static_cast<std::uint8_t>(std::clamp<std::int64_t>(value, 0, 127));
+}
 
 constexpr TShortMessage ShortMessage(std::uint8_t status, std::int64_t data1, std::int64_t data2 = 0) {
   return status + DataByte(data1) * 256U + DataByte(data2) * 65536U;
@@ -28,10 +30,8 @@ constexpr int ShortMessageLength(TShortMessage m) {
   if (status >= 0xF8 || status == 0xF6) return 1;
   switch (status & 0xF0) {
     case 0xC0:
-    case 0xD0:
-      return 2;
-    default:
-      return status == 0xF1 || status == 0xF3 ? 2 : 3;
+    case 0xD0: return 2;
+    default: return status == 0xF1 || status == 0xF3 ? 2 : 3;
   }
 }
 

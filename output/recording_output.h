@@ -14,7 +14,7 @@ struct TRecordedMessage {
   std::int64_t TimeMs = 0;          // At in whole milliseconds since Play (the virtual clock's epoch)
   std::vector<std::uint8_t> Bytes;  // as on the wire
   bool IsShort = true;
-  TShortMessage Word = 0;           // short messages only
+  TShortMessage Word = 0;  // short messages only
 
   static TRecordedMessage Of(TMessageTime at, std::span<const std::uint8_t> bytes) {
     const bool isShort = !bytes.empty() && bytes[0] != 0xF0;

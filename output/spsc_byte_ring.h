@@ -35,9 +35,7 @@ class TSpscByteRing {
     return true;
   }
 
-  std::size_t Readable() const {
-    return Head_.load(std::memory_order_acquire) - Tail_.load(std::memory_order_relaxed);
-  }
+  std::size_t Readable() const { return Head_.load(std::memory_order_acquire) - Tail_.load(std::memory_order_relaxed); }
 
   // Copies n bytes from offset bytes past the read position; false when fewer are there.
   bool Peek(void* out, std::size_t n, std::size_t offset = 0) const {

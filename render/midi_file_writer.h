@@ -34,7 +34,7 @@ class TMidiFileWriter : public IRenderWriter {
 
   std::ostream& Out;
   std::uint16_t Division_;
-  std::string Track_;  // not written yet
+  std::string Track_;             // not written yet
   std::uint64_t TrackBytes_ = 0;  // written
   std::int64_t Time_ = 0;
 };

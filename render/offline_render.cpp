@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "files/file_writer.h"
-#include "render/wav_file.h"
 #include "output/synth/gs_drum_synth.h"
+#include "render/wav_file.h"
 
 namespace pulsimo {
 
@@ -96,8 +96,7 @@ void TOfflineRenderer::Send(TMessageTime at, std::span<const std::uint8_t> bytes
 
 void TOfflineRenderer::Finish(int maxTailMs) { State_->RenderTail(FrameOf(maxTailMs)); }
 
-TRenderedAudio RenderMessages(std::span<const TRecordedMessage> messages, const TSoundFontPaths& fonts,
-                              int maxTailMs) {
+TRenderedAudio RenderMessages(std::span<const TRecordedMessage> messages, const TSoundFontPaths& fonts, int maxTailMs) {
   TRenderedAudio audio;
   audio.SampleRate = TGsDrumSynth::SampleRate;
   TOfflineRenderer renderer(fonts, [&audio](const float* left, const float* right, int frames) {
@@ -113,9 +112,8 @@ void RenderWav(std::span<const TRecordedMessage> messages, const TSoundFontPaths
                const std::filesystem::path& file) {
   TFileWriter writer(file);
   TWavStreamWriter wav(writer.Out(), TGsDrumSynth::SampleRate);
-  TOfflineRenderer renderer(fonts, [&wav](const float* left, const float* right, int frames) {
-    wav.Write(left, right, frames);
-  });
+  TOfflineRenderer renderer(
+      fonts, [&wav](const float* left, const float* right, int frames) { wav.Write(left, right, frames); });
   for (const TRecordedMessage& message : messages) renderer.Send(message.At, message.Bytes);
   renderer.Finish();
   wav.Finish();

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "output/recording_output.h"
-#include "render/rendered_audio.h"
 #include "output/synth/sound_fonts.h"
+#include "render/rendered_audio.h"
 
 namespace pulsimo {
 

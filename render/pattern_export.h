@@ -11,9 +11,9 @@
 #include <string_view>
 
 #include "core/drum_pattern.h"
+#include "output/synth/sound_fonts.h"
 #include "render/render_session.h"
 #include "render/render_writer.h"
-#include "output/synth/sound_fonts.h"
 
 namespace pulsimo {
 

@@ -38,8 +38,7 @@ std::vector<std::uint8_t> Wav16Bytes(const TRenderedAudio& audio) {
   constexpr int BytesPerSample = 2;
   const std::size_t frames = std::min(audio.Left.size(), audio.Right.size());
   const std::uint64_t dataBytes = static_cast<std::uint64_t>(frames) * Channels * BytesPerSample;
-  if (dataBytes > std::numeric_limits<std::uint32_t>::max() - 36)
-    throw std::length_error("too long for a WAV file");
+  if (dataBytes > std::numeric_limits<std::uint32_t>::max() - 36) throw std::length_error("too long for a WAV file");
 
   std::vector<std::uint8_t> bytes;
   bytes.reserve(44 + dataBytes);

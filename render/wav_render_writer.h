@@ -7,10 +7,10 @@
 #include <ostream>
 #include <vector>
 
+#include "output/synth/sound_fonts.h"
 #include "render/offline_render.h"
 #include "render/render_writer.h"
 #include "render/wav_file.h"
-#include "output/synth/sound_fonts.h"
 
 namespace pulsimo {
 

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <memory>
 
-
 namespace pulsimo {
 
 namespace {
@@ -68,8 +67,8 @@ bool TPreciseStepClock::Start(std::uint32_t intervalMs, TStepTick tick) {
     RealTime_ = false;
   }
   // The grid is counted from the call, not from when the thread first runs.
-  auto run = std::make_unique<TRun>(
-      TRun{this, Clock::now(), std::chrono::milliseconds(intervalMs), std::move(tick), true});
+  auto run =
+      std::make_unique<TRun>(TRun{this, Clock::now(), std::chrono::milliseconds(intervalMs), std::move(tick), true});
   if (CreateRealTimeThread(Thread_, &TPreciseStepClock::ThreadMain, run.get())) {
     run.release();
   } else {
@@ -104,8 +103,7 @@ bool TPreciseStepClock::RealTime() const {
   return RealTime_;
 }
 
-void TPreciseStepClock::Run(Clock::time_point start, std::chrono::nanoseconds interval, TStepTick tick,
-                            bool realTime) {
+void TPreciseStepClock::Run(Clock::time_point start, std::chrono::nanoseconds interval, TStepTick tick, bool realTime) {
   // Most users may not have real-time scheduling; the normal scheduler with the
   // smallest slack wakes within some tens of microseconds on an idle machine.
   if (!realTime) prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);

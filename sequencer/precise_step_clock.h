@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <pthread.h>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
-#include <pthread.h>
 
 #include "sequencer/step_clock.h"
 
@@ -42,8 +42,8 @@ class TPreciseStepClock : public IStepClock {
  private:
   struct TRun;
   static void* ThreadMain(void* run);
-  void Run(std::chrono::steady_clock::time_point start, std::chrono::nanoseconds interval,
-           TStepTick tick, bool realTime);
+  void Run(std::chrono::steady_clock::time_point start, std::chrono::nanoseconds interval, TStepTick tick,
+           bool realTime);
   void Join();
 
   // Guards Stopping_ and RealTime_; the clock thread waits on Wake_ under it.

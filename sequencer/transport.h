@@ -6,8 +6,8 @@
 
 #include "core/drum_pattern.h"
 #include "core/message_boxes.h"
-#include "sequencer/step_sequencer.h"
 #include "sequencer/step_clock.h"
+#include "sequencer/step_sequencer.h"
 
 namespace pulsimo {
 

@@ -10,13 +10,13 @@
 #include <thread>
 #include <vector>
 
-#include "output/system_output.h"
 #include "core/drum_pattern.h"
 #include "device_choice/device_choice.h"
 #include "files/pattern_file.h"
 #include "midi/gs_messages.h"
 #include "output/output_port.h"
 #include "output/output_texts.h"
+#include "output/system_output.h"
 #include "render/render_session.h"
 #include "sequencer/precise_step_clock.h"
 #include "sequencer/step_sequencer.h"
@@ -129,7 +129,7 @@ int RunLivePlay(const TLivePlayOptions& options, std::ostream& err) {
     if (options.Ticks > 0) {
       transport.Play();
       if (!transport.Running()) exitStatus = 1;  // no thread for the clock
-      const timespec poll{0, 10'000'000};  // how often the end of the steps and the output are checked
+      const timespec poll{0, 10'000'000};        // how often the end of the steps and the output are checked
       while (exitStatus == 0 && !counted.Done()) {
         const int signal = sigtimedwait(&stopSignals, nullptr, &poll);
         if (signal > 0) exitStatus = 128 + signal;

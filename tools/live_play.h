@@ -20,9 +20,9 @@ void PrintDevices(TMidiPort& port, std::ostream& out);
 std::optional<TListedDevice> FindDevice(TMidiPort& port, const std::string& device);
 
 struct TLivePlayOptions {
-  std::string Device;            // exact name or list index
-  std::uint64_t Ticks = 16;      // steps to play
-  int Volume = 100;              // the channel volume (pattern files hold none)
+  std::string Device;        // exact name or list index
+  std::uint64_t Ticks = 16;  // steps to play
+  int Volume = 100;          // the channel volume (pattern files hold none)
   std::filesystem::path PatternFile;
   std::optional<TSoundFontPaths> SoundFonts;  // the built-in synth's; none: the installed ones
 };

@@ -22,12 +22,12 @@
 #include "core/translation.h"
 #include "core/version_text.h"
 #include "core/whole_number.h"
-#include "files/pattern_file.h"
 #include "files/file_writer.h"
-#include "render/pattern_export.h"
-#include "render/render_session.h"
+#include "files/pattern_file.h"
 #include "output/synth/sound_fonts.h"
 #include "output/system_output.h"
+#include "render/pattern_export.h"
+#include "render/render_session.h"
 #include "tools/console_boxes.h"
 #include "tools/live_play.h"
 
@@ -40,7 +40,7 @@ struct TRenderArguments {
   TRenderFormat Format = TRenderFormat::Text;
   std::optional<std::filesystem::path> Output;
   std::optional<std::filesystem::path> Pattern;
-  std::optional<std::string> Play;  // --play DEVICE: live, in real time
+  std::optional<std::string> Play;                 // --play DEVICE: live, in real time
   std::optional<std::filesystem::path> SoundFont;  // the built-in synth's, in place of the installed ones
 };
 
@@ -115,8 +115,8 @@ std::string BadValueText(std::string_view option, std::string_view value, std::s
 std::int32_t NumberIn(std::string_view option, const char* value, std::int32_t low, std::int32_t high) {
   const auto n = WholeNumberIn(value, low, high);
   if (!n)
-    throw TBadArguments{BadValueText(option, value, Format(_("a whole number from %1 to %2"),
-                                                           {std::to_string(low), std::to_string(high)}))};
+    throw TBadArguments{BadValueText(
+        option, value, Format(_("a whole number from %1 to %2"), {std::to_string(low), std::to_string(high)}))};
   return *n;
 }
 
@@ -192,7 +192,8 @@ std::string OutputFailureText(const TRenderArguments& args, std::string_view rea
 
 // Whether two paths name one file, links followed.
 bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
@@ -224,8 +225,10 @@ int Render(const TRenderArguments& args) {
   try {
     std::optional<TFileWriter> file;
     std::optional<TStagingFile> staging;
-    if (args.Output) file.emplace(*args.Output);
-    else if (args.Format != TRenderFormat::Text) staging.emplace();
+    if (args.Output)
+      file.emplace(*args.Output);
+    else if (args.Format != TRenderFormat::Text)
+      staging.emplace();
     std::ostream& out = file ? file->Out() : staging ? staging->Out() : std::cout;
 
     std::optional<TSoundFontPaths> fonts;

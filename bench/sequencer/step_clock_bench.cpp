@@ -100,8 +100,8 @@ TPhase RunPhase(int ticks) {
 }
 
 void PrintRow(const char* name, const TFigures& f) {
-  std::printf("  %-22s %9.1f %9.1f %9.1f %9.1f %11.1f %9.4f\n", name, f.MinUs, f.MedianUs, f.P99Us, f.MaxUs,
-              f.DriftUs, f.DriftPercent);
+  std::printf("  %-22s %9.1f %9.1f %9.1f %9.1f %11.1f %9.4f\n", name, f.MinUs, f.MedianUs, f.P99Us, f.MaxUs, f.DriftUs,
+              f.DriftPercent);
 }
 
 double Ratio(double naive, double precise) { return precise > 0 ? naive / precise : INFINITY; }
@@ -113,9 +113,9 @@ void Print(const char* title, const TPhase& p) {
               "drift %");
   PrintRow("precise step clock", p.Precise);
   PrintRow("naive sleep loop", p.Naive);
-  std::printf("  %-22s %9s %9.1f %9.1f %9.1f %11.1f\n", "naive / precise", "", Ratio(p.Naive.MedianUs, p.Precise.MedianUs),
-              Ratio(p.Naive.P99Us, p.Precise.P99Us), Ratio(p.Naive.MaxUs, p.Precise.MaxUs),
-              Ratio(std::fabs(p.Naive.DriftUs), std::fabs(p.Precise.DriftUs)));
+  std::printf("  %-22s %9s %9.1f %9.1f %9.1f %11.1f\n", "naive / precise", "",
+              Ratio(p.Naive.MedianUs, p.Precise.MedianUs), Ratio(p.Naive.P99Us, p.Precise.P99Us),
+              Ratio(p.Naive.MaxUs, p.Precise.MaxUs), Ratio(std::fabs(p.Naive.DriftUs), std::fabs(p.Precise.DriftUs)));
 }
 
 }  // namespace

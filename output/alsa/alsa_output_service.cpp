@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "output/alsa/alsa_port_name.h"
 #include "core/translation.h"
+#include "output/alsa/alsa_port_name.h"
 #include "output/alsa/quiet_alsa.h"
 
 namespace pulsimo {

@@ -348,9 +348,10 @@ void TJackOutputService::Send(TMessageTime at, std::span<const std::uint8_t> byt
 TOutputHealth TJackOutputService::Health() {
   TOutputHealth health = Counts();
   // An open device is lost with its server, its port or the connection to it.
-  health.Lost = LostOpen_ || (Open_.load(std::memory_order_acquire) && State_ &&
-                              (State_->Gone.load(std::memory_order_acquire) ||
-                               State_->ConnectionLost.load(std::memory_order_acquire)));
+  health.Lost =
+      LostOpen_ ||
+      (Open_.load(std::memory_order_acquire) && State_ &&
+       (State_->Gone.load(std::memory_order_acquire) || State_->ConnectionLost.load(std::memory_order_acquire)));
   return health;
 }
 
@@ -380,8 +381,7 @@ int TJackOutputService::TState::Process(jack_nframes_t frames, void* arg) {
     cycleFrames = self->LastFrameTime + frames;
   }
   // Cycles that never reached this client are overruns too.
-  if (self->Cycled && cycleFrames - self->LastFrameTime > frames)
-    self->Xruns.fetch_add(1, std::memory_order_relaxed);
+  if (self->Cycled && cycleFrames - self->LastFrameTime > frames) self->Xruns.fetch_add(1, std::memory_order_relaxed);
   self->LastFrameTime = cycleFrames;
   self->Cycled = true;
   const double framesPerUs = static_cast<double>(frames) / static_cast<double>(nextCycle - cycleStart);
@@ -390,12 +390,10 @@ int TJackOutputService::TState::Process(jack_nframes_t frames, void* arg) {
   bool wroteAny = false;
   TTimedMessageRing::THead h;
   while (self->Ring.Next(h)) {
-
     // Due one period after the moment it is meant for: in this cycle at
     // frames + (meant - start), rounded to the nearest frame.
     const double due =
-        static_cast<double>(frames) +
-        (static_cast<double>(h.Stamp) - static_cast<double>(cycleStart)) * framesPerUs;
+        static_cast<double>(frames) + (static_cast<double>(h.Stamp) - static_cast<double>(cycleStart)) * framesPerUs;
     if (due >= static_cast<double>(frames) - 0.5) break;  // a later cycle's
     std::uint32_t offset = due > 0 ? static_cast<std::uint32_t>(due + 0.5) : 0;
     const bool late = due < -0.5;

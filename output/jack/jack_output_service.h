@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "output/timed_message_ring.h"
 #include "output/output_service.h"
+#include "output/timed_message_ring.h"
 
 struct _jack_client;
 struct _jack_port;

@@ -11,8 +11,8 @@
 #include "core/drum_lists.h"
 #include "core/translation.h"
 #include "midi/gs_messages.h"
-#include "output/synth/quiet_fluidsynth.h"
 #include "output/synth/kit_map.h"
+#include "output/synth/quiet_fluidsynth.h"
 
 namespace pulsimo {
 
@@ -52,12 +52,19 @@ constexpr float SilentAttenuation = 1440.0F;  // centibels: FluidSynth's maximum
 // The GS kits' exclusive groups: a note cuts the others of its group.
 int ExclusiveGroup(int note) {
   switch (note) {
-    case 42: case 44: case 46: return 1;  // hi-hats
-    case 71: case 72: return 2;           // whistles
-    case 73: case 74: return 3;           // guiros
-    case 78: case 79: return 4;           // cuicas
-    case 80: case 81: return 5;           // triangles
-    case 86: case 87: return 6;           // surdos
+    case 42:
+    case 44:
+    case 46: return 1;  // hi-hats
+    case 71:
+    case 72: return 2;  // whistles
+    case 73:
+    case 74: return 3;  // guiros
+    case 78:
+    case 79: return 4;  // cuicas
+    case 80:
+    case 81: return 5;  // triangles
+    case 86:
+    case 87: return 6;  // surdos
     default: return 0;
   }
 }
@@ -151,7 +158,8 @@ void TGsDrumSynth::PrepareChannels(int generalMidi) {
   int hitChannels = ChannelCount - static_cast<int>(heldKits.size());
   hitChannels -= hitChannels % 2;
   fluid_synth_t* synth = Synth_.get();
-  for (int channel = 0; channel < ChannelCount; ++channel) fluid_synth_set_channel_type(synth, channel, CHANNEL_TYPE_DRUM);
+  for (int channel = 0; channel < ChannelCount; ++channel)
+    fluid_synth_set_channel_type(synth, channel, CHANNEL_TYPE_DRUM);
   for (std::size_t i = 0; i < heldKits.size(); ++i) {
     const TKitMap::TKit& kit = Kits_.Kits[static_cast<std::size_t>(heldKits[i])];
     fluid_synth_program_select(synth, hitChannels + static_cast<int>(i), kit.SoundFont, DrumBank, kit.Program);
@@ -202,31 +210,22 @@ void TGsDrumSynth::Apply(std::span<const std::uint8_t> bytes) {
   if ((status & 0x0F) != 9) return;  // the drum part listens on channel 10 only
   switch (status & 0xF0) {
     case 0x90:
-      if (data2 == 0) NoteOff(data1);
-      else NoteOn(data1, data2);
+      if (data2 == 0)
+        NoteOff(data1);
+      else
+        NoteOn(data1, data2);
       break;
-    case 0x80:
-      NoteOff(data1);
-      break;
-    case 0xB0:
-      ControlChange(data1, data2);
-      break;
-    case 0xC0:
-      Program_ = data1;
-      break;
-    default:
-      break;
+    case 0x80: NoteOff(data1); break;
+    case 0xB0: ControlChange(data1, data2); break;
+    case 0xC0: Program_ = data1; break;
+    default: break;
   }
 }
 
 void TGsDrumSynth::ControlChange(int control, int value) {
   switch (control) {
-    case NrpnMsbControl:
-      NrpnMsb_ = value;
-      break;
-    case NrpnLsbControl:
-      NrpnLsb_ = value;
-      break;
+    case NrpnMsbControl: NrpnMsb_ = value; break;
+    case NrpnLsbControl: NrpnLsb_ = value; break;
     case 100:
     case 101:  // an RPN takes the data entries from here on
       NrpnMsb_ = -1;
@@ -256,8 +255,7 @@ void TGsDrumSynth::ControlChange(int control, int value) {
       NrpnMsb_ = -1;
       NrpnLsb_ = -1;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -2,9 +2,9 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <bitset>
 #include <cstdint>
-#include <atomic>
 #include <memory>
 #include <span>
 #include <vector>
@@ -12,8 +12,8 @@
 #include "core/drum_pattern.h"
 #include "output/midi_output.h"
 #include "output/synth/kit_map.h"
-#include "output/timed_message_ring.h"
 #include "output/synth/sound_fonts.h"
+#include "output/timed_message_ring.h"
 
 struct _fluid_hashtable_t;
 struct _fluid_synth_t;
@@ -65,7 +65,9 @@ class TGsDrumSynth : public IMidiOutput {
   int Rate() const { return Rate_; }
 
   // The FluidSynth settings the synth was made with, for an audio driver.
-  struct _fluid_hashtable_t* Settings() const { return Settings_.get(); }
+  struct _fluid_hashtable_t* Settings() const {
+    return Settings_.get();
+  }
 
  private:
   // What an internal channel pair's generators hold; a hit reuses a pair
@@ -126,7 +128,7 @@ class TGsDrumSynth : public IMidiOutput {
   std::uint32_t RandomState_ = 0x9E3779B9U;
   std::bitset<256> BusyChannels_;
   std::vector<struct _fluid_voice_t*> VoiceList_;  // scratch, sized once
-  std::vector<std::uint8_t> Message_;             // scratch, sized once
+  std::vector<std::uint8_t> Message_;              // scratch, sized once
   std::vector<float> EchoSendLeft_, EchoSendRight_;
   std::vector<float> EchoLineLeft_, EchoLineRight_;
   std::size_t EchoPosition_ = 0;

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <system_error>
 
-#include "output/synth/quiet_fluidsynth.h"
 #include "core/translation.h"
+#include "output/synth/quiet_fluidsynth.h"
 
 namespace pulsimo {
 
@@ -46,7 +46,8 @@ std::filesystem::path FluidSynthDefault() {
 
 std::vector<std::filesystem::path> SoundFontFolders() {
   std::vector<std::filesystem::path> folders;
-  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) folders.emplace_back(std::filesystem::path(data) / "sounds/sf2");
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
+    folders.emplace_back(std::filesystem::path(data) / "sounds/sf2");
   else if (const char* home = std::getenv("HOME"); home && *home)
     folders.emplace_back(std::filesystem::path(home) / ".local/share/sounds/sf2");
   folders.emplace_back("/usr/share/sounds/sf2");
@@ -91,7 +92,8 @@ std::string CannotUseSoundFontText(const std::filesystem::path& file, std::strin
 
 TUserSoundFont UserSoundFont(const std::filesystem::path& file) {
   std::error_code error;
-  if (!std::filesystem::exists(file, error)) return {std::nullopt, CannotUseSoundFontText(file, _("The file does not exist"))};
+  if (!std::filesystem::exists(file, error))
+    return {std::nullopt, CannotUseSoundFontText(file, _("The file does not exist"))};
   if (!LooksLikeSoundFont(file)) return {std::nullopt, CannotUseSoundFontText(file, _("Not a SoundFont file"))};
   return {TSoundFontPaths{file, {}}, {}};
 }

@@ -41,7 +41,6 @@ TUserSoundFont UserSoundFont(const std::filesystem::path& file);
 // "Cannot use the SoundFont \"<file>\": <reason>", in the user's language.
 std::string CannotUseSoundFontText(const std::filesystem::path& file, std::string_view reason);
 
-
 // Whether a file begins as a SoundFont does (RIFF "sfbk").
 bool LooksLikeSoundFont(const std::filesystem::path& file);
 

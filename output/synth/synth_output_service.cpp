@@ -14,8 +14,8 @@
 #include "core/translation.h"
 #include "output/alsa/quiet_alsa.h"
 #include "output/jack/quiet_jack.h"
-#include "output/synth/quiet_fluidsynth.h"
 #include "output/synth/gs_drum_synth.h"
+#include "output/synth/quiet_fluidsynth.h"
 
 namespace pulsimo {
 

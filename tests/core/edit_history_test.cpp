@@ -64,7 +64,8 @@ TEST(EditHistory, AnEditThatChangesNothingLeavesNoStepAndAFailingOneKeepsWhatItD
 TEST(EditHistory, KeepsItsDepth) {
   TDrumPattern pattern;
   TEditHistory history(pattern);
-  for (std::size_t i = 0; i < TEditHistory::Depth + 5; ++i) history.Edit([&](TDrumPattern&) { pattern.ToggleStep(1, 1); });
+  for (std::size_t i = 0; i < TEditHistory::Depth + 5; ++i)
+    history.Edit([&](TDrumPattern&) { pattern.ToggleStep(1, 1); });
   std::size_t undone = 0;
   for (; history.CanUndo(); ++undone) history.Undo();
   EXPECT_EQ(undone, TEditHistory::Depth);

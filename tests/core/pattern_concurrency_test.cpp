@@ -42,7 +42,8 @@ TEST(PatternConcurrency, ATickSeesEveryEditWholeOrNotAtAll) {
         const int note = Data2Of(words[i + 2]);
         const TDrumParams& expected = note == 36 ? kickParams : snareParams;
         ASSERT_TRUE(note == 36 || note == 38) << note;
-        for (int p = 0; p < DrumParamCount; ++p) ASSERT_EQ(Data2Of(words[i + 3 + 3 * p]), expected[p]) << "note " << note;
+        for (int p = 0; p < DrumParamCount; ++p)
+          ASSERT_EQ(Data2Of(words[i + 3 + 3 * p]), expected[p]) << "note " << note;
         const TShortMessage noteOn = words[i + 20];
         ASSERT_EQ(Data1Of(noteOn), note);
         ASSERT_TRUE(Data2Of(noteOn) == 100 || Data2Of(noteOn) == 1) << int(Data2Of(noteOn));

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 #include "midi/gs_messages.h"
 #include "tests/fakes/fake_device_views.h"
@@ -33,9 +33,9 @@ using testing_files::WriteBytes;
 
 // A folder of its own for each test, made before the port that names its file.
 std::filesystem::path FreshFolder() {
-  const auto folder = std::filesystem::temp_directory_path() /
-                      ("pulsimo-choice-" + std::to_string(::getpid()) + "-" +
-                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("pulsimo-choice-" + std::to_string(::getpid()) + "-" +
+                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   return folder;
@@ -132,15 +132,15 @@ INSTANTIATE_TEST_SUITE_P(
         TChoiceCase{"HexadecimalIndex", "[dev]\r\nnum=$1\r\ngakki=B\r\n", {"A", "B"}, {}, 1, 1, {0, 1}},
         TChoiceCase{"IndexNotANumberGivesZero", "[dev]\r\nnum=one\r\ngakki=A\r\n", {"A", "B"}, {}, 0, 0, {0, 1}},
         // Names, sections and keys as another writer may have spelt them.
-        TChoiceCase{"OddSpellingOfTheFile", "; comment\n[ DEV ]\n  NUM = 1 \n Gakki =  B \n", {"A", "B"}, {}, 1, 1, {0, 1}},
+        TChoiceCase{
+            "OddSpellingOfTheFile", "; comment\n[ DEV ]\n  NUM = 1 \n Gakki =  B \n", {"A", "B"}, {}, 1, 1, {0, 1}},
         // A trailing blank is lost in the file; the entry is compared the same way.
         TChoiceCase{"NameWithTrailingBlanks", "[dev]\r\nnum=1\r\ngakki=B  \r\n", {"A", "B  "}, {}, 1, 1, {0, 1}},
         // The first count (2, then 2) is below the selected entry's ID: entry 0.
-        TChoiceCase{"IdAboveFirstCount", "[dev]\r\nnum=3\r\ngakki=D\r\n", {"A", "B", "C", "D"}, {2, 2}, 0, 0,
-                    {0, 1, 2, 3}},
+        TChoiceCase{
+            "IdAboveFirstCount", "[dev]\r\nnum=3\r\ngakki=D\r\n", {"A", "B", "C", "D"}, {2, 2}, 0, 0, {0, 1, 2, 3}},
         // An ID equal to the first count passes.
-        TChoiceCase{"IdEqualToFirstCount", "[dev]\r\nnum=2\r\ngakki=C\r\n", {"A", "B", "C"}, {2, 2}, 2, 2,
-                    {0, 1, 2}}),
+        TChoiceCase{"IdEqualToFirstCount", "[dev]\r\nnum=2\r\ngakki=C\r\n", {"A", "B", "C"}, {2, 2}, 2, 2, {0, 1, 2}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(DeviceChoiceTest, TrailingBlanksSurviveARestart) {
@@ -212,7 +212,8 @@ TEST_F(DeviceChoiceTest, NoSelectionIsWrittenAsMinusOneAndEmptyName) {
 }
 
 TEST_F(DeviceChoiceTest, MoreThan129DevicesAreAllListed) {
-  for (int i = 0; i < 200; ++i) Service.Devices.push_back(i == 50 ? std::nullopt : std::optional("Dev " + std::to_string(i)));
+  for (int i = 0; i < 200; ++i)
+    Service.Devices.push_back(i == 50 ? std::nullopt : std::optional("Dev " + std::to_string(i)));
   WriteBytes(Settings, "[dev]\r\nnum=150\r\ngakki=Dev 151\r\n");
   StartUp();
   ASSERT_EQ(List.Count(), 199);

@@ -19,7 +19,9 @@ class TFakeDeviceList : public IDeviceList {
   void Add(const std::string& name) override { Entries.push_back(name); }
   void Select(int index) override { Selected = index >= 0 && index < Count() ? index : -1; }
   int SelectedIndex() const override { return Selected; }
-  std::string Text() const override { return Selected < 0 ? std::string() : Entries[static_cast<std::size_t>(Selected)]; }
+  std::string Text() const override {
+    return Selected < 0 ? std::string() : Entries[static_cast<std::size_t>(Selected)];
+  }
   int Count() const override { return static_cast<int>(Entries.size()); }
 
   std::vector<std::string> Entries;

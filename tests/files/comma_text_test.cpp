@@ -52,7 +52,8 @@ TEST(SplitCommaText, CutsFieldsAtCommasBlanksAndControlBytes) {
       {"x,\xe3\x81\x82\x7f", {"x", "\xe3\x81\x82\x7f"}},  // bytes above 32 belong to the field
       {"a\0b,c"sv, {"a"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(SplitCommaText(c.line), c.fields) << ::testing::PrintToString(std::string(c.line));
+  for (const auto& c : cases)
+    EXPECT_EQ(SplitCommaText(c.line), c.fields) << ::testing::PrintToString(std::string(c.line));
 }
 
 TEST(SplitCommaText, QuotedFields) {

@@ -227,7 +227,8 @@ TEST(FileWriter, AFullDisk) {
   };
   EXPECT_EQ(failure(single), CannotSaveFileText(single, "There is not enough space on the disk"));
   EXPECT_EQ(ReadBytes(single), old);
-  EXPECT_EQ(failure(disk / "fresh.dat"), CannotSaveFileText(disk / "fresh.dat", "There is not enough space on the disk"));
+  EXPECT_EQ(failure(disk / "fresh.dat"),
+            CannotSaveFileText(disk / "fresh.dat", "There is not enough space on the disk"));
   EXPECT_FALSE(std::filesystem::exists(disk / "fresh.dat"));
   // In place it can grow only into what is free; the reason comes with it.
   EXPECT_EQ(failure(file), CannotSaveFileText(file, "There is not enough space on the disk"));

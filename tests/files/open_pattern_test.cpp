@@ -183,7 +183,8 @@ TEST_F(OpenPatternTest, AppliesThroughTheModelTempoFirst) {
   std::vector<std::pair<TPatternField, int>> expected = {{TPatternField::Tempo, -1}, {TPatternField::DrumKit, -1}};
   const int paramChanges[TrackCount] = {6, 6, 6, 0, 6, 6, 0, 1};
   for (int t = 0; t < TrackCount; ++t) {
-    for (auto what : {TPatternField::Muted, TPatternField::Instrument, TPatternField::Velocity}) expected.push_back({what, t});
+    for (auto what : {TPatternField::Muted, TPatternField::Instrument, TPatternField::Velocity})
+      expected.push_back({what, t});
     for (int s = 0; s < StepCount; ++s) expected.push_back({TPatternField::Step, t});
     for (int i = 0; i < paramChanges[t]; ++i) expected.push_back({TPatternField::Params, t});
   }
@@ -219,10 +220,14 @@ TEST_F(OpenPatternTest, ReadsFieldsByTheirRules) {
   } cases[] = {
       {"decimal tempo text", [](TFileText& f) { f.Field(1, 1) = "0120"; },
        [](const TDrumPattern& p) { EXPECT_EQ(p.Tempo(), "120"); }},
-      {"hex tempo", [](TFileText& f) { f.Field(1, 1) = "$78"; }, [](const TDrumPattern& p) { EXPECT_EQ(p.Tempo(), "120"); }},
-      {"0x tempo", [](TFileText& f) { f.Field(1, 1) = "0x3E7"; }, [](const TDrumPattern& p) { EXPECT_EQ(p.Tempo(), "999"); }},
-      {"signed tempo", [](TFileText& f) { f.Field(1, 1) = "+1"; }, [](const TDrumPattern& p) { EXPECT_EQ(p.Tempo(), "1"); }},
-      {"hex kit", [](TFileText& f) { f.Field(1, 2) = "$A"; }, [](const TDrumPattern& p) { EXPECT_EQ(p.DrumKit(), 10); }},
+      {"hex tempo", [](TFileText& f) { f.Field(1, 1) = "$78"; },
+       [](const TDrumPattern& p) { EXPECT_EQ(p.Tempo(), "120"); }},
+      {"0x tempo", [](TFileText& f) { f.Field(1, 1) = "0x3E7"; },
+       [](const TDrumPattern& p) { EXPECT_EQ(p.Tempo(), "999"); }},
+      {"signed tempo", [](TFileText& f) { f.Field(1, 1) = "+1"; },
+       [](const TDrumPattern& p) { EXPECT_EQ(p.Tempo(), "1"); }},
+      {"hex kit", [](TFileText& f) { f.Field(1, 2) = "$A"; },
+       [](const TDrumPattern& p) { EXPECT_EQ(p.DrumKit(), 10); }},
       {"extra fields on line 1", [](TFileText& f) { f.Lines[0].push_back("junk"); },
        [](const TDrumPattern& p) { EXPECT_EQ(p.DrumKit(), 3); }},
       {"hex velocity", [](TFileText& f) { f.Field(2, 3) = "$40"; },
@@ -246,15 +251,26 @@ TEST_F(OpenPatternTest, ReadsFieldsByTheirRules) {
       {"instrument -5", [](TFileText& f) { f.Field(4, 2) = "-5"; },
        [](const TDrumPattern& p) { EXPECT_EQ(p.Track(2).Instrument, -1); }},
       {"19 fields with instrument 3", [](TFileText& f) { f.Field(2, 2) = "3", f.Lines[1].resize(19); },
-       [](const TDrumPattern& p) { EXPECT_EQ(p.Track(0).Params, (TDrumParams{64, 99, 64, 127, 0, 0})); }},
+       [](const TDrumPattern& p) {
+         EXPECT_EQ(p.Track(0).Params, (TDrumParams{64, 99, 64, 127, 0, 0}));
+       }},
       {"19 fields without instrument", [](TFileText& f) { f.Field(2, 2) = "-1", f.Lines[1].resize(19); },
-       [](const TDrumPattern& p) { EXPECT_EQ(p.Track(0).Params, (TDrumParams{0, 11, 22, 33, 44, 55})); }},
-      {"fields after the 25th", [](TFileText& f) { f.Lines[1].insert(f.Lines[1].end(), {"x", "", "\"y"}); },
-       [](const TDrumPattern& p) { EXPECT_EQ(p.Track(0).Params, (TDrumParams{1, 2, 3, 4, 5, 6})); }},
+       [](const TDrumPattern& p) {
+         EXPECT_EQ(p.Track(0).Params, (TDrumParams{0, 11, 22, 33, 44, 55}));
+       }},
+      {"fields after the 25th",
+       [](TFileText& f) {
+         f.Lines[1].insert(f.Lines[1].end(), {"x", "", "\"y"});
+       },
+       [](const TDrumPattern& p) {
+         EXPECT_EQ(p.Track(0).Params, (TDrumParams{1, 2, 3, 4, 5, 6}));
+       }},
       {"a tenth line", [](TFileText& f) { f.Lines.push_back({"garbage"}); },
        [](const TDrumPattern& p) { EXPECT_EQ(p.Track(7).Velocity, "1"); }},
       {"a final comma on a full line", [](TFileText& f) { f.Lines[1].push_back(""); },
-       [](const TDrumPattern& p) { EXPECT_EQ(p.Track(0).Params, (TDrumParams{1, 2, 3, 4, 5, 6})); }},
+       [](const TDrumPattern& p) {
+         EXPECT_EQ(p.Track(0).Params, (TDrumParams{1, 2, 3, 4, 5, 6}));
+       }},
       {"a quoted parameter with a leading blank", [](TFileText& f) { f.Field(2, 25) = "\" 64\""; },
        [](const TDrumPattern& p) { EXPECT_EQ(p.GetTrackParam(0, DelaySend), 64); }},
       {"an unclosed quote at the end", [](TFileText& f) { f.Field(2, 25) = "\"7"; },
@@ -337,7 +353,8 @@ TEST_F(OpenPatternTest, RefusesAndChangesNothing) {
       {"parameter empty", field(4, 21, "")},
       {"22 fields with an instrument", fieldCount(4, 22)},
       {"20 fields with an instrument", fieldCount(4, 20)},
-      {"19 fields and a final comma with an instrument", [](TFileText& f) { f.Lines[8].resize(19), f.Lines[8].push_back(""); }},
+      {"19 fields and a final comma with an instrument",
+       [](TFileText& f) { f.Lines[8].resize(19), f.Lines[8].push_back(""); }},
       {"18 fields on the last line", fieldCount(9, 18)},
       {"18 fields without an instrument", [](TFileText& f) { f.Field(5, 2) = "-1", f.Lines[4].resize(18); }},
       {"an unclosed quote swallows the line", field(4, 1, "\"false")},

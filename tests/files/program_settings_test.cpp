@@ -23,7 +23,8 @@ TEST(ProgramSettings, DefaultsWithoutAFileAndEachSettingUnderItsOwnKey) {
   settings.SetDevice(2, "Pulsimo Synth");
   settings.SetSoundFont("/x/y.sf2");
   settings.Save();
-  EXPECT_EQ(ReadBytes(dir / "pulsimo.ini"), "[dev]\r\nnum=2\r\ngakki=Pulsimo Synth\r\n\r\n[synth]\r\nsoundfont=/x/y.sf2\r\n\r\n");
+  EXPECT_EQ(ReadBytes(dir / "pulsimo.ini"),
+            "[dev]\r\nnum=2\r\ngakki=Pulsimo Synth\r\n\r\n[synth]\r\nsoundfont=/x/y.sf2\r\n\r\n");
 
   TProgramSettings again(dir / "pulsimo.ini");
   again.Load();

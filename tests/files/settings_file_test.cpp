@@ -25,9 +25,8 @@ using testing_files::ReadBytes;
 class SettingsFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Folder = std::filesystem::temp_directory_path() /
-             ("pulsimo-settings-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    Folder = std::filesystem::temp_directory_path() / ("pulsimo-settings-" + std::to_string(::getpid()) + "-" +
+                                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(Folder);
     std::filesystem::create_directories(Folder);
   }
@@ -101,8 +100,17 @@ TEST_F(SettingsFileTest, AValueCannotStartALineOfItsOwn) {
 
 TEST_F(SettingsFileTest, IndexIsReadAsAWholeNumberOrTheDefault) {
   const std::pair<const char*, std::int32_t> cases[] = {
-      {"7", 7},   {"-1", -1},   {"+2", 2},  {"$1F", 31},          {"0x10", 16}, {"", 0},
-      {"abc", 0}, {"1.5", 0},   {"3a", 0},  {"2147483648", 0},    {"-2147483648", -2147483647 - 1},
+      {"7", 7},
+      {"-1", -1},
+      {"+2", 2},
+      {"$1F", 31},
+      {"0x10", 16},
+      {"", 0},
+      {"abc", 0},
+      {"1.5", 0},
+      {"3a", 0},
+      {"2147483648", 0},
+      {"-2147483648", -2147483647 - 1},
   };
   for (const auto& [value, wanted] : cases) {
     const TSettingsFile doc = TSettingsFile::Parse(std::string("[dev]\nnum=") + value + "\n");
@@ -169,8 +177,10 @@ class SettingsFilePathTest : public SettingsFileTest {
   }
   void TearDown() override {
     for (const auto& [name, value] : Saved) {
-      if (value) setenv(name.c_str(), value->c_str(), 1);
-      else unsetenv(name.c_str());
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
     }
     SettingsFileTest::TearDown();
   }

@@ -19,10 +19,10 @@ std::vector<TShortMessage> Words(const THitBurst& burst) { return {burst.begin()
 TEST(HitBurst, TheTwentyOneMessagesByteForByte) {
   // Six distinct values, so that each NRPN number is seen to carry its own parameter.
   const THitBurst burst = HitBurst(OneTrack({60, 100, 30, 40, 50, 70}), 100, 36, 0);
-  const std::vector<TShortMessage> expected = {
-      0x000000C9, 0x001863B9, 0x002462B9, 0x003C06B9, 0x001A63B9, 0x002462B9, 0x006406B9,
-      0x001C63B9, 0x002462B9, 0x001E06B9, 0x001D63B9, 0x002462B9, 0x002806B9, 0x001E63B9,
-      0x002462B9, 0x003206B9, 0x001F63B9, 0x002462B9, 0x004606B9, 0x006407B9, 0x00642499};
+  const std::vector<TShortMessage> expected = {0x000000C9, 0x001863B9, 0x002462B9, 0x003C06B9, 0x001A63B9, 0x002462B9,
+                                               0x006406B9, 0x001C63B9, 0x002462B9, 0x001E06B9, 0x001D63B9, 0x002462B9,
+                                               0x002806B9, 0x001E63B9, 0x002462B9, 0x003206B9, 0x001F63B9, 0x002462B9,
+                                               0x004606B9, 0x006407B9, 0x00642499};
   EXPECT_EQ(Words(burst), expected);
   EXPECT_EQ(ShortMessageLength(burst[0]), 2);
   EXPECT_EQ(ShortMessageLength(burst[20]), 3);

@@ -25,8 +25,10 @@ TEST(SpscByteRingConcurrency, RecordsArriveWholeAndInOrder) {
       std::uint8_t header[5];
       std::memcpy(header, &i, 4);
       header[4] = length;
-      if (ring.TryWrite(header, 5, body, length)) ++i;
-      else std::this_thread::yield();
+      if (ring.TryWrite(header, 5, body, length))
+        ++i;
+      else
+        std::this_thread::yield();
     }
   });
 

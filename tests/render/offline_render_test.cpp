@@ -49,8 +49,10 @@ TEST(OfflineRender, RunsOnUntilTheLastHitHasDiedAway) {
 }
 
 TEST(OfflineRender, TimesThatGoBackTakeEffectAtOnce) {
-  const TRenderedAudio backwards = RenderMessages(std::vector{NoteOn(300, 75), NoteOn(100, 56), NoteOn(-5, 38)}, Fonts());
-  const TRenderedAudio together = RenderMessages(std::vector{NoteOn(300, 75), NoteOn(300, 56), NoteOn(300, 38)}, Fonts());
+  const TRenderedAudio backwards =
+      RenderMessages(std::vector{NoteOn(300, 75), NoteOn(100, 56), NoteOn(-5, 38)}, Fonts());
+  const TRenderedAudio together =
+      RenderMessages(std::vector{NoteOn(300, 75), NoteOn(300, 56), NoteOn(300, 38)}, Fonts());
   EXPECT_EQ(backwards.Left, together.Left);
   EXPECT_EQ(backwards.Right, together.Right);
   EXPECT_TRUE(RenderMessages({}, Fonts()).Left.empty());

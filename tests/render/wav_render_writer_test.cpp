@@ -66,8 +66,14 @@ TEST(WavRenderWriter, PulsimoRenderWritesTheWavFile) {
   ClavesOnStepOne(pattern);
   SavePattern(pattern, folder / "claves.dat");
 
-  std::vector<std::string> words = {PULSIMO_RENDER, "--ticks", "1", "--format", "wav", "-o",
-                                    (folder / "claves.wav").string(), (folder / "claves.dat").string()};
+  std::vector<std::string> words = {PULSIMO_RENDER,
+                                    "--ticks",
+                                    "1",
+                                    "--format",
+                                    "wav",
+                                    "-o",
+                                    (folder / "claves.wav").string(),
+                                    (folder / "claves.dat").string()};
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
@@ -83,9 +89,9 @@ TEST(WavRenderWriter, PulsimoRenderWritesTheWavFile) {
   ASSERT_GT(bytes.size(), 44u + 48000u * 4);  // at least a second of sound
   EXPECT_EQ(bytes.substr(0, 4), "RIFF");
   EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
-  EXPECT_EQ(bytes.substr(22, 2), std::string("\x02\x00", 2));        // stereo
+  EXPECT_EQ(bytes.substr(22, 2), std::string("\x02\x00", 2));          // stereo
   EXPECT_EQ(bytes.substr(24, 4), std::string("\x80\xBB\x00\x00", 4));  // 48000 Hz
-  EXPECT_EQ(bytes.substr(34, 2), std::string("\x10\x00", 2));        // 16 bits
+  EXPECT_EQ(bytes.substr(34, 2), std::string("\x10\x00", 2));          // 16 bits
 }
 
 }  // namespace

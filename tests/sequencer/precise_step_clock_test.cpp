@@ -164,7 +164,6 @@ class TNullView : public ITransportView {
   void SetStepIntervalText(const std::string&) override {}
 };
 
-
 TEST(TransportOnTheRealClock, ATempoChangeWhilePlayingGoesOnFromTheNextStep) {
   TDrumPattern pattern;
   ChooseInstrument(pattern, 0, 1);

@@ -33,7 +33,6 @@ class TFakeView : public ITransportView {
   int LabelWrites = 0;
 };
 
-
 // Test names from the tempo text: letters and digits kept, anything else "_".
 template <class Case>
 std::string TempoName(const ::testing::TestParamInfo<Case>& info) {
@@ -88,17 +87,17 @@ TEST_P(TransportIntervalTest, TempoGivesTheIntervalAndItsText) {
 INSTANTIATE_TEST_SUITE_P(
     Tempos, TransportIntervalTest,
     ::testing::Values(TIntervalCase{"1", 15000}, TIntervalCase{"7", 2142}, TIntervalCase{"15", 1000},
-                    // The half is dropped, never taken up.
-                    TIntervalCase{"16", 937}, TIntervalCase{"48", 312}, TIntervalCase{"80", 187},
-                    TIntervalCase{"240", 62}, TIntervalCase{"100", 150}, TIntervalCase{"121", 123},
-                    TIntervalCase{"128", 117}, TIntervalCase{"160", 93}, TIntervalCase{"999", 15},
-                    // The whole-number rule: blanks, sign, hexadecimal.
-                    TIntervalCase{"  +120", 125}, TIntervalCase{"$78", 125}, TIntervalCase{"0x78", 125},
-                    // Above 15000 the quotient is below 1.
-                    TIntervalCase{"15000", 1}, TIntervalCase{"15001", 0}, TIntervalCase{"20000", 0},
-                    // A negative quotient wraps to unsigned; tempo × 4 wraps in 32 bits.
-                    TIntervalCase{"-5", 4294964296u}, TIntervalCase{"-15000", 4294967295u},
-                    TIntervalCase{"1073741825", 15000}, TIntervalCase{"2147483647", 4294952296u}),
+                      // The half is dropped, never taken up.
+                      TIntervalCase{"16", 937}, TIntervalCase{"48", 312}, TIntervalCase{"80", 187},
+                      TIntervalCase{"240", 62}, TIntervalCase{"100", 150}, TIntervalCase{"121", 123},
+                      TIntervalCase{"128", 117}, TIntervalCase{"160", 93}, TIntervalCase{"999", 15},
+                      // The whole-number rule: blanks, sign, hexadecimal.
+                      TIntervalCase{"  +120", 125}, TIntervalCase{"$78", 125}, TIntervalCase{"0x78", 125},
+                      // Above 15000 the quotient is below 1.
+                      TIntervalCase{"15000", 1}, TIntervalCase{"15001", 0}, TIntervalCase{"20000", 0},
+                      // A negative quotient wraps to unsigned; tempo × 4 wraps in 32 bits.
+                      TIntervalCase{"-5", 4294964296u}, TIntervalCase{"-15000", 4294967295u},
+                      TIntervalCase{"1073741825", 15000}, TIntervalCase{"2147483647", 4294952296u}),
     TempoName<TIntervalCase>);
 
 TEST_F(TransportTest, PlayStartsAtStepOneOneIntervalOnAndDisablesTheDeviceAndPlay) {
@@ -217,14 +216,14 @@ TEST_P(TransportFailureTest, IsReportedAndLeavesEverythingAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, TransportFailureTest,
                          ::testing::Values(TFailureCase{"abc", "'abc' is not a valid integer value"},
-                                         TFailureCase{"", "'' is not a valid integer value"},
-                                         TFailureCase{"12x", "'12x' is not a valid integer value"},
-                                         TFailureCase{"2147483648", "'2147483648' is not a valid integer value"},
-                                         TFailureCase{"0", "Floating point division by zero"},
-                                         TFailureCase{"-0", "Floating point division by zero"},
-                                         // tempo × 4 wraps to 0 in 32 bits
-                                         TFailureCase{"1073741824", "Floating point division by zero"},
-                                         TFailureCase{"-2147483648", "Floating point division by zero"}),
+                                           TFailureCase{"", "'' is not a valid integer value"},
+                                           TFailureCase{"12x", "'12x' is not a valid integer value"},
+                                           TFailureCase{"2147483648", "'2147483648' is not a valid integer value"},
+                                           TFailureCase{"0", "Floating point division by zero"},
+                                           TFailureCase{"-0", "Floating point division by zero"},
+                                           // tempo × 4 wraps to 0 in 32 bits
+                                           TFailureCase{"1073741824", "Floating point division by zero"},
+                                           TFailureCase{"-2147483648", "Floating point division by zero"}),
                          TempoName<TFailureCase>);
 
 TEST_F(TransportTest, AnIntervalNoClockTakesIsShownAsRunningUntilStop) {

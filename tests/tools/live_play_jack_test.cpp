@@ -11,17 +11,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <thread>
 
 #include "core/default_drum_params.h"
 #include "files/pattern_file.h"
 #include "midi/gs_messages.h"
-#include "tests/output/jack/jack_test_support.h"
 #include "tests/files/scratch_dir.h"
+#include "tests/output/jack/jack_test_support.h"
 
 extern char** environ;
 
@@ -187,8 +187,8 @@ TEST_F(LivePlayJackTest, PlaysExactlyTheRenderedStreamOneStepEvery720Frames) {
     // One frame is 21 us, one cycle 256 frames. The bounds are loose so that
     // they hold on a busy two-core machine; the median shows the precision.
     if (median <= 12.0 && errors.back() <= 512.0 && std::abs(drift) <= 512.0) return;
-    failure = "attempt " + std::to_string(attempt) + ": spacing error median " + std::to_string(median) +
-              ", max " + std::to_string(errors.back()) + ", drift " + std::to_string(drift) + " frames";
+    failure = "attempt " + std::to_string(attempt) + ": spacing error median " + std::to_string(median) + ", max " +
+              std::to_string(errors.back()) + ", drift " + std::to_string(drift) + " frames";
   }
   FAIL() << failure;
 }
@@ -227,8 +227,10 @@ TEST_F(LivePlayJackTest, ALostServerOrReceiverEndsPlayWithinASecond) {
     ASSERT_GT(pid, 0);
     std::this_thread::sleep_for(300ms);  // well into playing
     const auto lost = std::chrono::steady_clock::now();
-    if (server) Server.Kill();
-    else other.Kill();
+    if (server)
+      Server.Kill();
+    else
+      other.Kill();
     const TRun play = Finish(pid, 10s);
     const auto took = std::chrono::steady_clock::now() - lost;
     EXPECT_EQ(play.Status, 1) << (server ? "server" : "receiver") << ": " << play.Err;

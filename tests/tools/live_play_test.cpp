@@ -30,10 +30,9 @@ TEST(LivePlayDevices, FindsByExactNameFirstThenByListIndex) {
     const char* Argument;
     int Id;  // -1: none
   } cases[] = {
-      {"B", 2},     {"B c", 4},  {"0", 3},  // a device named "0" wins over index 0
-      {"1", 2},                             // list index 1 skips the unnamed device
-      {"3", 4},     {"4", -1},   {"b", -1}, {"", -1}, {" 1", -1}, {"+1", -1}, {"-1", -1},
-      {"99999999999999999999", -1},
+      {"B", 2}, {"B c", 4}, {"0", 3},  // a device named "0" wins over index 0
+      {"1", 2},                        // list index 1 skips the unnamed device
+      {"3", 4}, {"4", -1},  {"b", -1}, {"", -1}, {" 1", -1}, {"+1", -1}, {"-1", -1}, {"99999999999999999999", -1},
   };
   for (const TCase& c : cases) {
     const std::optional<TListedDevice> found = FindDevice(port, c.Argument);

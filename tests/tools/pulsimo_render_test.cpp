@@ -142,7 +142,7 @@ TEST_F(PulsimoRenderTest, PrintsTheStreamOfOneKick) {
   const auto file = Pattern("kick.dat", KickFile());
   auto burst = [](int time) {
     std::string lines;
-    for (const char* m : {"C9 00", "B9 63 18", "B9 62 24", "B9 06 40", "B9 63 1A", "B9 62 24", "B9 06 7F",
+    for (const char* m : {"C9 00",    "B9 63 18", "B9 62 24", "B9 06 40", "B9 63 1A", "B9 62 24", "B9 06 7F",
                           "B9 63 1C", "B9 62 24", "B9 06 40", "B9 63 1D", "B9 62 24", "B9 06 00", "B9 63 1E",
                           "B9 62 24", "B9 06 00", "B9 63 1F", "B9 62 24", "B9 06 00", "B9 07 5A", "99 24 64"})
       lines += std::to_string(time) + " " + m + "\n";
@@ -151,14 +151,14 @@ TEST_F(PulsimoRenderTest, PrintsTheStreamOfOneKick) {
   const TRun run = Run({"--volume", "90", "--ticks", "17", file});
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.Err, "");
-  EXPECT_EQ(run.Out, "0 F0 41 10 42 12 40 00 7F 00 41 F7\n" + burst(125) + "250 99 24 00\n" + burst(2125) +
-                         "2125 B9 78 00\n");
+  EXPECT_EQ(run.Out,
+            "0 F0 41 10 42 12 40 00 7F 00 41 F7\n" + burst(125) + "250 99 24 00\n" + burst(2125) + "2125 B9 78 00\n");
 }
 
 // Several tracks, a muted one, an empty and a zero velocity, hex numbers,
 // parameters from the file and from the defaults, and the loop's wrap.
 std::string RichFile() {
-  return "$61,3\r\n"                                                                        // tempo 97: 154 ms
+  return "$61,3\r\n"  // tempo 97: 154 ms
          "false,1,100,True,False,False,False,True,False,False,False,True,False,False,False,True,False,False,False\r\n"
          "false,3,90,False,False,False,False,True,False,False,False,False,False,False,False,True,False,False,False,"
          "64,99,$20,127,10,5\r\n"
@@ -383,7 +383,8 @@ TEST_F(PulsimoRenderTest, OutputNamingItsOwnPatternIsRefused) {
   const auto file = Pattern("kick.dat", KickFile());
   std::filesystem::create_symlink(file, dir / "link.dat");
   ASSERT_EQ(link(file.c_str(), (dir / "hard.dat").c_str()), 0);
-  for (const std::string& out : std::vector<std::string>{file, (dir / "link.dat").string(), (dir / "hard.dat").string()}) {
+  for (const std::string& out :
+       std::vector<std::string>{file, (dir / "link.dat").string(), (dir / "hard.dat").string()}) {
     const TRun run = Run({"--format", "mid", "-o", out, file});
     EXPECT_EQ(run.Status, 1) << out;
     EXPECT_EQ(run.Err, "Cannot save the file \"" + out + "\": It is the pattern file being read\n");
@@ -469,7 +470,8 @@ TEST_F(PulsimoRenderTest, ConcurrentRunsToOneOutputLeaveOneWholeOutput) {
   const auto shared = dir / "shared.txt";
   for (int trial = 0; trial < 3; ++trial) {
     std::vector<pid_t> runs;
-    for (int i = 0; i < 5; ++i) runs.push_back(Start({"--ticks", std::to_string(2000 - 300 * i), "-o", shared.string(), file}));
+    for (int i = 0; i < 5; ++i)
+      runs.push_back(Start({"--ticks", std::to_string(2000 - 300 * i), "-o", shared.string(), file}));
     for (pid_t pid : runs) EXPECT_EQ(Wait(pid), 0);
     EXPECT_NE(std::find(alone.begin(), alone.end(), ReadBytes(shared)), alone.end()) << "trial " << trial;
   }
@@ -490,7 +492,8 @@ TEST_F(PulsimoRenderTest, TheUsersSoundFontReplacesTheInstalledOnes) {
   const auto file = Pattern("kick.dat", KickFile());
   const TRun missing = Run({"--soundfont", (dir / "missing.sf2").string(), "--format", "wav", file});
   EXPECT_EQ(missing.Status, 1);
-  EXPECT_EQ(missing.Err, "Cannot use the SoundFont \"" + (dir / "missing.sf2").string() + "\": The file does not exist\n");
+  EXPECT_EQ(missing.Err,
+            "Cannot use the SoundFont \"" + (dir / "missing.sf2").string() + "\": The file does not exist\n");
   EXPECT_EQ(missing.Out, "");
   WriteBytes(dir / "not.sf2", "RIFF....WAVE");
   EXPECT_EQ(Run({"--soundfont", (dir / "not.sf2").string(), "--format", "wav", file}).Status, 1);

@@ -18,10 +18,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/default_drum_params.h"
 #include "modal.h"
 #include "rig.h"
 #include "tests/files/scratch_dir.h"
-#include "core/default_drum_params.h"
 #include "ui/startup/application.h"
 
 using namespace pulsimo;
@@ -119,8 +119,16 @@ class TEditingTest : public QObject {
 
   void everyKindOfEditIsUndoneAndRedone_data() {
     QTest::addColumn<int>("kind");
-    const char* kinds[] = {"step",  "mute",         "instrument with its defaults", "velocity", "six parameters",
-                           "tempo", "tempo caption", "kit",                          "clear all", "open"};
+    const char* kinds[] = {"step",
+                           "mute",
+                           "instrument with its defaults",
+                           "velocity",
+                           "six parameters",
+                           "tempo",
+                           "tempo caption",
+                           "kit",
+                           "clear all",
+                           "open"};
     for (int k = 0; k < 10; ++k) QTest::newRow(kinds[k]) << k;
   }
 
@@ -381,7 +389,8 @@ class TEditingTest : public QObject {
     QVERIFY(dialog.font().pixelSize() >= 15);
     // The captions still end before their edits.
     for (int i = 0; i < DrumParamCount; ++i)
-      QVERIFY2(dialog.Label[i]->geometry().right() < dialog.Edit[i]->geometry().left(), qPrintable(dialog.Label[i]->text()));
+      QVERIFY2(dialog.Label[i]->geometry().right() < dialog.Edit[i]->geometry().left(),
+               qPrintable(dialog.Label[i]->text()));
     dialog.hide();
     QVERIFY(Form1().Client->minimumWidth() >= 800 * unit * 0.75 - 1);
   }

@@ -96,8 +96,9 @@ class TLanguageTest : public QObject {
     TBoxRecorder recorder;
     TRig rig(std::vector<std::string>{});
     QCOMPARE(recorder.Seen.size(), 2);
-    QCOMPARE(recorder.Seen[0].Text, Japanese() ? QString("ＭＩＤＩ音源がないのでこのソフトは利用できません")
-                                               : QString("There is no MIDI sound source, so this program cannot be used"));
+    QCOMPARE(recorder.Seen[0].Text, Japanese()
+                                        ? QString("ＭＩＤＩ音源がないのでこのソフトは利用できません")
+                                        : QString("There is no MIDI sound source, so this program cannot be used"));
     QCOMPARE(recorder.Seen[0].Buttons, QStringList({"OK"}));
   }
 };

@@ -43,8 +43,10 @@ TBoxRecorder::TBoxRecorder() : Poller_(new QTimer(qApp)) {
     for (QAbstractButton* b : box->buttons()) seen.Buttons << b->text();
     Seen << seen;
     // The question about unsaved changes lets them go, so a test's edits never hold its close.
-    if (QAbstractButton* discard = box->button(QMessageBox::Discard)) discard->click();
-    else box->buttons().first()->click();
+    if (QAbstractButton* discard = box->button(QMessageBox::Discard))
+      discard->click();
+    else
+      box->buttons().first()->click();
   });
   timer->start(10);
 }

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up, shutdown, the device switch, the transport and the File menu,
 // on fakes of the MIDI output and the clock.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <csignal>
 #include <fstream>
 
@@ -297,7 +297,8 @@ class TProgramTest : public QObject {
     rig.Form1().UseSoundFont((folder / "good.sf2").string());
     QCOMPARE(recorder.Seen.size(), 2);
     rig.Form1().close();
-    QVERIFY(rig.Settings().find("[synth]\r\nsoundfont=" + (folder / "good.sf2").string() + "\r\n") != std::string::npos);
+    QVERIFY(rig.Settings().find("[synth]\r\nsoundfont=" + (folder / "good.sf2").string() + "\r\n") !=
+            std::string::npos);
     QVERIFY(rig.Settings().find("[dev]\r\nnum=0\r\ngakki=A\r\n") != std::string::npos);
   }
 
@@ -368,7 +369,7 @@ class TProgramTest : public QObject {
     TForm1& form = rig.Form1();
     form.ComboBox[3]->setFocus();
     for (int i = 0; i < 8; ++i) QTest::keyClick(form.ComboBox[3], Qt::Key_Down);  // 42 Closed Hi-Hat
-    rig.Pattern().SetTrackParam(3, Panpot, 12);  // as if edited in the dialog
+    rig.Pattern().SetTrackParam(3, Panpot, 12);                                   // as if edited in the dialog
     QTest::mouseClick(form.SpeedButton[3][2], Qt::LeftButton);
     QTest::mouseClick(form.Mute[3], Qt::LeftButton);
     form.Edit9->setFocus();

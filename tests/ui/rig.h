@@ -8,8 +8,8 @@
 // order it happened.
 
 #include <QApplication>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,10 +23,10 @@
 #include "tests/fakes/fake_output_service.h"
 #include "tests/fakes/fake_step_clock.h"
 #include "tests/fakes/fake_waits.h"
-#include "ui/widgets/message_boxes_qt.h"
 #include "ui/startup/application.h"
 #include "ui/startup/program.h"
 #include "ui/startup/window_translations.h"
+#include "ui/widgets/message_boxes_qt.h"
 
 namespace pulsimo::test {
 
@@ -40,8 +40,7 @@ class TRig {
  public:
   // beforeStart runs once the parts exist, before start-up; settingsFile
   // replaces the settings file in the rig's folder.
-  explicit TRig(std::vector<std::string> devices = {"A", "B"},
-                const std::function<void(TRig&)>& beforeStart = nullptr,
+  explicit TRig(std::vector<std::string> devices = {"A", "B"}, const std::function<void(TRig&)>& beforeStart = nullptr,
                 const std::filesystem::path& settingsFile = {});
   ~TRig();
 

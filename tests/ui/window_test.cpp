@@ -12,8 +12,8 @@
 #include "modal.h"
 #include "rig.h"
 #include "ui/startup/application.h"
-#include "ui/widgets/message_boxes_qt.h"
 #include "ui/startup/program.h"
+#include "ui/widgets/message_boxes_qt.h"
 
 using namespace pulsimo;
 using namespace pulsimo::test;
@@ -197,11 +197,16 @@ class TWindowTest : public QObject {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("presses");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("velocity up to 127") << "Edit1" << "" << int(Qt::Key_Up) << 40 << "127";
-    QTest::newRow("velocity down to 0") << "Edit8" << "" << int(Qt::Key_Down) << 120 << "0";
-    QTest::newRow("velocity one step") << "Edit3" << "" << int(Qt::Key_Up) << 1 << "101";
-    QTest::newRow("tempo up to 999") << "Edit9" << "997" << int(Qt::Key_Up) << 5 << "999";
-    QTest::newRow("tempo down to 1") << "Edit9" << "3" << int(Qt::Key_Down) << 5 << "1";
+    QTest::newRow("velocity up to 127") << "Edit1"
+                                        << "" << int(Qt::Key_Up) << 40 << "127";
+    QTest::newRow("velocity down to 0") << "Edit8"
+                                        << "" << int(Qt::Key_Down) << 120 << "0";
+    QTest::newRow("velocity one step") << "Edit3"
+                                       << "" << int(Qt::Key_Up) << 1 << "101";
+    QTest::newRow("tempo up to 999") << "Edit9"
+                                     << "997" << int(Qt::Key_Up) << 5 << "999";
+    QTest::newRow("tempo down to 1") << "Edit9"
+                                     << "3" << int(Qt::Key_Down) << 5 << "1";
   }
 
   void upDownsStopAtTheirEndsAndNeverWrap() {

@@ -52,8 +52,8 @@ bool RunExportWithProgress(QWidget* parent, const TDrumPattern& pattern, std::in
     run->Finished.store(true, std::memory_order_release);
   });
 
-  QProgressDialog progress(TTexts::tr("Rendering the WAV file..."), TTexts::tr("Cancel"), 0,
-                           static_cast<int>(ticks), parent);
+  QProgressDialog progress(TTexts::tr("Rendering the WAV file..."), TTexts::tr("Cancel"), 0, static_cast<int>(ticks),
+                           parent);
   progress.setObjectName("ExportProgress");
   progress.setWindowTitle(TTexts::tr("Export WAV"));
   progress.setWindowModality(Qt::WindowModal);

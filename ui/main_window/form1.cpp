@@ -19,19 +19,19 @@
 #include "core/whole_number.h"
 #include "device_choice/device_choice.h"
 #include "files/pattern_file.h"
-#include "render/pattern_export.h"
-#include "sequencer/step_sequencer.h"
 #include "output/synth/sound_fonts.h"
 #include "output/synth/synth_output_service.h"
+#include "render/pattern_export.h"
+#include "sequencer/step_sequencer.h"
 #include "sequencer/transport.h"
-#include "ui/nrpn_dialog/form2.h"
-#include "ui/widgets/look.h"
 #include "ui/main_window/export_progress.h"
-#include "ui/widgets/handler_guard.h"
 #include "ui/main_window/questions.h"
-#include "ui/widgets/session_end.h"
+#include "ui/nrpn_dialog/form2.h"
+#include "ui/widgets/handler_guard.h"
+#include "ui/widgets/look.h"
 #include "ui/widgets/palettes.h"
 #include "ui/widgets/pictures.h"
+#include "ui/widgets/session_end.h"
 
 namespace pulsimo {
 
@@ -83,7 +83,9 @@ QLineEdit* ReadOnlyEdit(const QString& text, QWidget* parent, const QString& nam
   return edit;
 }
 
-std::filesystem::path ToPath(const QString& file) { return std::filesystem::path(QFile::encodeName(file).toStdString()); }
+std::filesystem::path ToPath(const QString& file) {
+  return std::filesystem::path(QFile::encodeName(file).toStdString());
+}
 
 }  // namespace
 
@@ -322,15 +324,14 @@ void TForm1::BuildDialogs() {
 void TForm1::SetTabOrder() {
   QWidget* previous = Volume;
   for (int t = 0; t < TrackCount; ++t) {
-    for (QWidget* next : {static_cast<QWidget*>(Edit[t]), static_cast<QWidget*>(ComboBox[t]),
-                          static_cast<QWidget*>(NrpnButton[t])}) {
+    for (QWidget* next :
+         {static_cast<QWidget*>(Edit[t]), static_cast<QWidget*>(ComboBox[t]), static_cast<QWidget*>(NrpnButton[t])}) {
       setTabOrder(previous, next);
       previous = next;
     }
   }
-  for (QWidget* next : {static_cast<QWidget*>(Edit9), static_cast<QWidget*>(BitBtn1),
-                        static_cast<QWidget*>(BitBtn2), static_cast<QWidget*>(MIDIDev),
-                        static_cast<QWidget*>(DrumSet)}) {
+  for (QWidget* next : {static_cast<QWidget*>(Edit9), static_cast<QWidget*>(BitBtn1), static_cast<QWidget*>(BitBtn2),
+                        static_cast<QWidget*>(MIDIDev), static_cast<QWidget*>(DrumSet)}) {
     setTabOrder(previous, next);
     previous = next;
   }
@@ -373,8 +374,9 @@ void TForm1::Bind() {
     });
     connect(NrpnButton[t], &QAbstractButton::clicked, this, [this, t] { Handle([&] { BitBtnNrpnClick(t); }); });
   }
-  connect(UpDown9, &TUpDown::Stepped, this,
-          [this](int value) { Handle([&] { History.Edit([&](TDrumPattern& p) { p.SetTempo(std::to_string(value)); }); }); });
+  connect(UpDown9, &TUpDown::Stepped, this, [this](int value) {
+    Handle([&] { History.Edit([&](TDrumPattern& p) { p.SetTempo(std::to_string(value)); }); });
+  });
   connect(Label6, &TClickLabel::clicked, this, [this] { Handle([&] { Label6Click(); }); });
   connect(Label5, &TClickLabel::clicked, this, [this] { Handle([&] { Label5Click(); }); });
   connect(DrumSet, &QComboBox::activated, this,
@@ -421,14 +423,9 @@ void TForm1::ShowChange(const TPatternChange& change) {
       break;
     case TPatternField::Muted:
     case TPatternField::Instrument:
-    case TPatternField::Velocity:
-      ShowTrack(change.Track);
-      break;
-    case TPatternField::Params:
-      break;  // shown only by the NRPN dialog, while it is open
-    case TPatternField::Tempo:
-      Edit9->setText(QString::fromStdString(Pattern.Tempo()));
-      break;
+    case TPatternField::Velocity: ShowTrack(change.Track); break;
+    case TPatternField::Params: break;  // shown only by the NRPN dialog, while it is open
+    case TPatternField::Tempo: Edit9->setText(QString::fromStdString(Pattern.Tempo())); break;
     case TPatternField::DrumKit: {
       const int kit = Pattern.DrumKit();
       DrumSet->setCurrentIndex(kit >= 0 && kit < KitCount ? kit : -1);
@@ -439,9 +436,7 @@ void TForm1::ShowChange(const TPatternChange& change) {
       Volume->setValue(Pattern.Volume());
       break;
     }
-    case TPatternField::All:
-      ShowAll();
-      break;
+    case TPatternField::All: ShowAll(); break;
   }
 }
 
@@ -485,8 +480,10 @@ void TForm1::BitBtn1Click() {
 }
 
 void TForm1::PlayOrStop() {
-  if (Transport_ && Transport_->Playing()) BitBtn1Click();
-  else if (BitBtn2->isEnabled()) BitBtn2Click();
+  if (Transport_ && Transport_->Playing())
+    BitBtn1Click();
+  else if (BitBtn2->isEnabled())
+    BitBtn2Click();
 }
 
 void TForm1::StartPlayhead() {
@@ -596,7 +593,8 @@ void TForm1::Export(bool wav) {
   if (ExportDialog->exec() != QDialog::Accepted || ExportDialog->selectedFiles().isEmpty()) return;
   const std::filesystem::path file = ToPath(ExportDialog->selectedFiles().first());
   bool chosen = false;
-  const int bars = QInputDialog::getInt(this, ExportDialog->windowTitle(), tr("Bars:"), 1, 1, MaxExportBars, 1, &chosen);
+  const int bars =
+      QInputDialog::getInt(this, ExportDialog->windowTitle(), tr("Bars:"), 1, 1, MaxExportBars, 1, &chosen);
   if (!chosen) return;
   const std::int64_t ticks = std::int64_t{bars} * StepCount;
   const std::optional<TSoundFontPaths> fonts = Synth_ ? Synth_->SoundFonts() : std::nullopt;
@@ -608,7 +606,8 @@ void TForm1::Export(bool wav) {
 }
 
 void TForm1::SoundFontClick() {
-  const QString file = QFileDialog::getOpenFileName(this, tr("SoundFont"), QString(), tr("SoundFont files (*.sf2);;All files (*)"));
+  const QString file =
+      QFileDialog::getOpenFileName(this, tr("SoundFont"), QString(), tr("SoundFont files (*.sf2);;All files (*)"));
   if (!file.isEmpty()) UseSoundFont(ToPath(file).string());
 }
 

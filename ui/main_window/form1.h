@@ -13,22 +13,22 @@
 #include <QTimer>
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <filesystem>
 #include <string>
 
 #include "core/drum_pattern.h"
 #include "core/edit_history.h"
 #include "core/message_boxes.h"
 #include "files/program_settings.h"
+#include "ui/main_window/grid_focus.h"
+#include "ui/main_window/playhead.h"
 #include "ui/widgets/click_label.h"
 #include "ui/widgets/drop_down_list.h"
 #include "ui/widgets/frame_box.h"
-#include "ui/main_window/grid_focus.h"
 #include "ui/widgets/picture_button.h"
-#include "ui/main_window/playhead.h"
 #include "ui/widgets/scaled_layout.h"
 #include "ui/widgets/toggle_button.h"
 #include "ui/widgets/track_bar.h"
@@ -165,7 +165,7 @@ class TForm1 : public QMainWindow {
   TPlayhead* Playhead = nullptr;
   QTimer* PlayheadTimer = nullptr;
   static constexpr int PlayheadRefreshMs = 30;
-  QTimer* Timer1 = nullptr;  // never runs; holds the step interval
+  QTimer* Timer1 = nullptr;       // never runs; holds the step interval
   QTimer* OutputWatch = nullptr;  // polls the output's health
   static constexpr int OutputWatchMs = 250;
 

@@ -6,8 +6,8 @@
 
 #include "core/whole_number.h"
 #include "ui/widgets/handler_guard.h"
-#include "ui/widgets/palettes.h"
 #include "ui/widgets/look.h"
+#include "ui/widgets/palettes.h"
 #include "ui/widgets/scaled_layout.h"
 
 namespace pulsimo {

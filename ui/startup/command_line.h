@@ -8,7 +8,7 @@ namespace pulsimo {
 
 // What the window program's command line asks for.
 struct TCommandLine {
-  std::optional<int> ExitStatus;               // set: the program ends at once with it
+  std::optional<int> ExitStatus;                 // set: the program ends at once with it
   std::optional<std::filesystem::path> Pattern;  // a pattern file to open once started
 };
 

@@ -2,18 +2,18 @@
 #include <QCoreApplication>
 #include <QTimer>
 
-#include "output/system_output.h"
 #include "core/translation.h"
 #include "files/program_settings.h"
 #include "files/settings_file.h"
+#include "output/system_output.h"
 #include "sequencer/precise_step_clock.h"
 #include "ui/startup/application.h"
 #include "ui/startup/command_line.h"
-#include "ui/widgets/handler_guard.h"
-#include "ui/widgets/message_boxes_qt.h"
 #include "ui/startup/program.h"
 #include "ui/startup/views_qt.h"
 #include "ui/startup/window_translations.h"
+#include "ui/widgets/handler_guard.h"
+#include "ui/widgets/message_boxes_qt.h"
 
 int main(int argc, char** argv) {
   using namespace pulsimo;
@@ -53,9 +53,8 @@ int main(int argc, char** argv) {
       program.Form1().show();
       // A file named on the command line opens once the window is up, as Open opens one.
       if (line.Pattern)
-        QTimer::singleShot(0, &program.Form1(), [&] {
-          RunHandler(boxes, [&] { program.Form1().OpenFile(*line.Pattern); });
-        });
+        QTimer::singleShot(0, &program.Form1(),
+                           [&] { RunHandler(boxes, [&] { program.Form1().OpenFile(*line.Pattern); }); });
       app.exec();
     }
   }

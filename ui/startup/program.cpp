@@ -12,8 +12,8 @@ TProgram::TProgram(IMessageBoxes& boxes, const TProgramServices& services)
   DeviceList_ = std::make_unique<TComboDeviceList>(*Form1_->MIDIDev);
   Status_ = std::make_unique<TStatusPanelText>(*Form1_->StatusPanel);
   Port_ = std::make_unique<TMidiPort>(services.Output);
-  DeviceChoice_ = std::make_unique<TDeviceChoice>(*Port_, *DeviceList_, *Status_, boxes, services.Waits,
-                                                  services.Settings);
+  DeviceChoice_ =
+      std::make_unique<TDeviceChoice>(*Port_, *DeviceList_, *Status_, boxes, services.Waits, services.Settings);
   Sequencer_ = std::make_unique<TStepSequencer>(Pattern_, *Port_);
   TransportView_ = std::make_unique<TWindowTransportView>(*Form1_);
   Transport_ = std::make_unique<TTransport>(Pattern_, *Sequencer_, services.Clock, *TransportView_, boxes);

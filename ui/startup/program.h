@@ -9,15 +9,15 @@
 #include "core/edit_history.h"
 #include "core/message_boxes.h"
 #include "device_choice/device_choice.h"
-#include "output/output_service.h"
 #include "output/output_port.h"
-#include "sequencer/step_sequencer.h"
+#include "output/output_service.h"
 #include "sequencer/step_clock.h"
+#include "sequencer/step_sequencer.h"
 #include "sequencer/transport.h"
 #include "ui/main_window/form1.h"
 #include "ui/nrpn_dialog/form2.h"
-#include "ui/widgets/session_end.h"
 #include "ui/startup/views_qt.h"
+#include "ui/widgets/session_end.h"
 
 namespace pulsimo {
 class TSynthOutputService;

@@ -11,8 +11,8 @@
 #include <cstdlib>
 
 #include "core/default_drum_params.h"
-#include "ui/startup/application.h"
 #include "core/translation.h"
+#include "ui/startup/application.h"
 #include "ui/startup/program.h"
 #include "ui/startup/window_translations.h"
 
@@ -105,9 +105,13 @@ int main(int argc, char** argv) {
     // The playhead follows the layout on the window's next refresh.
     form1.Playhead->Mark(4, form1.StepColumn(4));
     app.processEvents();
-    const QString scale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? "-scale" + qEnvironmentVariable("QT_SCALE_FACTOR") : QString();
+    const QString scale =
+        qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? "-scale" + qEnvironmentVariable("QT_SCALE_FACTOR") : QString();
     const QString name = QString("main-window-%1-%2x%3%4.png")
-                             .arg(QString::fromStdString(language)).arg(size.width()).arg(size.height()).arg(scale);
+                             .arg(QString::fromStdString(language))
+                             .arg(size.width())
+                             .arg(size.height())
+                             .arg(scale);
     return form1.grab().save(dir.filePath(name)) ? 0 : 1;
   }
   const bool mainOk = form1.grab().save(dir.filePath(QString::fromStdString("main-window-" + language + ".png")));

@@ -12,8 +12,7 @@ TWindowTranslations::TWindowTranslations(QCoreApplication& app, const std::files
   if (language.isEmpty()) return;
   const QString own = QString::fromStdString((share / "pulsimo" / "translations").string());
   if (Own_.load("pulsimo_" + language, own)) App_.installTranslator(&Own_);
-  if (Qt_.load("qtbase_" + language, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-    App_.installTranslator(&Qt_);
+  if (Qt_.load("qtbase_" + language, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) App_.installTranslator(&Qt_);
 }
 
 TWindowTranslations::~TWindowTranslations() {

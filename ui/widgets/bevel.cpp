@@ -38,9 +38,9 @@ void DrawButtonPicture(QPainter& p, const QSize& button, const QPixmap& picture,
     return;
   }
   const QSize size(static_cast<int>(picture.width() * k), static_cast<int>(picture.height() * k));
-  p.drawPixmap(QRect(QPoint((button.width() - size.width()) / 2 + shift, (button.height() - size.height()) / 2 + shift),
-                     size),
-               picture);
+  p.drawPixmap(
+      QRect(QPoint((button.width() - size.width()) / 2 + shift, (button.height() - size.height()) / 2 + shift), size),
+      picture);
 }
 
 }  // namespace pulsimo

@@ -5,9 +5,7 @@
 
 namespace pulsimo {
 
-void TClickLabel::mousePressEvent(QMouseEvent* event) {
-  Pressed_ = event->button() == Qt::LeftButton;
-}
+void TClickLabel::mousePressEvent(QMouseEvent* event) { Pressed_ = event->button() == Qt::LeftButton; }
 
 void TClickLabel::mouseReleaseEvent(QMouseEvent* event) {
   const bool click = Pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());

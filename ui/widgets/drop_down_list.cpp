@@ -11,8 +11,10 @@ void TDropDownList::showPopup() {
 }
 
 void TDropDownList::wheelEvent(QWheelEvent* event) {
-  if (hasFocus()) QComboBox::wheelEvent(event);
-  else event->ignore();
+  if (hasFocus())
+    QComboBox::wheelEvent(event);
+  else
+    event->ignore();
 }
 
 }  // namespace pulsimo

@@ -10,7 +10,8 @@ namespace pulsimo {
 
 QFont ProgramFont(const QFont& desktop) {
   QFont font = desktop;
-  font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"), QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
+  font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"), QStringLiteral("IPAPGothic"),
+                    QStringLiteral("IPAGothic")});
   font.setStyleHint(QFont::SansSerif);
   return font;
 }

@@ -20,7 +20,8 @@ void Show(const char* objectName, QMessageBox::Icon icon, const std::string& tex
   box.setIcon(icon);
   box.setText(QString::fromStdString(text));
   box.setTextFormat(Qt::PlainText);
-  QPushButton* ok = box.addButton(QCoreApplication::translate("pulsimo::TQtMessageBoxes", "OK"), QMessageBox::AcceptRole);
+  QPushButton* ok =
+      box.addButton(QCoreApplication::translate("pulsimo::TQtMessageBoxes", "OK"), QMessageBox::AcceptRole);
   box.setDefaultButton(ok);
   box.setEscapeButton(ok);
   box.setWindowModality(Qt::ApplicationModal);

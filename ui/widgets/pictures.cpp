@@ -80,7 +80,8 @@ QIcon ProgramIcon() {
     constexpr int Rows[] = {24, 56, 88};
     constexpr bool Set[3][4] = {{false, false, false, false}, {false, true, false, true}, {true, false, true, false}};
     for (int r = 0; r < 3; ++r)
-      for (int c = 0; c < 4; ++c) p.fillRect(Columns[c], Rows[r], 18, 16, Set[r][c] ? QColor(255, 0, 0) : QColor(50, 50, 50));
+      for (int c = 0; c < 4; ++c)
+        p.fillRect(Columns[c], Rows[r], 18, 16, Set[r][c] ? QColor(255, 0, 0) : QColor(50, 50, 50));
     p.end();
     icon.addPixmap(picture);
   }

@@ -25,6 +25,7 @@ class TScaledLayout : public QObject {
   void Capture();
   // The factor the arrangement is drawn at now.
   double Scale() const { return Scale_; }
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 

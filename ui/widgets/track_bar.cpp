@@ -34,7 +34,8 @@ int TTrackBar::TickX(int value) const {
   const int first = HandleRect(minimum()).center().x();
   const int last = HandleRect(maximum()).center().x();
   if (maximum() == minimum()) return first;
-  return first + static_cast<int>((static_cast<long long>(last - first) * (value - minimum())) / (maximum() - minimum()));
+  return first +
+         static_cast<int>((static_cast<long long>(last - first) * (value - minimum())) / (maximum() - minimum()));
 }
 
 int TTrackBar::TickTop() const { return HandleRect(value()).bottom() + 3; }
@@ -53,8 +54,10 @@ void TTrackBar::paintEvent(QPaintEvent* event) {
 }
 
 void TTrackBar::wheelEvent(QWheelEvent* event) {
-  if (hasFocus()) QSlider::wheelEvent(event);
-  else event->ignore();
+  if (hasFocus())
+    QSlider::wheelEvent(event);
+  else
+    event->ignore();
 }
 
 }  // namespace pulsimo

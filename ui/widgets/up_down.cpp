@@ -100,9 +100,11 @@ void TUpDown::paintEvent(QPaintEvent*) {
   auto arrow = [&](const QRect& r, bool up, int shift) {
     const int cy = r.center().y() + shift;
     if (up)
-      p.drawPolygon(QPolygon({QPoint(cx - a + shift, cy + b), QPoint(cx + a + shift, cy + b), QPoint(cx + shift, cy - c)}));
+      p.drawPolygon(
+          QPolygon({QPoint(cx - a + shift, cy + b), QPoint(cx + a + shift, cy + b), QPoint(cx + shift, cy - c)}));
     else
-      p.drawPolygon(QPolygon({QPoint(cx - a + shift, cy - c), QPoint(cx + a + shift, cy - c), QPoint(cx + shift, cy + b)}));
+      p.drawPolygon(
+          QPolygon({QPoint(cx - a + shift, cy - c), QPoint(cx + a + shift, cy - c), QPoint(cx + shift, cy + b)}));
   };
   arrow(upper, true, Held_ > 0 ? 1 : 0);
   arrow(lower, false, Held_ < 0 ? 1 : 0);

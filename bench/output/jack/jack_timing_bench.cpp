@@ -11,9 +11,10 @@
 //   jack_timing_bench [SECONDS]     (default 4)
 // Starts its own JACK server (dummy back end, 48 kHz, 256 frames).
 
-#include <jack/jack.h>
 #include <RtMidi.h>
+#include <jack/jack.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -23,12 +24,11 @@
 #include <string>
 #include <thread>
 #include <utility>
-#include <unistd.h>
 #include <vector>
 
 #include "output/jack/jack_output_service.h"
-#include "sequencer/precise_step_clock.h"
 #include "output/jack/quiet_jack.h"
+#include "sequencer/precise_step_clock.h"
 #include "tests/output/jack/jack_test_support.h"
 
 namespace {
@@ -169,8 +169,8 @@ int main(int argc, char** argv) {
   auto ratio = [](double a, double b) { return b > 0 ? a / b : INFINITY; };
   std::printf("ratio RtMidi / Pulsimo  %9.1f %9.1f %9.1f %9.1f\n", ratio(t.Median, o.Median), ratio(t.P99, o.P99),
               ratio(t.Max, o.Max), ratio(t.Spread, o.Spread));
-  std::printf("not arrived (both runs): Pulsimo %d, RtMidi %d; dropped by Pulsimo's ring: %llu; overrun cycles: %u\n", ourLost,
-              theirLost, static_cast<unsigned long long>(ours.DroppedCount()), receiver.Xruns());
+  std::printf("not arrived (both runs): Pulsimo %d, RtMidi %d; dropped by Pulsimo's ring: %llu; overrun cycles: %u\n",
+              ourLost, theirLost, static_cast<unsigned long long>(ours.DroppedCount()), receiver.Xruns());
 
   const double ideal = 15.0 * Rate / 1000.0;
   const TFigures os = SpacingErrors({ourFrames.begin() + count, ourFrames.end()}, ideal);

@@ -16,16 +16,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <string>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "core/default_drum_params.h"
 #include "core/drum_lists.h"
-#include "render/offline_render.h"
-#include "sequencer/step_sequencer.h"
 #include "output/synth/gs_drum_synth.h"
 #include "output/synth/synth_output_service.h"
+#include "render/offline_render.h"
+#include "sequencer/step_sequencer.h"
 
 namespace pulsimo {
 namespace {
@@ -79,8 +79,13 @@ void BM_OfflineRenderAtTempo999(benchmark::State& state) {
   state.counters["times_realtime"] = audioSeconds * static_cast<double>(state.iterations()) / workSeconds;
   state.counters["peak_rss_MB"] = PeakMemoryMegabytes();
 }
-BENCHMARK(BM_OfflineRenderAtTempo999)->ArgName("cymbals_all_sends")->Arg(0)->Arg(1)
-    ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_OfflineRenderAtTempo999)
+    ->ArgName("cymbals_all_sends")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 // One tick's 176 messages into the synth, as the step clock's thread sends
 // them, with 15 ms of audio rendered between ticks (not timed) so that voices
@@ -188,11 +193,14 @@ void ComparePeers() {
     std::vector<std::string> Words;
     double Best = -1;
   } peers[] = {
-      {"Pulsimo (pulsimo-render)", true,
+      {"Pulsimo (pulsimo-render)",
+       true,
        {PULSIMO_RENDER, "--ticks", ticks, "--format", "wav", "-o", (dir / "p.wav").string(), pattern}},
-      {"FluidSynth file renderer", Installed("fluidsynth"),
+      {"FluidSynth file renderer",
+       Installed("fluidsynth"),
        {"fluidsynth", "-ni", "-q", "-r", "48000", "-F", (dir / "f.wav").string(), "-T", "wav", font, mid}},
-      {"TiMidity++", Installed("timidity"),
+      {"TiMidity++",
+       Installed("timidity"),
        {"timidity", "-c", (dir / "timidity.cfg").string(), "-s", "48000", "-Ow", "-o", (dir / "t.wav").string(), mid}},
   };
   for (TPeer& peer : peers)

@@ -6,27 +6,27 @@
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <thread>
-#include <unistd.h>
 
-#include "output/combined_output_service.h"
-#include "output/synth/synth_output_service.h"
 #include "core/drum_pattern.h"
 #include "device_choice/device_choice.h"
 #include "midi/gs_messages.h"
+#include "midi/reset_messages.h"
+#include "output/combined_output_service.h"
 #include "output/output_port.h"
 #include "output/recording_output.h"
-#include "midi/reset_messages.h"
-#include "tests/output/jack/jack_test_support.h"
+#include "output/synth/synth_output_service.h"
 #include "tests/fakes/fake_device_views.h"
 #include "tests/fakes/fake_message_boxes.h"
 #include "tests/fakes/fake_output_service.h"
 #include "tests/fakes/fake_waits.h"
+#include "tests/output/jack/jack_test_support.h"
 
 namespace pulsimo {
 namespace {
@@ -282,9 +282,10 @@ TEST_F(JackOutputTest, KilledReceiverAndServerLeaveEveryCallReturning) {
   EXPECT_EQ(service.DeviceCount(), 0);
   const auto relist = Clock::now() - start;
 
-  std::printf("slowest send: %.3f ms with the receiver gone, %.3f ms with the server gone; "
-              "close and open %.3f ms; listing again %.3f ms\n",
-              ms(sendsWithReceiverGone), ms(sendsWithServerGone), ms(closeAndOpen), ms(relist));
+  std::printf(
+      "slowest send: %.3f ms with the receiver gone, %.3f ms with the server gone; "
+      "close and open %.3f ms; listing again %.3f ms\n",
+      ms(sendsWithReceiverGone), ms(sendsWithServerGone), ms(closeAndOpen), ms(relist));
   using std::chrono::milliseconds;
   EXPECT_LT(sendsWithServerGone, milliseconds(50));
   EXPECT_LT(closeAndOpen, milliseconds(50));
@@ -294,7 +295,8 @@ TEST_F(JackOutputTest, KilledReceiverAndServerLeaveEveryCallReturning) {
 // Waits up to limit for the service to call its device lost; how long it took.
 Clock::duration UntilLost(IMidiOutputService& service, Clock::duration limit = std::chrono::seconds(3)) {
   const auto start = Clock::now();
-  while (!service.Health().Lost && Clock::now() - start < limit) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  while (!service.Health().Lost && Clock::now() - start < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   return Clock::now() - start;
 }
 
@@ -384,8 +386,8 @@ TEST_F(JackOutputTest, AHandMadeConnectionHearsTheStreamWhileTheSynthIsChosen) {
       },
       [&](const std::vector<TReceivedEvent>& received, bool clean, bool) {
         if (!clean) return false;
-        EXPECT_EQ(Contents(received),
-                  (std::vector<std::vector<std::uint8_t>>{{GsReset.begin(), GsReset.end()}, {0x99, 0x24, 0x64}, {0xB9, 0x78, 0x00}}));
+        EXPECT_EQ(Contents(received), (std::vector<std::vector<std::uint8_t>>{
+                                          {GsReset.begin(), GsReset.end()}, {0x99, 0x24, 0x64}, {0xB9, 0x78, 0x00}}));
         return true;
       });
   EXPECT_TRUE(combined.Health() == TOutputHealth{}) << "the synth itself plays on";

@@ -15,12 +15,12 @@
 namespace pulsimo {
 namespace {
 
-constexpr int Rate = 48;  // frames per millisecond
+constexpr int Rate = 48;                             // frames per millisecond
 constexpr TDrumParams Dry = {64, 127, 64, 0, 0, 0};  // centred, full level, no sends
-constexpr int StandardKit = 0;  // "01  Standard"
-constexpr int AnalogKit = 5;    // "26  Analog"
-constexpr int EthnicKit = 9;    // "50  Ethnic": not in the SoundFonts
-constexpr int SfxKit = 10;      // "57  SFX"
+constexpr int StandardKit = 0;                       // "01  Standard"
+constexpr int AnalogKit = 5;                         // "26  Analog"
+constexpr int EthnicKit = 9;                         // "50  Ethnic": not in the SoundFonts
+constexpr int SfxKit = 10;                           // "57  SFX"
 constexpr int Snare = 38, CrashCymbal = 49, Cowbell = 56, Claves = 75;
 constexpr int ClosedHiHat = 42, OpenHiHat = 46, OpenTriangle = 81;
 
@@ -146,7 +146,8 @@ TEST(GsDrumSynth, PanpotZeroPlacesEachHitAtRandom) {
   const TRenderedAudio audio = session.Render();
   int left = 0, right = 0;
   for (int hit = 0; hit < 12; ++hit) {
-    const double ratio = Energy(audio.Right, 200 * hit, 200 * hit + 150) / Energy(audio.Left, 200 * hit, 200 * hit + 150);
+    const double ratio =
+        Energy(audio.Right, 200 * hit, 200 * hit + 150) / Energy(audio.Left, 200 * hit, 200 * hit + 150);
     left += ratio < 0.8;
     right += ratio > 1.25;
   }
@@ -160,9 +161,10 @@ TEST(GsDrumSynth, LevelVolumeAndVelocityMakeTheHitMuchQuieter) {
     const char* What;
     int Level, Velocity, Volume;
   };
-  for (const TCase& c : {TCase{"TVA level 20", 20, 127, 127}, TCase{"velocity 20", 127, 20, 127},
-                         TCase{"volume 20", 127, 127, 20}}) {
-    const double quiet = Energy(TSession().Hit(Snare, With(Dry, TvaLevel, c.Level), StandardKit, c.Velocity, c.Volume).Render(), 0, 1000);
+  for (const TCase& c :
+       {TCase{"TVA level 20", 20, 127, 127}, TCase{"velocity 20", 127, 20, 127}, TCase{"volume 20", 127, 127, 20}}) {
+    const double quiet = Energy(
+        TSession().Hit(Snare, With(Dry, TvaLevel, c.Level), StandardKit, c.Velocity, c.Volume).Render(), 0, 1000);
     EXPECT_LT(quiet, full * 0.01) << c.What;  // at least 20 dB down
     EXPECT_GT(quiet, 0.0) << c.What;          // but still sounding
   }
@@ -172,8 +174,11 @@ TEST(GsDrumSynth, LevelVolumeAndVelocityMakeTheHitMuchQuieter) {
 // Unlike the per-note parameters, the part's volume reaches notes already ringing.
 TEST(GsDrumSynth, AVolumeChangeActsOnARingingCymbal) {
   const TRenderedAudio steady = TSession().Hit(CrashCymbal, Dry).Render(1000);
-  const TRenderedAudio lowered =
-      TSession().Hit(CrashCymbal, Dry).At(200).Short(ShortMessage(ControlChangeCh10, ChannelVolumeControl, 20)).Render(1000);
+  const TRenderedAudio lowered = TSession()
+                                     .Hit(CrashCymbal, Dry)
+                                     .At(200)
+                                     .Short(ShortMessage(ControlChangeCh10, ChannelVolumeControl, 20))
+                                     .Render(1000);
   EXPECT_EQ(Residual(lowered, steady, 0, 200), 0.0);
   EXPECT_LT(Energy(lowered, 300, 1000), Energy(steady, 300, 1000) * 0.01);
 }
@@ -234,11 +239,14 @@ TEST(GsDrumSynth, ALaterHitWithOtherParametersLeavesARingingCymbalAlone) {
 TEST(GsDrumSynth, NoteOffEndsOnlySoundsThatWouldRingOn) {
   for (const int note : {CrashCymbal, OpenTriangle}) {
     const TRenderedAudio held = TSession().Hit(note, Dry).Render(3000);
-    const TRenderedAudio released = TSession().Hit(note, Dry).At(100).Short(ShortMessage(NoteOnCh10, note, 0)).Render(3000);
+    const TRenderedAudio released =
+        TSession().Hit(note, Dry).At(100).Short(ShortMessage(NoteOnCh10, note, 0)).Render(3000);
     const double late = Energy(held, 1000, 3000);
     ASSERT_GT(late, 0.0) << "note " << note;
-    if (note == CrashCymbal) EXPECT_EQ(Residual(released, held, 0, 3000), 0.0) << "a one-shot plays out";
-    else EXPECT_LT(Energy(released, 1000, 3000), late * 0.5) << "a looped sound is released";
+    if (note == CrashCymbal)
+      EXPECT_EQ(Residual(released, held, 0, 3000), 0.0) << "a one-shot plays out";
+    else
+      EXPECT_LT(Energy(released, 1000, 3000), late * 0.5) << "a looped sound is released";
   }
 }
 
@@ -293,11 +301,15 @@ TEST(GsDrumSynth, TheKitChangesTheSoundAndAMissingKitPlaysTheStandardOne) {
   };
   for (const TCase& c : cases) {
     const TRenderedAudio standard = TSession().Short(ShortMessage(NoteOnCh10, c.Note, 100)).Render(1000);
-    const TRenderedAudio kit =
-        TSession().Short(ShortMessage(ProgramChangeCh10, c.Program)).Short(ShortMessage(NoteOnCh10, c.Note, 100)).Render(1000);
+    const TRenderedAudio kit = TSession()
+                                   .Short(ShortMessage(ProgramChangeCh10, c.Program))
+                                   .Short(ShortMessage(NoteOnCh10, c.Note, 100))
+                                   .Render(1000);
     const double residual = Residual(kit, standard, 0, 2000);
-    if (c.SoundsOther) EXPECT_GT(residual, Energy(standard, 0, 2000) * 0.3) << "program " << c.Program;
-    else EXPECT_EQ(residual, 0.0) << "program " << c.Program;
+    if (c.SoundsOther)
+      EXPECT_GT(residual, Energy(standard, 0, 2000) * 0.3) << "program " << c.Program;
+    else
+      EXPECT_EQ(residual, 0.0) << "program " << c.Program;
   }
 }
 

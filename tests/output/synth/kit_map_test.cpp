@@ -24,7 +24,8 @@ TEST(KitMap, EachProgramTakesTheFirstFontThatHasIt) {
     int program, font, kitProgram;
   } cases[] = {{0, Gm, 0}, {8, Gm, 8}, {56, Gs, 56}, {1, Gm, 0}, {127, Gm, 0}};
   for (const auto& c : cases) {
-    const TKitMap::TKit& kit = map.Kits[static_cast<std::size_t>(map.KitOfProgram[static_cast<std::size_t>(c.program)])];
+    const TKitMap::TKit& kit =
+        map.Kits[static_cast<std::size_t>(map.KitOfProgram[static_cast<std::size_t>(c.program)])];
     EXPECT_EQ(kit.SoundFont, c.font) << "program " << c.program;
     EXPECT_EQ(kit.Program, c.kitProgram) << "program " << c.program;
   }

@@ -3,9 +3,9 @@
 // end at 44.1 kHz, a name unique to this process), the synth's Open reaching
 // it as the last audio system in its order, and a listening client that hears
 // the hit at its true pitch.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <jack/jack.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,16 +13,16 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <numbers>
 #include <cstdlib>
+#include <numbers>
 #include <string>
 #include <thread>
 
 #include "core/default_drum_params.h"
 #include "midi/gs_messages.h"
 #include "output/jack/quiet_jack.h"
-#include "render/offline_render.h"
 #include "output/synth/synth_output_service.h"
+#include "render/offline_render.h"
 
 namespace pulsimo {
 namespace {
@@ -49,7 +49,8 @@ class TJackServer {
       const int devNull = ::open("/dev/null", O_WRONLY);
       ::dup2(devNull, 1);
       ::dup2(devNull, 2);
-      ::execlp("jackd", "jackd", "-n", Name.c_str(), "--no-realtime", "-d", "dummy", "-r", "44100", "-p", "256", nullptr);
+      ::execlp("jackd", "jackd", "-n", Name.c_str(), "--no-realtime", "-d", "dummy", "-r", "44100", "-p", "256",
+               nullptr);
       ::_exit(127);
     }
   }
@@ -70,11 +71,13 @@ class TJackServer {
 class TEar {
  public:
   explicit TEar(const std::string& server) {
-    WaitFor([&] {
-      Client = jack_client_open("pulsimo-ear", static_cast<jack_options_t>(JackNoStartServer | JackServerName),
-                                nullptr, server.c_str());
-      return Client != nullptr;
-    }, 5000ms);
+    WaitFor(
+        [&] {
+          Client = jack_client_open("pulsimo-ear", static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                                    nullptr, server.c_str());
+          return Client != nullptr;
+        },
+        5000ms);
     if (!Client) return;
     Left = jack_port_register(Client, "left", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
     Right = jack_port_register(Client, "right", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
@@ -85,7 +88,8 @@ class TEar {
     if (Client) jack_client_close(Client);
   }
   bool ListenTo(const std::string& client) {
-    const char** ports = jack_get_ports(Client, ("^" + client + ":").c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
+    const char** ports =
+        jack_get_ports(Client, ("^" + client + ":").c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
     if (!ports) return false;
     int connected = 0;
     jack_port_t* mine[] = {Left, Right};

@@ -8,16 +8,17 @@
 #include <fstream>
 #include <string_view>
 
-#include "output/system_output.h"
 #include "midi/gs_messages.h"
+#include "output/system_output.h"
 
 namespace pulsimo {
 namespace {
 
 class TTempFolder {
  public:
-  TTempFolder() : Path(std::filesystem::temp_directory_path() / ("pulsimo-synth-" + std::to_string(::getpid()) + "-" +
-                                                                    std::to_string(Counter++))) {
+  TTempFolder()
+      : Path(std::filesystem::temp_directory_path() /
+             ("pulsimo-synth-" + std::to_string(::getpid()) + "-" + std::to_string(Counter++))) {
     std::filesystem::create_directories(Path);
   }
   ~TTempFolder() { std::filesystem::remove_all(Path); }
