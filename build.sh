@@ -54,8 +54,9 @@ run_tests() {
   ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
   # The tests that race the step tick against edits, under ThreadSanitizer
-  # (with the jack tests, whose sends race JACK's process callback).
-  build build-tsan -DPULSIMO_SANITIZE=thread -DPULSIMO_BUILD_UI=OFF -DPULSIMO_BUILD_TESTS=ON -DPULSIMO_BUILD_BENCH=OFF
+  # (with the jack tests, whose sends race JACK's process callback, the
+  # synth's queue against its render, and the window's threads).
+  build build-tsan -DPULSIMO_SANITIZE=thread -DPULSIMO_BUILD_UI=ON -DPULSIMO_BUILD_TESTS=ON -DPULSIMO_BUILD_BENCH=OFF
   TSAN_OPTIONS="halt_on_error=1 suppressions=$top/tests/tsan.supp" ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L concurrency
 
   # The pattern file reader against libFuzzer, for a bounded time; new inputs

@@ -41,25 +41,6 @@ std::shared_ptr<bool> ChooseFile(const std::filesystem::path& file) {
   });
 }
 
-// Answers an export: its file dialog with a name, then the number of bars.
-std::shared_ptr<bool> AnswerExport(const std::filesystem::path& file, int bars) {
-  auto done = std::make_shared<bool>(false);
-  WhenModal([file, bars, done](QWidget* modal) {
-    auto* edit = modal->findChild<QLineEdit*>("fileNameEdit");
-    QVERIFY(edit);
-    edit->setText(QString::fromStdString(file.string()));
-    WhenModal([bars, done](QWidget* next) {
-      auto* input = qobject_cast<QInputDialog*>(next);
-      QVERIFY(input);
-      input->setIntValue(bars);
-      *done = true;
-      input->accept();
-    });
-    QTest::keyClick(edit, Qt::Key_Return);
-  });
-  return done;
-}
-
 // Answers the unsaved-changes question with a button, and whatever the
 // answer brings next (Save's file dialog) with then.
 std::shared_ptr<bool> Answer(QMessageBox::StandardButton button, std::function<void()> then = nullptr) {

@@ -4,6 +4,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 #include <memory>
 
@@ -52,5 +55,24 @@ TBoxRecorder::TBoxRecorder() : Poller_(new QTimer(qApp)) {
 }
 
 TBoxRecorder::~TBoxRecorder() { delete Poller_; }
+
+// Answers an export: its file dialog with a name, then the number of bars.
+std::shared_ptr<bool> AnswerExport(const std::filesystem::path& file, int bars) {
+  auto done = std::make_shared<bool>(false);
+  WhenModal([file, bars, done](QWidget* modal) {
+    auto* edit = modal->findChild<QLineEdit*>("fileNameEdit");
+    QVERIFY(edit);
+    edit->setText(QString::fromStdString(file.string()));
+    WhenModal([bars, done](QWidget* next) {
+      auto* input = qobject_cast<QInputDialog*>(next);
+      QVERIFY(input);
+      input->setIntValue(bars);
+      *done = true;
+      input->accept();
+    });
+    QTest::keyClick(edit, Qt::Key_Return);
+  });
+  return done;
+}
 
 }  // namespace pulsimo::test

@@ -4,7 +4,9 @@
 #include <QMessageBox>
 #include <QString>
 #include <QWidget>
+#include <filesystem>
 #include <functional>
+#include <memory>
 
 namespace pulsimo::test {
 
@@ -14,6 +16,9 @@ namespace pulsimo::test {
 // With discardFirst, a question about unsaved changes that comes before is
 // answered with Discard, as a user who does not want them would.
 std::shared_ptr<bool> WhenModal(std::function<void(QWidget*)> answer, bool discardFirst = false);
+
+// Answers an export: its file dialog with a name, then the number of bars.
+std::shared_ptr<bool> AnswerExport(const std::filesystem::path& file, int bars);
 
 // What a message box showed.
 struct TBoxSeen {

@@ -39,9 +39,10 @@ using testing::TLog;
 class TRig {
  public:
   // beforeStart runs once the parts exist, before start-up; settingsFile
-  // replaces the settings file in the rig's folder.
+  // replaces the settings file in the rig's folder; clock, when given,
+  // replaces the fake clock (the real one, ticking on its own thread).
   explicit TRig(std::vector<std::string> devices = {"A", "B"}, const std::function<void(TRig&)>& beforeStart = nullptr,
-                const std::filesystem::path& settingsFile = {});
+                const std::filesystem::path& settingsFile = {}, IStepClock* clock = nullptr);
   ~TRig();
 
   // Entries of the log that begin with prefix, in order.
