@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/program_settings.h"
 
+#include "files/folder_lock.h"
+
 namespace pulsimo {
 
 namespace {
@@ -14,18 +16,33 @@ constexpr const char* SoundFontKey = "soundfont";
 
 }  // namespace
 
-void TProgramSettings::Load() {
-  Document_ = TSettingsFile::Load(File_);
-  Loaded_ = true;
-}
+void TProgramSettings::Load() { Document_ = TSettingsFile::Load(File_); }
 
-void TProgramSettings::LoadOnce() {
-  if (!Loaded_) Load();
+void TProgramSettings::Change(std::string_view section, std::string_view key, std::optional<std::string> value) {
+  if (value)
+    Document_.WriteString(section, key, *value);
+  else
+    Document_.Remove(section, key);
+  for (TChange& c : Changes_)
+    if (c.Section == section && c.Key == key) {
+      c.Value = std::move(value);
+      return;
+    }
+  Changes_.push_back({std::string(section), std::string(key), std::move(value)});
 }
 
 void TProgramSettings::Save() {
-  LoadOnce();
-  Document_.Save(File_);
+  std::error_code ec;
+  if (File_.has_parent_path()) std::filesystem::create_directories(File_.parent_path(), ec);
+  const TFolderLock lock(File_.has_parent_path() ? File_.parent_path() : std::filesystem::path("."));
+  TSettingsFile now = TSettingsFile::Load(File_);
+  for (const TChange& c : Changes_)
+    if (c.Value)
+      now.WriteString(c.Section, c.Key, *c.Value);
+    else
+      now.Remove(c.Section, c.Key);
+  now.Save(File_);
+  Document_ = std::move(now);
 }
 
 TProgramSettings::TDevice TProgramSettings::Device() const {
@@ -35,16 +52,14 @@ TProgramSettings::TDevice TProgramSettings::Device() const {
 }
 
 void TProgramSettings::SetDevice(std::int32_t index, std::string_view name) {
-  LoadOnce();
-  Document_.WriteInteger(DeviceSection, DeviceIndexKey, index);
-  Document_.WriteString(DeviceSection, DeviceNameKey, name);
+  Change(DeviceSection, DeviceIndexKey, std::to_string(index));
+  Change(DeviceSection, DeviceNameKey, std::string(name));
 }
 
 std::string TProgramSettings::SoundFont() const { return Document_.ReadString(SynthSection, SoundFontKey, ""); }
 
-void TProgramSettings::SetSoundFont(std::string_view file) {
-  LoadOnce();
-  Document_.WriteString(SynthSection, SoundFontKey, file);
-}
+void TProgramSettings::SetSoundFont(std::string_view file) { Change(SynthSection, SoundFontKey, std::string(file)); }
+
+void TProgramSettings::ForgetSoundFont() { Change(SynthSection, SoundFontKey, std::nullopt); }
 
 }  // namespace pulsimo

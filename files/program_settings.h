@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/settings_file.h"
 
@@ -12,8 +14,10 @@ namespace pulsimo {
 
 // The program's settings: its one file, the keys in it and their defaults.
 // Read once at start-up (Load), changed by whoever owns a setting, and
-// written back whole at close (Save); every section and key the program does
-// not know is kept as it was.
+// written back at close (Save): only the keys this program changed go into
+// the file as it is at that moment, under a lock on its folder, so two
+// programs that share the file keep each other's choices, and every section
+// and key the program does not know is kept as it was.
 //
 // Threads: the user-interface thread only.
 class TProgramSettings {
@@ -23,10 +27,9 @@ class TProgramSettings {
   const std::filesystem::path& File() const { return File_; }
   // Reads the file; one that does not exist or cannot be read gives the defaults.
   void Load();
-  // Replaces the file whole, creating its folder first; a failure leaves the
-  // old file whole and throws std::runtime_error naming the file and the
-  // system's reason. A change or a Save before any Load reads the file first,
-  // so what it holds is kept.
+  // Writes this program's changes into the file as it is now, creating its
+  // folder first; a failure leaves the old file whole and throws
+  // std::runtime_error naming the file and the system's reason.
   void Save();
 
   // The device list's entry chosen, by index and by name (index 0, "none" by default).
@@ -40,13 +43,19 @@ class TProgramSettings {
   // The SoundFont the user chose for the built-in synth; empty: the installed ones.
   std::string SoundFont() const;
   void SetSoundFont(std::string_view file);
+  // Back to the installed ones: the key goes from the file.
+  void ForgetSoundFont();
 
  private:
-  void LoadOnce();
+  struct TChange {
+    std::string Section, Key;
+    std::optional<std::string> Value;  // none: removed
+  };
+  void Change(std::string_view section, std::string_view key, std::optional<std::string> value);
 
   std::filesystem::path File_;
   TSettingsFile Document_;
-  bool Loaded_ = false;
+  std::vector<TChange> Changes_;  // since start-up, the latest of each key
 };
 
 }  // namespace pulsimo

@@ -3,9 +3,11 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <system_error>
 
 #include "core/whole_number.h"
@@ -13,10 +15,6 @@
 #include "files/read_file.h"
 
 namespace pulsimo {
-
-namespace {
-constexpr std::size_t SettingsReadLimit = 64 * 1024;
-}  // namespace
 
 namespace {
 
@@ -51,7 +49,8 @@ TSettingsFile TSettingsFile::Parse(std::string_view text) {
   TSettingsFile doc;
   TSection* current = nullptr;
   while (!text.empty()) {
-    const std::size_t end = text.find('\n');
+    // CR LF, LF and a lone CR all end a line.
+    const std::size_t end = text.find_first_of("\r\n");
     std::string_view line = TrimSettingsText(text.substr(0, end));
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
 
@@ -78,8 +77,8 @@ TSettingsFile TSettingsFile::Parse(std::string_view text) {
 TSettingsFile TSettingsFile::Load(const std::filesystem::path& path) {
   // A settings file holds a few short lines. Anything that is no regular file,
   // cannot be read or is far too long gives an empty document, as a missing file does.
-  const std::optional<std::string> text = ReadRegularFile(path, SettingsReadLimit);
-  if (!text || text->size() > SettingsReadLimit) return {};
+  const std::optional<std::string> text = ReadRegularFile(path, SettingsSizeLimit);
+  if (!text || text->size() > SettingsSizeLimit) return {};
   return Parse(*text);
 }
 
@@ -95,9 +94,12 @@ std::string TSettingsFile::Format() const {
 
 void TSettingsFile::Save(const std::filesystem::path& path) const {
   // The per-user folder may not exist yet.
+  // What is written must read back: a document past the limit keeps the old file.
+  const std::string text = Format();
+  if (text.size() > SettingsSizeLimit) throw std::runtime_error(CannotSaveFileText(path, SystemReasonText(EFBIG)));
   std::error_code ec;
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-  ReplaceFileContents(path, Format());
+  ReplaceFileContents(path, text);
 }
 
 const TSettingsFile::TLine* TSettingsFile::Find(std::string_view section, std::string_view key) const {
@@ -135,6 +137,15 @@ void TSettingsFile::WriteString(std::string_view section, std::string_view key, 
 
 void TSettingsFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {
   WriteString(section, key, std::to_string(value));
+}
+
+void TSettingsFile::Remove(std::string_view section, std::string_view key) {
+  for (auto s = Sections_.begin(); s != Sections_.end(); ++s) {
+    if (!SameName(s->Name, section)) continue;
+    std::erase_if(s->Lines, [&](const TLine& l) { return l.HasValue && SameName(l.Key, key); });
+    if (s->Lines.empty()) Sections_.erase(s);
+    return;
+  }
 }
 
 std::filesystem::path SettingsFilePath(const std::filesystem::path& executable) {

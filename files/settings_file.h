@@ -13,8 +13,11 @@ namespace pulsimo {
 // writing. Section and key names match without regard to ASCII letter case;
 // blanks around keys and values are dropped when read. Empty lines, lines
 // beginning with ";" and lines before the first section are ignored; every
-// other section and key is kept and written back. Written with CR LF, an
-// empty line after each section.
+// other section and key is kept and written back. Lines may end in CR LF, LF
+// or CR alone; written with CR LF, an empty line after each section. A file
+// longer than SettingsSizeLimit reads as empty, and the program never writes one.
+inline constexpr std::size_t SettingsSizeLimit = 1024 * 1024;
+
 class TSettingsFile {
  public:
   TSettingsFile() = default;
@@ -27,7 +30,7 @@ class TSettingsFile {
   // Replaces the file whole (ReplaceFileContents: a new file beside it,
   // flushed, renamed over it), creating its folder first, so a failure leaves
   // the old file whole. Throws std::runtime_error with a text naming the file
-  // and the system's reason.
+  // and the system's reason, also for a document past SettingsSizeLimit.
   void Save(const std::filesystem::path& path) const;
 
   std::string ReadString(std::string_view section, std::string_view key, std::string_view fallback) const;
@@ -35,6 +38,8 @@ class TSettingsFile {
   std::int32_t ReadInteger(std::string_view section, std::string_view key, std::int32_t fallback) const;
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
+  // Removes the key from the section; a section left empty goes too.
+  void Remove(std::string_view section, std::string_view key);
 
  private:
   struct TLine {

@@ -252,11 +252,12 @@ TEST_F(DeviceChoiceTest, CloseThatCannotWriteClosesTheDeviceThenThrowsAndKeepsTh
   EXPECT_EQ(Take(), (TLog{"short 78B9", "close"}));
   EXPECT_FALSE(Port.HoldsDevice());
 
-  // A second close, once the way is clear, writes what the first one could not.
+  // A second close, once the way is clear, writes what the first one could
+  // not, into the file as it is then (whoever removed it took [other] along).
   std::filesystem::remove_all(Settings);
   Choice.CloseOutput();
   EXPECT_TRUE(Take().empty());
-  EXPECT_EQ(ReadBytes(Settings), "[dev]\r\nnum=1\r\ngakki=B\r\n\r\n[other]\r\nkeep=this\r\n\r\n");
+  EXPECT_EQ(ReadBytes(Settings), "[dev]\r\nnum=1\r\ngakki=B\r\n\r\n");
 }
 
 // A switch whose device opens at the given attempt (1 to 8), or never (0).

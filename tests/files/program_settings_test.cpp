@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+
 #include "tests/files/scratch_dir.h"
 
 namespace pulsimo {
@@ -41,6 +44,86 @@ TEST(ProgramSettings, WhatTheProgramDoesNotKnowIsKeptEvenWhenNothingWasRead) {
   settings.Save();
   EXPECT_EQ(ReadBytes(dir / "pulsimo.ini"),
             "[other]\r\nkeep=this\r\n\r\n[dev]\r\nnum=1\r\ngakki=B\r\n\r\n[synth]\r\nsoundfont=/a.sf2\r\n\r\n");
+}
+
+TEST(ProgramSettings, TwoProgramsOnOneFileKeepEachOthersChoices) {
+  TScratchDir dir;
+  TProgramSettings first(dir / "pulsimo.ini"), second(dir / "pulsimo.ini");
+  first.Load();
+  second.Load();
+  second.SetSoundFont("/chosen.sf2");
+  second.Save();
+  first.SetDevice(1, "B");
+  first.Save();  // closes last: the other's SoundFont stays
+  TProgramSettings next(dir / "pulsimo.ini");
+  next.Load();
+  EXPECT_EQ(next.SoundFont(), "/chosen.sf2");
+  EXPECT_EQ(next.Device().Name, "B");
+
+  // Forgetting a key removes it from the file, and only that key.
+  first.ForgetSoundFont();
+  first.Save();
+  next.Load();
+  EXPECT_EQ(next.SoundFont(), "");
+  EXPECT_EQ(next.Device().Name, "B");
+}
+
+TEST(ProgramSettings, WritersAtTheSameTimeLoseNothing) {
+  TScratchDir dir;
+  const std::filesystem::path file = dir / "pulsimo.ini";
+  constexpr int Rounds = 200;
+  std::thread sound([&] {
+    for (int i = 0; i < Rounds; ++i) {
+      TProgramSettings s(file);
+      s.Load();
+      s.SetSoundFont("/font" + std::to_string(i) + ".sf2");
+      s.Save();
+    }
+  });
+  for (int i = 0; i < Rounds; ++i) {
+    TProgramSettings s(file);
+    s.Load();
+    s.SetDevice(i, "Device " + std::to_string(i));
+    s.Save();
+  }
+  sound.join();
+  TProgramSettings last(file);
+  last.Load();
+  EXPECT_EQ(last.SoundFont(), "/font" + std::to_string(Rounds - 1) + ".sf2");
+  EXPECT_EQ(last.Device().Name, "Device " + std::to_string(Rounds - 1));
+}
+
+TEST(ProgramSettings, WhatItWritesItReadsBack) {
+  TScratchDir dir;
+  const std::filesystem::path file = dir / "pulsimo.ini";
+  // 60 KB of sections without blank lines: saving adds one after each.
+  std::string text = "[dev]\r\nnum=1\r\ngakki=B\r\n";
+  for (int i = 0; text.size() < 60000; ++i) text += "[s" + std::to_string(i) + "]\r\nk=v\r\n";
+  WriteBytes(file, text);
+  TProgramSettings settings(file);
+  settings.Load();
+  settings.SetSoundFont("/a.sf2");
+  settings.Save();
+  TProgramSettings again(file);
+  again.Load();
+  EXPECT_EQ(again.Device().Name, "B");
+  EXPECT_EQ(again.SoundFont(), "/a.sf2");
+
+  // A document that would pass the limit is refused, and the old file stays.
+  const std::string before = ReadBytes(file);
+  settings.SetSoundFont(std::string(SettingsSizeLimit, 'x'));
+  EXPECT_THROW(settings.Save(), std::runtime_error);
+  EXPECT_EQ(ReadBytes(file), before);
+}
+
+TEST(ProgramSettings, LinesEndedByCarriageReturnsAloneAreRead) {
+  TScratchDir dir;
+  WriteBytes(dir / "pulsimo.ini", "[dev]\rnum=2\rgakki=C\r[synth]\rsoundfont=/s.sf2\r");
+  TProgramSettings settings(dir / "pulsimo.ini");
+  settings.Load();
+  EXPECT_EQ(settings.Device().Index, 2);
+  EXPECT_EQ(settings.Device().Name, "C");
+  EXPECT_EQ(settings.SoundFont(), "/s.sf2");
 }
 
 }  // namespace

@@ -61,9 +61,9 @@ TEST(ReadRegularFile, PatternsAndSettingsFromWhatIsNoRegularFile) {
 
 TEST(ReadRegularFile, ASettingsFileFarTooLongReadsAsEmpty) {
   TScratchDir dir;
-  WriteBytes(dir / "fits.ini", SettingsText + std::string(60000, ';'));
+  WriteBytes(dir / "fits.ini", SettingsText + std::string(SettingsSizeLimit - 100, ';'));
   EXPECT_EQ(TSettingsFile::Load(dir / "fits.ini").ReadString("dev", "gakki", "none"), "B");
-  WriteBytes(dir / "long.ini", SettingsText + std::string(70000, ';'));
+  WriteBytes(dir / "long.ini", SettingsText + std::string(SettingsSizeLimit, ';'));
   EXPECT_EQ(TSettingsFile::Load(dir / "long.ini").ReadString("dev", "gakki", "none"), "none");
 }
 
