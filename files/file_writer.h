@@ -9,16 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/system_reason.h"
 #include "core/translation.h"
 
 namespace pulsimo {
 
 // "Cannot save the file \"<file>\": <reason>", in the user's language.
 std::string CannotSaveFileText(const std::filesystem::path& file, std::string_view reason);
-
-// The system's reason for an errno value, in the program's words for the
-// failures a save meets; others in the system's own.
-std::string SystemReasonText(int error);
 
 // The reason given for a target that is no regular file (a pipe, a device, a
 // socket, a folder): such a thing is never replaced or opened for writing.
