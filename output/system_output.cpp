@@ -7,6 +7,7 @@
 #include "output/alsa/alsa_output_service.h"
 #include "output/combined_output_service.h"
 #include "output/jack/jack_output_service.h"
+#include "output/jack/jack_server_name.h"
 #include "output/synth/synth_output_service.h"
 
 namespace pulsimo {
@@ -16,13 +17,17 @@ void PrepareOutputEnvironment() { setenv("JACK_NO_START_SERVER", "1", 0); }
 TSystemOutput MakeSystemOutput(const TSystemOutputConfig& config) {
   std::vector<std::unique_ptr<IMidiOutputService>> backEnds;
   // The device list follows this order: the program's own outputs first, then the system's.
+  const std::optional<TSoundFontPaths> installed = FindSoundFonts();
   auto synth = std::make_unique<TSynthOutputService>(
-      TSynthOutputConfig{config.SynthFonts ? config.SynthFonts : FindSoundFonts(), config.PreloadSynth});
+      TSynthOutputConfig{config.SynthFonts ? config.SynthFonts : installed, config.PreloadSynth,
+                         config.SynthFonts ? installed : std::nullopt});
   TSynthOutputService* synthService = synth.get();
   backEnds.push_back(std::move(synth));
   backEnds.push_back(MakeAlsaOutputService());
   backEnds.push_back(std::make_unique<TJackOutputService>());
-  return {std::make_unique<TCombinedOutputService>(std::move(backEnds)), synthService};
+  TSystemOutput output{std::make_unique<TCombinedOutputService>(std::move(backEnds)), synthService, {}};
+  if (std::optional<std::string> jack = JackServerNameProblem()) output.Notices.push_back(std::move(*jack));
+  return output;
 }
 
 }  // namespace pulsimo

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "output/output_service.h"
 #include "output/synth/sound_fonts.h"
@@ -31,6 +33,9 @@ struct TSystemOutputConfig {
 struct TSystemOutput {
   std::unique_ptr<IMidiOutputService> Service;
   TSynthOutputService* Synth = nullptr;  // owned by Service
+  // What the user should know of the outputs, a line each (a back end that
+  // cannot be used, and why).
+  std::vector<std::string> Notices;
 };
 TSystemOutput MakeSystemOutput(const TSystemOutputConfig& config = {});
 

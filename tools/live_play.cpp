@@ -77,8 +77,9 @@ class TCountedStepClock : public IStepClock {
 
 int RunListDevices(std::ostream& out, std::ostream& err) {
   try {
-    std::unique_ptr<IMidiOutputService> service = MakeSystemOutput().Service;
-    TMidiPort port(*service);
+    TSystemOutput system = MakeSystemOutput();
+    for (const std::string& notice : system.Notices) err << notice << '\n';
+    TMidiPort port(*system.Service);
     PrintDevices(port, out);
     out.flush();
   } catch (const std::exception& e) {
@@ -109,8 +110,9 @@ int RunLivePlay(const TLivePlayOptions& options, std::ostream& err) {
   }
 
   // One device, named by the user: no choice to remember, no retry on another.
-  std::unique_ptr<IMidiOutputService> system = MakeSystemOutput({.SynthFonts = options.SoundFonts}).Service;
-  TMidiPort port(*system);
+  TSystemOutput system = MakeSystemOutput({.SynthFonts = options.SoundFonts});
+  for (const std::string& notice : system.Notices) err << notice << '\n';
+  TMidiPort port(*system.Service);
   const std::optional<TListedDevice> device = FindDevice(port, options.Device);
   if (!device || !port.Open(device->Id)) {
     boxes.ShowMessage(CannotOpenDeviceText());

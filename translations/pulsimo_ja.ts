@@ -235,4 +235,19 @@
         <translation>先に保存しますか?</translation>
     </message>
 </context>
+<context>
+    <name>pulsimo::TSoundFontLoading</name>
+    <message>
+        <source>Loading the SoundFont...</source>
+        <translation>SoundFont を読み込んでいます...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>SoundFont</source>
+        <translation>SoundFont</translation>
+    </message>
+</context>
 </TS>

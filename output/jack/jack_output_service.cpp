@@ -14,6 +14,8 @@
 #include <thread>
 
 #include "core/translation.h"
+#include "output/bounded_call.h"
+#include "output/jack/jack_server_name.h"
 #include "output/jack/quiet_jack.h"
 
 namespace pulsimo {
@@ -54,47 +56,11 @@ struct TJackOutputService::TState {
 
 namespace {
 
-// Clients given up stay here, reachable, for the rest of the run.
-std::mutex GivenUpLock;
-std::vector<std::shared_ptr<void>>& GivenUp() {
-  static auto* kept = new std::vector<std::shared_ptr<void>>;
-  return *kept;
-}
-
-std::atomic<int> InFlight{0};
-
-// Runs call on a thread of its own and waits for it at most bound; false
-// when it did not return in time. What call uses must outlive it: it may
-// still be running (in a frozen server's grip) long after.
-bool RunBounded(std::function<void()> call, std::chrono::milliseconds bound) {
-  struct TDone {
-    std::mutex Lock;
-    std::condition_variable Changed;
-    bool Done = false;
-  };
-  auto done = std::make_shared<TDone>();
-  InFlight.fetch_add(1);
-  try {
-    std::thread([done, call = std::move(call)] {
-      call();
-      InFlight.fetch_sub(1);
-      std::lock_guard g(done->Lock);
-      done->Done = true;
-      done->Changed.notify_all();
-    }).detach();
-  } catch (const std::system_error&) {
-    InFlight.fetch_sub(1);
-    return false;
-  }
-  std::unique_lock lock(done->Lock);
-  return done->Changed.wait_for(lock, bound, [&] { return done->Done; });
-}
-
 constexpr std::chrono::milliseconds Bound(TJackOutputService::ServerCallBoundMs);
 
 }  // namespace
 
-int TJackOutputService::CallsInFlight() { return InFlight.load(); }
+int TJackOutputService::CallsInFlight() { return BoundedCallsInFlight(); }
 
 TJackOutputService::TJackOutputService(TJackOutputConfig config)
     : ClientName_(std::move(config.ClientName)), RingBytes_(config.RingBytes) {}
@@ -107,6 +73,7 @@ TJackOutputService::~TJackOutputService() {
 bool TJackOutputService::Join() {
   if (State_ && State_->Gone.load(std::memory_order_acquire)) GiveUp();
   if (State_) return true;
+  if (JackServerNameProblem()) return false;  // as if no server ran
 
   QuietJack();
   auto state = std::make_shared<TState>(RingBytes_);
@@ -140,8 +107,7 @@ bool TJackOutputService::Join() {
       Bound);
   if (!returned) {
     // A server that does not answer: whatever the call makes of the client is given up.
-    std::lock_guard g(GivenUpLock);
-    GivenUp().push_back(state);
+    KeepForever(state);
     return false;
   }
   if (!joined->load(std::memory_order_acquire)) return false;
@@ -173,10 +139,7 @@ void TJackOutputService::Drop() {
 void TJackOutputService::GiveUp() {
   if (Open_.exchange(false, std::memory_order_acq_rel)) LostOpen_ = true;
   if (!State_) return;
-  {
-    std::lock_guard g(GivenUpLock);
-    GivenUp().push_back(State_);
-  }
+  KeepForever(State_);
   Drop();
 }
 

@@ -13,6 +13,7 @@
 #include "midi/gs_messages.h"
 #include "output/synth/kit_map.h"
 #include "output/synth/quiet_fluidsynth.h"
+#include "output/synth/sound_font_check.h"
 
 namespace pulsimo {
 
@@ -118,18 +119,21 @@ fluid_settings_t* MakeSettings(int rate, int renderThreads) {
 
 TGsDrumSynth::TGsDrumSynth(const TSoundFontPaths& fonts, int sampleRate, int renderThreads) : Rate_(sampleRate) {
   QuietFluidSynth();
-  if (!LooksLikeSoundFont(fonts.GeneralMidi))
-    throw std::runtime_error(Format(_("The SoundFont \"%1\" cannot be loaded"), {fonts.GeneralMidi.string()}));
+  // A font is checked before FluidSynth reads it, so that a sparse or broken
+  // file is refused before it can take memory or time.
+  if (const std::optional<std::string> problem = SoundFontProblem(fonts.GeneralMidi))
+    throw std::runtime_error(CannotUseSoundFontText(fonts.GeneralMidi, *problem));
 
   Settings_.reset(MakeSettings(Rate_, renderThreads));
   Synth_.reset(new_fluid_synth(Settings_.get()));
   if (!Synth_.get()) throw std::runtime_error(_("FluidSynth cannot start"));
+  TFluidErrors errors;
   const int generalMidi = fluid_synth_sfload(Synth_.get(), fonts.GeneralMidi.c_str(), 0);
   if (generalMidi == FLUID_FAILED)
-    throw std::runtime_error(Format(_("The SoundFont \"%1\" cannot be loaded"), {fonts.GeneralMidi.string()}));
-  const int gs = fonts.Gs.empty() || !LooksLikeSoundFont(fonts.Gs)
-                     ? FLUID_FAILED
-                     : fluid_synth_sfload(Synth_.get(), fonts.Gs.c_str(), 0);
+    throw std::runtime_error(CannotUseSoundFontText(
+        fonts.GeneralMidi, errors.Last().empty() ? std::string(_("FluidSynth cannot load it")) : errors.Last()));
+  const int gs = fonts.Gs.empty() || SoundFontProblem(fonts.Gs) ? FLUID_FAILED
+                                                                : fluid_synth_sfload(Synth_.get(), fonts.Gs.c_str(), 0);
 
   fluid_synth_t* synth = Synth_.get();
   Kits_ = MapKits(generalMidi, gs == FLUID_FAILED ? -1 : gs, [synth](int font, int program) {

@@ -9,9 +9,15 @@
 namespace pulsimo {
 
 namespace {
-void NoFluidMessage(int, const char*, void*) {}
+thread_local TFluidErrors* Errors = nullptr;
+void NoFluidMessage(int level, const char* message, void*) {
+  if (level <= FLUID_ERR && Errors) Errors->Note(message);
+}
 void NoGlibMessage(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
 }  // namespace
+
+TFluidErrors::TFluidErrors() : Outer_(Errors) { Errors = this; }
+TFluidErrors::~TFluidErrors() { Errors = Outer_; }
 
 void QuietFluidSynth() {
   // GLib handlers pile up with every call; set them once.

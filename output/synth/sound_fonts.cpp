@@ -10,6 +10,7 @@
 
 #include "core/translation.h"
 #include "output/synth/quiet_fluidsynth.h"
+#include "output/synth/sound_font_check.h"
 
 namespace pulsimo {
 
@@ -72,18 +73,10 @@ std::optional<TSoundFontPaths> FindSoundFonts() {
   }
   if (fonts.GeneralMidi.empty()) {
     const std::filesystem::path fallback = FluidSynthDefault();
-    if (!fallback.empty() && LooksLikeSoundFont(fallback)) fonts.GeneralMidi = fallback;
+    if (!fallback.empty() && !SoundFontProblem(fallback)) fonts.GeneralMidi = fallback;
   }
   if (fonts.GeneralMidi.empty()) return std::nullopt;
   return fonts;
-}
-
-bool LooksLikeSoundFont(const std::filesystem::path& file) {
-  if (!IsFile(file)) return false;
-  char header[12] = {};
-  std::ifstream in(file, std::ios::binary);
-  return in.read(header, sizeof header) && std::string_view(header, 4) == "RIFF" &&
-         std::string_view(header + 8, 4) == "sfbk";
 }
 
 std::string CannotUseSoundFontText(const std::filesystem::path& file, std::string_view reason) {
@@ -91,10 +84,8 @@ std::string CannotUseSoundFontText(const std::filesystem::path& file, std::strin
 }
 
 TUserSoundFont UserSoundFont(const std::filesystem::path& file) {
-  std::error_code error;
-  if (!std::filesystem::exists(file, error))
-    return {std::nullopt, CannotUseSoundFontText(file, _("The file does not exist"))};
-  if (!LooksLikeSoundFont(file)) return {std::nullopt, CannotUseSoundFontText(file, _("Not a SoundFont file"))};
+  if (const std::optional<std::string> problem = SoundFontProblem(file))
+    return {std::nullopt, CannotUseSoundFontText(file, *problem)};
   return {TSoundFontPaths{file, {}}, {}};
 }
 

@@ -14,6 +14,7 @@ namespace pulsimo {
 struct TSoundFontPaths {
   std::filesystem::path GeneralMidi;
   std::filesystem::path Gs;  // empty: none
+  bool operator==(const TSoundFontPaths&) const = default;
 };
 
 // The folders SoundFonts are installed in, the user's first:
@@ -31,7 +32,8 @@ std::optional<TSoundFontPaths> FindSoundFonts();
 std::optional<TSoundFontPaths> FindSoundFontsIn(const std::filesystem::path& folder);
 
 // A SoundFont the user chose, which replaces the built-in choice; none, with
-// the reason, when the file is missing or is no SoundFont.
+// the reason, when the file is missing, is no SoundFont or would need too
+// much memory (SoundFontProblem).
 struct TUserSoundFont {
   std::optional<TSoundFontPaths> Fonts;
   std::string Problem;  // CannotUseSoundFontText, when Fonts is none
@@ -40,8 +42,5 @@ TUserSoundFont UserSoundFont(const std::filesystem::path& file);
 
 // "Cannot use the SoundFont \"<file>\": <reason>", in the user's language.
 std::string CannotUseSoundFontText(const std::filesystem::path& file, std::string_view reason);
-
-// Whether a file begins as a SoundFont does (RIFF "sfbk").
-bool LooksLikeSoundFont(const std::filesystem::path& file);
 
 }  // namespace pulsimo

@@ -10,9 +10,12 @@
 #include <exception>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "core/translation.h"
 #include "output/alsa/quiet_alsa.h"
+#include "output/bounded_call.h"
+#include "output/jack/jack_server_name.h"
 #include "output/jack/quiet_jack.h"
 #include "output/synth/gs_drum_synth.h"
 #include "output/synth/quiet_fluidsynth.h"
@@ -23,6 +26,7 @@ namespace {
 
 // The sample rate of a JACK server that runs now; none without one. Never starts a server.
 std::optional<int> RunningJackServerRate() {
+  if (JackServerNameProblem()) return std::nullopt;
   jack_client_t* client = jack_client_open("Pulsimo Synth probe", JackNoStartServer, nullptr);
   if (!client) return std::nullopt;
   const auto rate = static_cast<int>(jack_get_sample_rate(client));
@@ -43,26 +47,63 @@ void TSynthOutputService::TDriverDeleter::operator()(fluid_audio_driver_t* drive
   delete_fluid_audio_driver(driver);  // stops the audio thread first
 }
 
-TSynthOutputService::TSynthOutputService(TSynthOutputConfig config) : Fonts_(std::move(config.Fonts)) {
+TSynthOutputService::TSynthOutputService(TSynthOutputConfig config)
+    : Fonts_(std::move(config.Fonts)), Fallback_(std::move(config.Fallback)) {
   if (!config.Preload || !Fonts_) return;
   try {
-    Preloaded_ = std::async(std::launch::async, [fonts = *Fonts_]() -> std::unique_ptr<TGsDrumSynth> {
-      try {
-        return std::make_unique<TGsDrumSynth>(fonts);
-      } catch (const std::exception&) {
-        return nullptr;  // Open tries again and fails as it would have
-      }
-    });
+    Preloaded_ = std::async(std::launch::async, [this] { return Load(TGsDrumSynth::SampleRate); });
   } catch (const std::system_error&) {
     // No thread: Open loads it.
   }
 }
 
-TSynthOutputService::~TSynthOutputService() { Close(); }
+TSynthOutputService::~TSynthOutputService() {
+  if (Preloaded_.valid()) Preloaded_.wait();
+  Close();
+}
 
-void TSynthOutputService::UseSoundFonts(std::optional<TSoundFontPaths> fonts) {
+TSynthOutputService::TLoaded TSynthOutputService::Load(int rate) const {
+  TLoaded loaded;
+  try {
+    loaded.Synth = std::make_unique<TGsDrumSynth>(*Fonts_, rate);
+    loaded.Fonts = Fonts_;
+    return loaded;
+  } catch (const std::exception& e) {
+    loaded.Problem = e.what();
+  }
+  if (!Fallback_ || Fallback_ == Fonts_) return loaded;
+  try {
+    loaded.Synth = std::make_unique<TGsDrumSynth>(*Fallback_, rate);
+    loaded.Fonts = Fallback_;
+  } catch (const std::exception&) {
+    // Neither loads: the open fails with the user's font's reason.
+  }
+  return loaded;
+}
+
+void TSynthOutputService::FinishLoading() {
+  if (!Preloaded_.valid()) return;
+  TLoaded loaded = Preloaded_.get();
+  if (!loaded.Problem.empty()) FontProblem_ = loaded.Problem;
+  if (loaded.Synth) {
+    Fonts_ = loaded.Fonts;
+    Ready_ = std::move(loaded.Synth);
+  }
+}
+
+bool TSynthOutputService::Loading() const {
+  return Preloaded_.valid() && Preloaded_.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+}
+
+std::optional<std::string> TSynthOutputService::TakeFontProblem() {
+  if (!Loading()) FinishLoading();
+  return std::exchange(FontProblem_, std::nullopt);
+}
+
+void TSynthOutputService::UseSoundFonts(std::optional<TSoundFontPaths> fonts, std::unique_ptr<TGsDrumSynth> loaded) {
   if (Preloaded_.valid()) Preloaded_.get();  // loaded for the old fonts
   Fonts_ = std::move(fonts);
+  Ready_ = std::move(loaded);
 }
 
 int TSynthOutputService::DeviceCount() { return Fonts_ ? 1 : 0; }
@@ -86,17 +127,15 @@ TOpenResult TSynthOutputService::Open(int id) {
       if (!serverRate) continue;
       rate = *serverRate;
     }
-    if (!Synth_ && Preloaded_.valid()) {
-      Synth_ = Preloaded_.get();
-      if (Synth_ && Synth_->Rate() != rate) Synth_.reset();
-    }
+    FinishLoading();
+    if (!Synth_ && Ready_ && Ready_->Rate() == rate) Synth_ = std::move(Ready_);
     if (!Synth_ || Synth_->Rate() != rate) {
       Synth_.reset();
-      try {
-        Synth_ = std::make_unique<TGsDrumSynth>(*Fonts_, rate);
-      } catch (const std::exception& e) {
-        return NotOpened(e.what());
-      }
+      TLoaded loaded = Load(rate);
+      if (!loaded.Synth) return NotOpened(loaded.Problem);
+      if (!loaded.Problem.empty()) FontProblem_ = loaded.Problem;
+      Fonts_ = loaded.Fonts;
+      Synth_ = std::move(loaded.Synth);
     }
     fluid_settings_t* settings = Synth_->Settings();
     fluid_settings_setint(settings, "audio.period-size", rate / 200);  // 5 ms
@@ -116,7 +155,22 @@ TOpenResult TSynthOutputService::Open(int id) {
 }
 
 void TSynthOutputService::Close() {
-  Audio_.reset();
+  if (Audio_) {
+    // A frozen audio server can hold the driver's close: it is given up, with
+    // the synth its thread may still render from, after a short bound.
+    // The call owns the driver and the synth: the synth goes after the
+    // driver's audio thread has stopped, or never, when the close hangs.
+    auto held = std::make_shared<THeld>();
+    held->Audio = std::move(Audio_);
+    held->Synth = std::move(Synth_);
+    if (!RunBounded([held] { held->Audio.reset(); }, std::chrono::milliseconds(CloseBoundMs))) {
+      KeepForever(held);
+    } else if (held->Synth) {
+      DroppedBefore_ += held->Synth->DroppedCount();
+    }
+    Driver_.clear();
+    return;
+  }
   if (Synth_) DroppedBefore_ += Synth_->DroppedCount();
   Synth_.reset();
   Driver_.clear();

@@ -7,13 +7,12 @@
 #include <string>
 
 #include "output/output_service.h"
+#include "output/synth/gs_drum_synth.h"
 #include "output/synth/sound_fonts.h"
 
 struct _fluid_audio_driver_t;
 
 namespace pulsimo {
-
-class TGsDrumSynth;
 
 inline constexpr const char* SynthDeviceName = "Pulsimo Synth";
 
@@ -32,6 +31,9 @@ struct TSynthOutputConfig {
   // The synth and its SoundFonts start loading at once on a thread of their
   // own, so that the first Open waits only for what remains.
   bool Preload = false;
+  // What plays when Fonts (the user's choice) cannot be loaded: the installed
+  // ones. None: the open fails instead.
+  std::optional<TSoundFontPaths> Fallback;
 };
 
 class TSynthOutputService : public IMidiOutputService {
@@ -50,23 +52,50 @@ class TSynthOutputService : public IMidiOutputService {
   // Messages the synth's queue could not take, over the whole run.
   TOutputHealth Health() override;
 
-  // Plays these SoundFonts from the next Open on (none: no device). While
-  // stopped, on the user-interface thread; an open synth goes on as it is.
-  void UseSoundFonts(std::optional<TSoundFontPaths> fonts);
+  // Plays these SoundFonts from the next Open on (none: no device), with the
+  // synth already loaded for them when given. While stopped, on the
+  // user-interface thread; an open synth goes on as it is.
+  void UseSoundFonts(std::optional<TSoundFontPaths> fonts, std::unique_ptr<TGsDrumSynth> loaded = nullptr);
+
+  // Whether the synth is still being loaded ahead.
+  bool Loading() const;
+  // Once loaded: why the user's SoundFont could not be loaded, when the
+  // installed ones took its place; told once, then none.
+  std::optional<std::string> TakeFontProblem();
+
+  // How long closing the audio output may take before it is given up.
+  static constexpr int CloseBoundMs = 1000;
 
   // The audio system that Open reached: "pulseaudio", "alsa" or "jack"; empty when closed.
   const std::string& AudioDriver() const { return Driver_; }
 
  private:
+  struct TLoaded {
+    std::unique_ptr<TGsDrumSynth> Synth;
+    std::optional<TSoundFontPaths> Fonts;  // what it plays
+    std::string Problem;                   // why the user's fonts gave way
+  };
+  // What Fonts_ fails to load: the fallback's synth, and why.
+  TLoaded Load(int rate) const;
+  void FinishLoading();
+
   std::optional<TSoundFontPaths> Fonts_;
-  // The synth being loaded at the synth's own rate, until the first Open takes it.
-  std::future<std::unique_ptr<TGsDrumSynth>> Preloaded_;
+  std::optional<TSoundFontPaths> Fallback_;
+  // The synth being loaded at the synth's own rate, until it is taken.
+  std::future<TLoaded> Preloaded_;
+  std::unique_ptr<TGsDrumSynth> Ready_;  // loaded, not yet opened
+  std::optional<std::string> FontProblem_;
   struct TDriverDeleter {
     void operator()(struct _fluid_audio_driver_t* driver) const;
   };
   std::unique_ptr<TGsDrumSynth> Synth_;  // while open
   // Declared after the synth: the driver's audio thread stops before the synth goes.
   std::unique_ptr<struct _fluid_audio_driver_t, TDriverDeleter> Audio_;
+  // What a closing driver holds on to, in the order it must go.
+  struct THeld {
+    std::unique_ptr<TGsDrumSynth> Synth;
+    std::unique_ptr<struct _fluid_audio_driver_t, TDriverDeleter> Audio;
+  };
   std::string Driver_;
   std::uint64_t DroppedBefore_ = 0;  // by synths closed since; user-interface thread
 };

@@ -506,5 +506,24 @@ TEST_F(PulsimoRenderTest, TheUsersSoundFontReplacesTheInstalledOnes) {
   EXPECT_EQ(chosen.Out, Run({"--format", "wav", file}).Out);
 }
 
+TEST_F(PulsimoRenderTest, AJackServerNameLongerThanJackTakesCountsAsNoServer) {
+  const std::string file = Pattern(
+      "p.dat", "120,0\r\n" + [] {
+        std::string tracks;
+        for (int t = 0; t < 8; ++t) tracks += EmptyTrack;
+        return tracks;
+      }());
+  const std::string notice = "JACK_DEFAULT_SERVER is longer than JACK takes (255 characters); JACK is not used\n";
+  for (const std::size_t length : {std::size_t{300}, std::size_t{5000}}) {
+    const std::vector<std::string> environment = {"JACK_DEFAULT_SERVER=" + std::string(length, 'x')};
+    const TRun list = Run({"--list-devices"}, {}, environment);
+    EXPECT_EQ(list.Status, 0) << length;
+    EXPECT_EQ(list.Err, notice) << length;
+    const TRun play = Run({"--play", "nosuch:port", file}, {}, environment);
+    EXPECT_EQ(play.Status, 1) << length;
+    EXPECT_EQ(play.Err, notice + "Cannot open the MIDI device\n") << length;
+  }
+}
+
 }  // namespace
 }  // namespace pulsimo

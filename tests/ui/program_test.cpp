@@ -15,7 +15,9 @@
 
 #include "midi/gs_messages.h"
 #include "modal.h"
+#include "output/synth/synth_output_service.h"
 #include "rig.h"
+#include "tests/output/synth/sound_font_files.h"
 #include "ui/startup/application.h"
 
 using namespace pulsimo;
@@ -293,13 +295,51 @@ class TProgramTest : public QObject {
     QVERIFY(recorder.Seen[0].Text.contains("ファイルがありません"));
     QVERIFY(recorder.Seen[1].Text.contains("SoundFont ファイルではありません"));
 
-    WriteFile(folder / "good.sf2", std::string("RIFF\0\0\0\0sfbk", 12));
+    // One that passes the checks but FluidSynth cannot load: refused in its
+    // words, and nothing is remembered.
+    testing::WriteSoundFont(folder / "bags.sf2", {.BrokenPresetBags = true});
+    rig.Form1().UseSoundFont((folder / "bags.sf2").string());
+    QCOMPARE(recorder.Seen.size(), 3);
+    QVERIFY(recorder.Seen[2].Text.contains("bags.sf2"));
+
+    testing::WriteSoundFont(folder / "good.sf2");
     rig.Form1().UseSoundFont((folder / "good.sf2").string());
-    QCOMPARE(recorder.Seen.size(), 2);
+    QCOMPARE(recorder.Seen.size(), 3);
     rig.Form1().close();
     QVERIFY(rig.Settings().find("[synth]\r\nsoundfont=" + (folder / "good.sf2").string() + "\r\n") !=
             std::string::npos);
     QVERIFY(rig.Settings().find("[dev]\r\nnum=0\r\ngakki=A\r\n") != std::string::npos);
+  }
+
+  void aRememberedSoundFontThatCannotBeUsedIsToldAtStartAndForgotten() {
+    // One the checks refuse: told at start-up, gone from the file.
+    {
+      TBoxRecorder recorder;
+      TRig rig({"A"}, [](TRig& r) {
+        WriteFile(r.SettingsFile.parent_path() / "header.sf2", std::string("RIFF\4\0\0\0sfbk", 12));
+        WriteFile(r.SettingsFile, "[synth]\r\nsoundfont=" + (r.SettingsFile.parent_path() / "header.sf2").string() +
+                                      "\r\n[other]\r\nkeep=this\r\n");
+      });
+      // The start-up of the window program: the remembered font is checked first.
+      const TUserSoundFont font = RememberedSoundFont(*rig.ProgramSettings);
+      QVERIFY(!font.Fonts);
+      QVERIFY(font.Problem.find("header.sf2") != std::string::npos);
+      QCOMPARE(rig.Settings(), std::string("[other]\r\nkeep=this\r\n\r\n"));
+    }
+    // One FluidSynth cannot load: the synth plays the installed fonts, and
+    // the window tells why once the synth has tried.
+    QTemporaryDir fonts;
+    const std::filesystem::path bags = std::filesystem::path(fonts.path().toStdString()) / "bags.sf2";
+    testing::WriteSoundFont(bags, {.BrokenPresetBags = true});
+    TSynthOutputService synth({TSoundFontPaths{bags, {}}, true, FindSoundFonts()});
+    TBoxRecorder recorder;
+    TRig rig(
+        {"A"}, [&](TRig& r) { WriteFile(r.SettingsFile, "[synth]\r\nsoundfont=" + bags.string() + "\r\n"); }, {},
+        nullptr, &synth);
+    QTRY_COMPARE(recorder.Seen.size(), 1);
+    QVERIFY(recorder.Seen[0].Text.contains("bags.sf2"));
+    QVERIFY(synth.SoundFonts() == FindSoundFonts());
+    QVERIFY(rig.Settings().find("soundfont") == std::string::npos);
   }
 
   void aLostDeviceIsShownAndPlayOpensItAgain() {

@@ -31,7 +31,7 @@ void UseEightPointDesktopFont(QApplication& app) {
 TBuildTranslations::TBuildTranslations(QCoreApplication& app) : Translations_(app, BuildShare()) {}
 
 TRig::TRig(std::vector<std::string> devices, const std::function<void(TRig&)>& beforeStart,
-           const std::filesystem::path& settingsFile, IStepClock* clock) {
+           const std::filesystem::path& settingsFile, IStepClock* clock, TSynthOutputService* synth) {
   Current = this;
   Output.Devices.assign(devices.begin(), devices.end());
   Output.BeforeOpen = Output.BeforeReset = [] {
@@ -44,7 +44,7 @@ TRig::TRig(std::vector<std::string> devices, const std::function<void(TRig&)>& b
       settingsFile.empty() ? std::filesystem::path(Folder.path().toStdString()) / "pulsimo.ini" : settingsFile;
   ProgramSettings = std::make_unique<TProgramSettings>(SettingsFile);
   Program = std::make_unique<TProgram>(
-      Boxes, TProgramServices{Output, clock ? *clock : Clock, Waits, *ProgramSettings, nullptr, {}});
+      Boxes, TProgramServices{Output, clock ? *clock : Clock, Waits, *ProgramSettings, synth, {}});
   if (beforeStart) beforeStart(*this);
   ProgramSettings->Load();  // as the program reads them at start-up
   Program->Start();

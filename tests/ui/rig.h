@@ -40,9 +40,11 @@ class TRig {
  public:
   // beforeStart runs once the parts exist, before start-up; settingsFile
   // replaces the settings file in the rig's folder; clock, when given,
-  // replaces the fake clock (the real one, ticking on its own thread).
+  // replaces the fake clock (the real one, ticking on its own thread); synth
+  // is the built-in synth's service for the SoundFont choice.
   explicit TRig(std::vector<std::string> devices = {"A", "B"}, const std::function<void(TRig&)>& beforeStart = nullptr,
-                const std::filesystem::path& settingsFile = {}, IStepClock* clock = nullptr);
+                const std::filesystem::path& settingsFile = {}, IStepClock* clock = nullptr,
+                TSynthOutputService* synth = nullptr);
   ~TRig();
 
   // Entries of the log that begin with prefix, in order.

@@ -26,6 +26,7 @@
 #include "sequencer/transport.h"
 #include "ui/main_window/export_progress.h"
 #include "ui/main_window/questions.h"
+#include "ui/main_window/sound_font_loading.h"
 #include "ui/nrpn_dialog/form2.h"
 #include "ui/widgets/handler_guard.h"
 #include "ui/widgets/look.h"
@@ -617,9 +618,17 @@ void TForm1::UseSoundFont(const std::string& file) {
     Boxes.ShowMessage(font.Problem);
     return;
   }
+  // Loaded before it is remembered: one FluidSynth cannot load is refused,
+  // and the setting and the playing synth stay as they were.
+  TSoundFontLoad loaded = LoadSoundFontWithProgress(this, *font.Fonts);
+  if (loaded.Cancelled) return;
+  if (!loaded.Synth) {
+    Boxes.ShowMessage(loaded.Problem);
+    return;
+  }
   if (Settings_) Settings_->SetSoundFont(file);
   if (!Synth_) return;
-  Synth_->UseSoundFonts(font.Fonts);
+  Synth_->UseSoundFonts(font.Fonts, std::move(loaded.Synth));
   // The synth playing now takes it at once, through a switch to itself.
   const bool playing = Transport_ && Transport_->Playing();
   if (DeviceChoice_ && !playing && MIDIDev->currentText() == QString(SynthDeviceName)) DeviceChoice_->SwitchDevice();

@@ -33,18 +33,13 @@ int main(int argc, char** argv) {
   TProgramSettings settings(SettingsFilePath(executable));
   settings.Load();
   // A SoundFont the user chose replaces the installed ones.
-  std::optional<TSoundFontPaths> fonts;
-  std::string fontProblem;
-  if (const std::string chosen = settings.SoundFont(); !chosen.empty()) {
-    const TUserSoundFont font = UserSoundFont(chosen);
-    fonts = font.Fonts;
-    fontProblem = font.Problem;
-  }
-  TSystemOutput output = MakeSystemOutput({.PreloadSynth = true, .SynthFonts = fonts});
+  const TUserSoundFont remembered = RememberedSoundFont(settings);
+  TSystemOutput output = MakeSystemOutput({.PreloadSynth = true, .SynthFonts = remembered.Fonts});
   TPreciseStepClock timer;
   TBlockingWaits waits;
   {
-    TProgram program(boxes, {*output.Service, timer, waits, settings, output.Synth, fontProblem});
+    TProgram program(boxes,
+                     {*output.Service, timer, waits, settings, output.Synth, remembered.Problem, output.Notices});
     program.WatchSessionEnd(app);
     program.Start();
     if (program.EndRequested()) {

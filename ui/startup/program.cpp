@@ -3,12 +3,38 @@
 
 #include <QApplication>
 
+#include "output/synth/synth_output_service.h"
 #include "ui/startup/application.h"
 
 namespace pulsimo {
 
+namespace {
+// What the program forgets is written at once.
+void SaveNow(TProgramSettings& settings) {
+  try {
+    settings.Save();
+  } catch (const std::exception&) {
+    // Written again at close, where a failure is told.
+  }
+}
+}  // namespace
+
+TUserSoundFont RememberedSoundFont(TProgramSettings& settings) {
+  const std::string chosen = settings.SoundFont();
+  if (chosen.empty()) return {};
+  TUserSoundFont font = UserSoundFont(chosen);
+  if (!font.Fonts) {
+    settings.ForgetSoundFont();
+    SaveNow(settings);
+  }
+  return font;
+}
+
 TProgram::TProgram(IMessageBoxes& boxes, const TProgramServices& services)
-    : Boxes(boxes), Form1_(std::make_unique<TForm1>(History_, boxes)) {
+    : Boxes(boxes),
+      Form1_(std::make_unique<TForm1>(History_, boxes)),
+      Synth_(services.Synth),
+      Settings_(services.Settings) {
   DeviceList_ = std::make_unique<TComboDeviceList>(*Form1_->MIDIDev);
   Status_ = std::make_unique<TStatusPanelText>(*Form1_->StatusPanel);
   Port_ = std::make_unique<TMidiPort>(services.Output);
@@ -21,6 +47,7 @@ TProgram::TProgram(IMessageBoxes& boxes, const TProgramServices& services)
   Form1_->SetSynth(services.Synth, &services.Settings);
   KeepQtSettingsBeside(services.Settings.File());
   SoundFontProblem_ = services.SoundFontProblem;
+  OutputNotices_ = services.OutputNotices;
 }
 
 TProgram::~TProgram() {
@@ -41,8 +68,21 @@ void TProgram::Start() {
   Form2_ = std::make_unique<TForm2>(*Form1_, History_, Boxes);
   Form1_->SetForm2(Form2_.get());
   Started_ = true;
+  if (!OutputNotices_.empty()) Form1_->StatusPanel->setText(QString::fromStdString(OutputNotices_.front()));
   // The program goes on with the installed SoundFonts.
   if (!SoundFontProblem_.empty() && !EndRequested_) Boxes.ShowMessage(SoundFontProblem_);
+  if (!Synth_) return;
+  FontWatch_ = new QTimer(Form1_.get());
+  QObject::connect(FontWatch_, &QTimer::timeout, Form1_.get(), [this] {
+    if (Synth_->Loading()) return;
+    FontWatch_->stop();
+    if (const std::optional<std::string> problem = Synth_->TakeFontProblem()) {
+      Settings_.ForgetSoundFont();
+      SaveNow(Settings_);
+      if (!EndRequested_) Boxes.ShowMessage(*problem);
+    }
+  });
+  FontWatch_->start(100);
 }
 
 void TProgram::WatchSessionEnd(QGuiApplication& app) {

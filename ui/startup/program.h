@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QGuiApplication>
+#include <QTimer>
 #include <filesystem>
 #include <memory>
 
@@ -11,6 +12,7 @@
 #include "device_choice/device_choice.h"
 #include "output/output_port.h"
 #include "output/output_service.h"
+#include "output/synth/sound_fonts.h"
 #include "sequencer/step_clock.h"
 #include "sequencer/step_sequencer.h"
 #include "sequencer/transport.h"
@@ -35,8 +37,17 @@ struct TProgramServices {
   // The built-in synth, for the SoundFont choice; none in tests that have no synth.
   TSynthOutputService* Synth = nullptr;
   // Why the SoundFont the settings name cannot be used; shown after start-up.
+  // One the synth cannot load (it plays the installed ones instead) is shown
+  // once it has tried, and forgotten too.
   std::string SoundFontProblem;
+  // What the status bar tells at start-up of the outputs (a back end that cannot be used).
+  std::vector<std::string> OutputNotices = {};
 };
+
+// The SoundFont the settings remember, checked: its fonts, or none with the
+// reason it cannot be used, and then the settings forget it at once, so the
+// next start is silent. None without a remembered one.
+TUserSoundFont RememberedSoundFont(TProgramSettings& settings);
 
 // The program's parts, owned for the whole run. They come to life in start-up
 // order and go in the reverse order: the dialog first, the main window last,
@@ -82,6 +93,10 @@ class TProgram {
   std::unique_ptr<TForm2> Form2_;
   std::unique_ptr<TSessionEnd> SessionEnd_;
   std::string SoundFontProblem_;
+  std::vector<std::string> OutputNotices_;
+  TSynthOutputService* Synth_ = nullptr;
+  TProgramSettings& Settings_;
+  QTimer* FontWatch_ = nullptr;
   bool Started_ = false;
   bool EndRequested_ = false;
 };

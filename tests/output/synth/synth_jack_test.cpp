@@ -20,9 +20,11 @@
 
 #include "core/default_drum_params.h"
 #include "midi/gs_messages.h"
+#include "output/bounded_call.h"
 #include "output/jack/quiet_jack.h"
 #include "output/synth/synth_output_service.h"
 #include "render/offline_render.h"
+#include "tests/output/jack/jack_test_support.h"
 
 namespace pulsimo {
 namespace {
@@ -176,6 +178,25 @@ TEST(SynthThroughJack, AHitSentToTheOpenDeviceIsHeard) {
   service.Reset();
   service.Close();
   EXPECT_TRUE(service.AudioDriver().empty());
+}
+
+TEST(SynthThroughJack, ClosingOnAFrozenServerIsBounded) {
+  QuietJack();
+  testing::TJackServer server;
+  ASSERT_TRUE(server.Running());
+  {
+    TSynthOutputService service({FindSoundFonts()});
+    ASSERT_TRUE(service.Open(0));
+    ASSERT_EQ(service.AudioDriver(), "jack");
+    server.Freeze();
+    const auto start = std::chrono::steady_clock::now();
+    service.Close();
+    const auto took = std::chrono::steady_clock::now() - start;
+    server.Thaw();
+    EXPECT_LT(took, std::chrono::milliseconds(TSynthOutputService::CloseBoundMs + 1000)) << "the close was held";
+  }
+  // The given-up close ends once the server goes on.
+  EXPECT_TRUE(WaitFor([] { return BoundedCallsInFlight() == 0; }, 10s));
 }
 
 }  // namespace

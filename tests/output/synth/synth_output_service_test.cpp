@@ -10,6 +10,7 @@
 
 #include "midi/gs_messages.h"
 #include "output/system_output.h"
+#include "tests/output/synth/sound_font_files.h"
 
 namespace pulsimo {
 namespace {
@@ -63,7 +64,8 @@ TEST(SoundFonts, TheUsersFolderComesFirstAndAGsFontIsFoundInAnyFolder) {
 
 TEST(SoundFonts, AUsersChoiceIsCheckedAndNamedWhenItCannotBeUsed) {
   TTempFolder folder;
-  folder.Touch("good.sf2", std::string_view("RIFF\0\0\0\0sfbk", 12));
+  testing::WriteSoundFont(folder.Path / "good.sf2");
+  folder.Touch("header.sf2", std::string_view("RIFF\4\0\0\0sfbk", 12));
   folder.Touch("wave.sf2", "RIFF\0\0\0\0WAVE");
   const TUserSoundFont good = UserSoundFont(folder.Path / "good.sf2");
   ASSERT_TRUE(good.Fonts);
@@ -72,7 +74,9 @@ TEST(SoundFonts, AUsersChoiceIsCheckedAndNamedWhenItCannotBeUsed) {
   const struct {
     const char* name;
     const char* reason;
-  } bad[] = {{"missing.sf2", "The file does not exist"}, {"wave.sf2", "Not a SoundFont file"}};
+  } bad[] = {{"missing.sf2", "The file does not exist"},
+             {"wave.sf2", "Not a SoundFont file"},
+             {"header.sf2", "The SoundFont is damaged or cut short"}};
   for (const auto& b : bad) {
     const TUserSoundFont font = UserSoundFont(folder.Path / b.name);
     EXPECT_FALSE(font.Fonts) << b.name;
