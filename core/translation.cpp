@@ -26,12 +26,13 @@ std::string Format(std::string_view text, std::initializer_list<std::string_view
   return out;
 }
 
-void UseTranslations(const std::filesystem::path& folder) {
+void UseTranslations(const std::filesystem::path& folder, TTextEncoding encoding) {
   // Messages and characters only: numbers are read and written the same in every locale.
   std::setlocale(LC_MESSAGES, "");
   std::setlocale(LC_CTYPE, "");
   bindtextdomain(TextDomain, folder.c_str());
-  bind_textdomain_codeset(TextDomain, "UTF-8");
+  // Otherwise gettext converts to the locale's own character set (EUC-JP, say).
+  if (encoding == TTextEncoding::Utf8) bind_textdomain_codeset(TextDomain, "UTF-8");
 }
 
 std::filesystem::path ProgramShareFolder() {

@@ -22,10 +22,14 @@ const char* _(const char* english);
 // translation puts them.
 std::string Format(std::string_view text, std::initializer_list<std::string_view> args);
 
+// How the translated texts come: as UTF-8 (the window, which hands them to
+// Qt), or in the character set of the user's locale (a terminal's tool).
+enum class TTextEncoding { Utf8, Locale };
+
 // Takes the user's locale for messages and binds the catalogue found under
 // folder (laid out as <folder>/<language>/LC_MESSAGES/pulsimo.mo). Call once,
 // before any thread that shows text starts.
-void UseTranslations(const std::filesystem::path& folder);
+void UseTranslations(const std::filesystem::path& folder, TTextEncoding encoding = TTextEncoding::Utf8);
 
 // The running program's data folder, installed or in the build tree: share/
 // beside the folder of its executable. Its catalogues are in share/locale.

@@ -86,16 +86,24 @@ TStagingFile::TStagingFile(int fd) : Fd_(fd), Buffer_(fd), Stream_(&Buffer_) {}
 
 namespace {
 
-int NamelessTemporaryFile() {
-  std::error_code ec;
-  fs::path dir = fs::temp_directory_path(ec);
-  if (ec) dir = "/tmp";
+// A nameless file in dir, or -1 with errno.
+int NamelessFileIn(const fs::path& dir) {
   int fd = open(dir.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
   if (fd >= 0) return fd;
   std::string name = (dir / "pulsimo-XXXXXX").string();
   fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0) unlink(name.c_str());
+  return fd;
+}
+
+int NamelessTemporaryFile() {
+  std::error_code ec;
+  fs::path dir = fs::temp_directory_path(ec);
+  if (ec) dir = "/tmp";
+  int fd = NamelessFileIn(dir);
+  // A TMPDIR that takes no file (/proc, say) leaves the system's own folder.
+  if (fd < 0 && dir != "/tmp") fd = NamelessFileIn("/tmp");
   if (fd < 0) throw std::system_error(errno, std::generic_category(), "staging file");
-  unlink(name.c_str());
   return fd;
 }
 
@@ -171,12 +179,28 @@ int ResolveLinks(const fs::path& file, fs::path& target) {
   return ELOOP;
 }
 
-// Temp files are named ".NAME.PID.N.tmp" beside the file they replace.
+// Temp files are named ".NAME.pulsimo-PID.N.tmp" beside the file they replace;
+// earlier versions named them ".NAME.PID.N.tmp".
 std::string TempPrefix(const fs::path& target) { return "." + target.filename().string() + "."; }
+constexpr std::string_view OurMark = "pulsimo-";
 
 bool ProcessGone(long pid) { return pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
 
-// Removes what a killed writer left beside target.
+// "PID.N" of a gone process: the rest of a temp's name after its prefix and mark.
+bool OfAGoneWriter(std::string_view middle) {
+  const std::size_t dot = middle.find('.');
+  if (dot == std::string_view::npos || dot == 0 || dot + 1 == middle.size()) return false;
+  const std::string pid(middle.substr(0, dot));
+  const std::string_view counter = middle.substr(dot + 1);
+  if (pid.find_first_not_of("0123456789") != std::string::npos ||
+      counter.find_first_not_of("0123456789") != std::string_view::npos || pid.size() > 9)
+    return false;
+  return ProcessGone(std::strtol(pid.c_str(), nullptr, 10));
+}
+
+// Removes what killed writers left: any temp of ours in target's folder (a
+// render killed half way may have left gigabytes), and the earlier versions'
+// temps of target itself.
 void RemoveStaleTemps(const fs::path& target) {
   const fs::path dir = FolderOf(target);
   const std::string prefix = TempPrefix(target);
@@ -185,17 +209,14 @@ void RemoveStaleTemps(const fs::path& target) {
   std::vector<fs::path> stale;
   while (const dirent* entry = readdir(d)) {
     const std::string_view name = entry->d_name;
-    if (name.size() <= prefix.size() + 4 || name.substr(0, prefix.size()) != prefix) continue;
-    if (name.substr(name.size() - 4) != ".tmp") continue;
-    const std::string_view middle = name.substr(prefix.size(), name.size() - prefix.size() - 4);  // PID.N
-    const std::size_t dot = middle.find('.');
-    if (dot == std::string_view::npos || dot == 0 || dot + 1 == middle.size()) continue;
-    const std::string pid(middle.substr(0, dot));
-    const std::string_view counter = middle.substr(dot + 1);
-    if (pid.find_first_not_of("0123456789") != std::string::npos ||
-        counter.find_first_not_of("0123456789") != std::string_view::npos || pid.size() > 9)
-      continue;
-    if (!ProcessGone(std::strtol(pid.c_str(), nullptr, 10))) continue;
+    if (name.size() < 6 || name.front() != '.' || name.substr(name.size() - 4) != ".tmp") continue;
+    const std::string_view body = name.substr(0, name.size() - 4);
+    bool gone = false;
+    if (const std::size_t mark = body.rfind(std::string(".") + std::string(OurMark)); mark != std::string_view::npos)
+      gone = OfAGoneWriter(body.substr(mark + 1 + OurMark.size()));
+    else if (body.size() > prefix.size() && body.substr(0, prefix.size()) == prefix)
+      gone = OfAGoneWriter(body.substr(prefix.size()));
+    if (!gone) continue;
     struct stat st {};
     const fs::path path = dir / std::string(name);
     if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid()) stale.push_back(path);
@@ -209,7 +230,8 @@ int CreateBeside(const fs::path& target, fs::path& created) {
   static std::atomic<unsigned> counter{0};
   const fs::path dir = FolderOf(target);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    created = dir / (TempPrefix(target) + std::to_string(getpid()) + "." + std::to_string(counter++) + ".tmp");
+    created = dir / (TempPrefix(target) + std::string(OurMark) + std::to_string(getpid()) + "." +
+                     std::to_string(counter++) + ".tmp");
     const int fd = open(created.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -225,6 +247,9 @@ void TFileWriter::Fail(int error) const {
 void TFileWriter::Fail(std::string_view reason) const { throw std::runtime_error(CannotSaveFileText(File_, reason)); }
 
 TFileWriter::TFileWriter(const fs::path& file) : File_(file) {
+  // What the name leads to, as the system follows it (/proc/self/fd/1 to a pipe, say).
+  if (struct stat given{}; stat(file.c_str(), &given) == 0 && !S_ISREG(given.st_mode))
+    Fail(S_ISDIR(given.st_mode) ? SystemReasonText(EISDIR) : NotARegularFileText());
   if (const int error = ResolveLinks(file, Target_)) Fail(error);
 
   struct stat old {};

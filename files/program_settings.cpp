@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/program_settings.h"
 
+#include <stdexcept>
+
+#include "files/file_writer.h"
 #include "files/folder_lock.h"
 
 namespace pulsimo {
@@ -34,6 +37,7 @@ void TProgramSettings::Change(std::string_view section, std::string_view key, st
 void TProgramSettings::Save() {
   std::error_code ec;
   if (File_.has_parent_path()) std::filesystem::create_directories(File_.parent_path(), ec);
+  if (ec) throw std::runtime_error(CannotSaveFileText(File_, SystemReasonText(ec.value())));
   const TFolderLock lock(File_.has_parent_path() ? File_.parent_path() : std::filesystem::path("."));
   TSettingsFile now = TSettingsFile::Load(File_);
   for (const TChange& c : Changes_)

@@ -99,6 +99,7 @@ void TSettingsFile::Save(const std::filesystem::path& path) const {
   if (text.size() > SettingsSizeLimit) throw std::runtime_error(CannotSaveFileText(path, SystemReasonText(EFBIG)));
   std::error_code ec;
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+  if (ec) throw std::runtime_error(CannotSaveFileText(path, SystemReasonText(ec.value())));
   ReplaceFileContents(path, text);
 }
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "core/translation.h"
 #include "core/version_text.h"
@@ -136,23 +137,44 @@ TCommand ParseArguments(int argc, char** argv) {
   TCommand command;
   TRenderArguments& args = command.Args;
   bool list = false;
-  opterr = 0;  // the messages are the program's own, in the user's language
+  std::vector<std::string> given;  // the options besides --list-devices, as named
+  opterr = 0;                      // the messages are the program's own, in the user's language
   optind = 1;
   for (;;) {
     const int code = getopt_long(argc, argv, ShortOptions, LongOptions, nullptr);
     if (code == -1) break;
     switch (code) {
-      case Ticks: args.Ticks = NumberIn("ticks", optarg, 0, 100000); break;
-      case Volume: args.Volume = NumberIn("volume", optarg, 0, 127); break;
+      case Ticks:
+        args.Ticks = NumberIn("ticks", optarg, 0, 100000);
+        given.push_back("--ticks");
+        break;
+      case Volume:
+        args.Volume = NumberIn("volume", optarg, 0, 127);
+        given.push_back("--volume");
+        break;
       case FormatOption: {
         const auto format = RenderFormatNamed(optarg);
         if (!format) throw TBadArguments{BadValueText("format", optarg, RenderFormatNames())};
         args.Format = *format;
+        given.push_back("--format");
         break;
       }
-      case 'o': args.Output = std::filesystem::path(NonEmpty("output", optarg)); break;
-      case Play: args.Play = NonEmpty("play", optarg); break;
-      case SoundFontOption: args.SoundFont = std::filesystem::path(NonEmpty("soundfont", optarg)); break;
+      case 'o':
+        // "-" is standard output, as for the system's other tools.
+        if (NonEmpty("output", optarg) == "-")
+          args.Output.reset();
+        else
+          args.Output = std::filesystem::path(optarg);
+        given.push_back("--output");
+        break;
+      case Play:
+        args.Play = NonEmpty("play", optarg);
+        given.push_back("--play");
+        break;
+      case SoundFontOption:
+        args.SoundFont = std::filesystem::path(NonEmpty("soundfont", optarg));
+        given.push_back("--soundfont");
+        break;
       case ListDevices: list = true; break;
       case 'h': command.What = TCommand::Help; return command;
       case 'V': command.What = TCommand::Version; return command;
@@ -169,8 +191,10 @@ TCommand ParseArguments(int argc, char** argv) {
   }
   const int patterns = argc - optind;
   if (list) {
-    if (patterns > 0 || args.Play || args.Output)
-      throw TBadArguments{Format(_("%1: --list-devices takes nothing else"), {Program})};
+    if (!given.empty())
+      throw TBadArguments{
+          Format(_("%1: --list-devices takes no other option; leave out %2"), {Program, given.front()})};
+    if (patterns > 0) throw TBadArguments{Format(_("%1: --list-devices takes nothing else"), {Program})};
     command.What = TCommand::List;
     return command;
   }
@@ -264,7 +288,7 @@ int main(int argc, char** argv) {
   using namespace pulsimo;
   PrepareOutputEnvironment();
   std::ios::sync_with_stdio(false);
-  UseTranslations(ProgramShareFolder() / "locale");
+  UseTranslations(ProgramShareFolder() / "locale", TTextEncoding::Locale);
   TCommand command;
   try {
     command = ParseArguments(argc, argv);

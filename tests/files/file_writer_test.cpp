@@ -189,6 +189,21 @@ TEST(FileWriter, StaleTempsOfAGoneWriterAreRemoved) {
   EXPECT_EQ(names, expected);
 }
 
+TEST(FileWriter, OurStaleTempsOfAnyNameInTheFolderAreRemoved) {
+  // A render killed half way leaves its temp; the next write in that folder removes it.
+  TScratchDir dir;
+  const std::string killed = ".long.wav.pulsimo-" + std::to_string(DeadPid()) + ".0.tmp";
+  const std::string running = ".long.wav.pulsimo-" + std::to_string(getppid()) + ".0.tmp";
+  WriteBytes(dir / killed, "half");
+  WriteBytes(dir / running, "half");
+  ReplaceFileContents(dir / "song.dat", NewContent);
+  Names names = dir.Names();
+  std::sort(names.begin(), names.end());
+  Names expected = {running, "song.dat"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
+}
+
 TEST(FileWriter, NothingChangesWithoutCommit) {
   TScratchDir dir;
   const auto file = dir / "song.dat";

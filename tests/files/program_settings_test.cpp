@@ -126,5 +126,18 @@ TEST(ProgramSettings, LinesEndedByCarriageReturnsAloneAreRead) {
   EXPECT_EQ(settings.SoundFont(), "/s.sf2");
 }
 
+TEST(ProgramSettings, AFolderThatCannotBeMadeIsNamedWithItsReason) {
+  TScratchDir dir;
+  WriteBytes(dir / "file", "x");
+  TProgramSettings settings(dir / "file" / "pulsimo" / "pulsimo.ini");
+  settings.SetSoundFont("/a.sf2");
+  try {
+    settings.Save();
+    FAIL() << "saved";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("A part of the path is not a folder"), std::string::npos) << e.what();
+  }
+}
+
 }  // namespace
 }  // namespace pulsimo

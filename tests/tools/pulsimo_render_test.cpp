@@ -525,5 +525,57 @@ TEST_F(PulsimoRenderTest, AJackServerNameLongerThanJackTakesCountsAsNoServer) {
   }
 }
 
+TEST_F(PulsimoRenderTest, OutputsAndOptionsSayWhatIsWrong) {
+  const std::string file = Pattern(
+      "p.dat", "120,0\r\n" + [] {
+        std::string tracks;
+        for (int t = 0; t < 8; ++t) tracks += EmptyTrack;
+        return tracks;
+      }());
+  const std::string midi = Run({"--format", "mid", file}).Out;
+  ASSERT_FALSE(midi.empty());
+
+  // "-" is standard output, and no file of that name is made.
+  const TRun dash = Run({"--format", "mid", "-o", "-", file});
+  EXPECT_EQ(dash.Status, 0);
+  EXPECT_EQ(dash.Out, midi);
+  EXPECT_FALSE(std::filesystem::exists("-"));
+
+  // Standard output that is a device, named through /proc: not a regular file.
+  const TRun device = Run({"--format", "mid", "-o", "/proc/self/fd/1", file}, "/dev/null");
+  EXPECT_EQ(device.Status, 1);
+  EXPECT_EQ(device.Err, "Cannot save the file \"/proc/self/fd/1\": Not a regular file\n");
+
+  // A temporary folder that takes no file: the system's own serves.
+  const TRun proc = Run({"--format", "mid", file}, {}, {"TMPDIR=/proc"});
+  EXPECT_EQ(proc.Status, 0) << proc.Err;
+  EXPECT_EQ(proc.Out, midi);
+
+  // A SoundFont behind a loop of links is named as such.
+  std::filesystem::create_symlink(dir / "loop2.sf2", dir / "loop1.sf2");
+  std::filesystem::create_symlink(dir / "loop1.sf2", dir / "loop2.sf2");
+  const TRun loop = Run({"--soundfont", (dir / "loop1.sf2").string(), "--format", "wav", file});
+  EXPECT_EQ(loop.Status, 1);
+  EXPECT_EQ(loop.Err, "Cannot use the SoundFont \"" + (dir / "loop1.sf2").string() + "\": Too many symbolic links\n");
+
+  // --list-devices with an option of a render names it.
+  for (const auto& [option, value] : {std::pair{"--ticks", "4"}, std::pair{"--format", "mid"},
+                                      std::pair{"--soundfont", "x.sf2"}, std::pair{"--volume", "5"}}) {
+    const TRun list = Run({"--list-devices", option, value});
+    EXPECT_EQ(list.Status, 2) << option;
+    EXPECT_EQ(list.Err.rfind(
+                  std::string("pulsimo-render: --list-devices takes no other option; leave out ") + option + "\n", 0),
+              0U)
+        << list.Err;
+  }
+}
+
+TEST_F(PulsimoRenderTest, MessagesComeInTheLocalesCharacterSet) {
+  const std::string missing = (dir / "missing.dat").string();
+  const TRun run = Run({missing}, {}, {"LC_ALL=ja_JP.EUC-JP", std::string("LOCPATH=") + PULSIMO_TEST_LOCALES});
+  // "ファイルを開けません" in EUC-JP.
+  EXPECT_EQ(run.Err, "\xA5\xD5\xA5\xA1\xA5\xA4\xA5\xEB\xA4\xF2\xB3\xAB\xA4\xB1\xA4\xDE\xA4\xBB\xA4\xF3\n");
+}
+
 }  // namespace
 }  // namespace pulsimo
