@@ -38,7 +38,7 @@ struct TChunk {
 // list runs past its end.
 class TReader {
  public:
-  TReader(std::ifstream& in, std::uint64_t fileBytes) : In_(in), FileBytes_(fileBytes) {}
+  TReader(std::istream& in, std::uint64_t fileBytes) : In_(in), FileBytes_(fileBytes) {}
 
   bool Read(std::uint64_t at, char* out, std::size_t n) {
     if (at + n > FileBytes_) return false;
@@ -62,7 +62,7 @@ class TReader {
   }
 
  private:
-  std::ifstream& In_;
+  std::istream& In_;
   const std::uint64_t FileBytes_;
 };
 
@@ -81,6 +81,10 @@ std::optional<std::string> SoundFontProblem(const std::filesystem::path& file, T
   const std::uint64_t fileBytes = std::filesystem::file_size(file, ec);
   std::ifstream in(file, std::ios::binary);
   if (ec || !in) return SystemReasonText(errno ? errno : EIO);
+  return SoundFontProblem(in, fileBytes, facts);
+}
+
+std::optional<std::string> SoundFontProblem(std::istream& in, std::uint64_t fileBytes, TSoundFontFacts* facts) {
   const char* notSoundFont = _("Not a SoundFont file");
   const char* damaged = _("The SoundFont is damaged or cut short");
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <istream>
 #include <optional>
 #include <string>
 
@@ -26,5 +27,8 @@ struct TSoundFontFacts {
 // one whose samples would need more memory than the file's apparent size (a
 // sparse file's holes) or more than MaxSoundFontSampleBytes in all.
 std::optional<std::string> SoundFontProblem(const std::filesystem::path& file, TSoundFontFacts* facts = nullptr);
+
+// The same for a file's bytes read from in, the file being size bytes long.
+std::optional<std::string> SoundFontProblem(std::istream& in, std::uint64_t size, TSoundFontFacts* facts = nullptr);
 
 }  // namespace pulsimo
