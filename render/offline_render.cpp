@@ -18,8 +18,9 @@ namespace {
 static_assert(TOfflineRenderer::SampleRate == TGsDrumSynth::SampleRate);
 
 constexpr int BlockFrames = TGsDrumSynth::SampleRate / 100;  // 10 ms
-// Below half a step of 16 bits: silent once written.
-constexpr float SilenceLevel = 0.5F / 32768.0F;
+// The audio ends with its last sample above -90 dBFS as written: one 16-bit
+// step is -90.3 dBFS, so the last sample that is written as two steps or more.
+constexpr float SilenceLevel = 1.5F / 32767.0F;
 
 // Offline, the voices render on up to four threads: the output is the same
 // to the bit, and the render about twice as fast.
@@ -27,6 +28,12 @@ int RenderThreads() { return static_cast<int>(std::clamp(std::thread::hardware_c
 
 std::int64_t FrameOf(std::int64_t timeMs) {
   return std::max<std::int64_t>(0, timeMs) * TGsDrumSynth::SampleRate / 1000;
+}
+
+// The frame of a moment on the virtual clock, to the nearest.
+std::int64_t FrameOf(TMessageTime at) {
+  const __int128 ns = std::max<std::int64_t>(0, at.time_since_epoch().count());
+  return static_cast<std::int64_t>((ns * TGsDrumSynth::SampleRate + 500'000'000) / 1'000'000'000);
 }
 
 }  // namespace
@@ -90,7 +97,7 @@ TOfflineRenderer::TOfflineRenderer(const TSoundFontPaths& fonts, TSink sink)
 TOfflineRenderer::~TOfflineRenderer() = default;
 
 void TOfflineRenderer::Send(TMessageTime at, std::span<const std::uint8_t> bytes) {
-  State_->RenderTo(FrameOf(MillisecondsSincePlay(at)));
+  State_->RenderTo(FrameOf(at));
   State_->Synth.Send(at, bytes);
 }
 

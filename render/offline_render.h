@@ -14,8 +14,8 @@
 namespace pulsimo {
 
 // Plays timed messages through a fresh built-in synth on a virtual clock, as
-// they come: each message takes effect at the frame of its moment, in whole
-// milliseconds since Play (times that go back take effect at once), and the audio before it is handed on block by
+// they come: each message takes effect at the frame of its moment since Play,
+// to the nearest (times that go back take effect at once), and the audio before it is handed on block by
 // block, so memory does not grow with the length. Silence is handed on only
 // once sound follows it: the audio ends with the last sound.
 class TOfflineRenderer : public IMidiOutput {

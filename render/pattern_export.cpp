@@ -10,6 +10,7 @@
 #include "files/file_writer.h"
 #include "files/pattern_file.h"
 #include "render/midi_file_writer.h"
+#include "render/offline_render.h"
 #include "render/text_writer.h"
 #include "render/wav_render_writer.h"
 
@@ -38,12 +39,26 @@ std::string RenderFormatNames() {
   return names;
 }
 
-std::unique_ptr<IRenderWriter> MakeRenderWriter(TRenderFormat format, std::ostream& out, std::uint32_t stepIntervalMs,
-                                                const std::optional<TSoundFontPaths>& fonts) {
+std::optional<TExportLayout> ExportLayoutFor(const TDrumPattern& pattern, TRenderFormat format, std::int64_t steps) {
+  const std::optional<std::int32_t> tempo = ExportTempo(pattern);
+  if (!tempo) return std::nullopt;
+  return TExportLayout{*tempo, steps, format == TRenderFormat::Midi};
+}
+
+std::unique_ptr<IRenderWriter> MakeRenderWriter(TRenderFormat format, std::ostream& out, const TExportLayout& layout,
+                                                const std::optional<TSoundFontPaths>& fonts,
+                                                const TExportOptions& options) {
   switch (format) {
     case TRenderFormat::Text: return std::make_unique<TTextWriter>(out);
-    case TRenderFormat::Midi: return std::make_unique<TMidiFileWriter>(out, stepIntervalMs);
-    case TRenderFormat::Wav: return MakeWavRenderWriter(out, fonts);
+    case TRenderFormat::Midi: return std::make_unique<TMidiFileWriter>(out, layout.Tempo);
+    case TRenderFormat::Wav: {
+      std::optional<std::uint64_t> loop;
+      if (options.Loop) {
+        const __int128 ns = layout.End().time_since_epoch().count();
+        loop = static_cast<std::uint64_t>((ns * TOfflineRenderer::SampleRate + 500'000'000) / 1'000'000'000);
+      }
+      return MakeWavRenderWriter(out, fonts, loop);
+    }
   }
   throw std::logic_error("no such format");
 }
@@ -54,17 +69,46 @@ std::optional<std::string> TooLongFor(TRenderFormat format, std::uint64_t sessio
   return std::nullopt;
 }
 
-bool ExportPattern(const TDrumPattern& pattern, std::int64_t ticks, TRenderFormat format,
-                   const std::filesystem::path& file, const std::optional<TSoundFontPaths>& fonts,
+bool RenderPattern(const TDrumPattern& pattern, std::int64_t steps, TRenderFormat format, std::ostream& out,
+                   const std::optional<TSoundFontPaths>& fonts, const TExportOptions& options,
                    const TRenderProgress& progress) {
-  const auto interval = PatternStepInterval(pattern);
-  if (!interval) throw std::runtime_error(CannotOpenFileText());
-  if (const auto tooLong = TooLongFor(format, static_cast<std::uint64_t>(ticks) * *interval))
-    throw std::runtime_error(CannotSaveFileText(file, *tooLong));
+  if (format == TRenderFormat::Text) {
+    TTextWriter writer(out);
+    return RenderSession(pattern, steps, writer, progress);
+  }
+  const std::optional<TExportLayout> layout = ExportLayoutFor(pattern, format, steps);
+  if (!layout) throw std::runtime_error(CannotOpenFileText());
+  const auto writer = MakeRenderWriter(format, out, *layout, fonts, options);
+  return RenderExport(pattern, *layout, *writer, progress);
+}
+
+namespace {
+
+// How long a session in the format lasts, in milliseconds; none when the
+// pattern cannot be rendered in it.
+std::optional<std::uint64_t> SessionMs(const TDrumPattern& pattern, TRenderFormat format, std::int64_t steps) {
+  if (format == TRenderFormat::Text) {
+    const auto interval = PatternStepInterval(pattern);
+    if (!interval) return std::nullopt;
+    return static_cast<std::uint64_t>(steps) * *interval;
+  }
+  const auto layout = ExportLayoutFor(pattern, format, steps);
+  if (!layout) return std::nullopt;
+  return static_cast<std::uint64_t>(MillisecondsSincePlay(layout->End()));
+}
+
+}  // namespace
+
+bool ExportPattern(const TDrumPattern& pattern, std::int64_t steps, TRenderFormat format,
+                   const std::filesystem::path& file, const std::optional<TSoundFontPaths>& fonts,
+                   const TExportOptions& options, const TRenderProgress& progress) {
+  const auto sessionMs = SessionMs(pattern, format, steps);
+  if (!sessionMs) throw std::runtime_error(CannotOpenFileText());
+  if (const auto tooLong = TooLongFor(format, *sessionMs)) throw std::runtime_error(CannotSaveFileText(file, *tooLong));
   try {
     TFileWriter writer(file);
-    auto render = MakeRenderWriter(format, writer.Out(), *interval, fonts);
-    if (!RenderSession(pattern, ticks, *render, progress)) return false;  // the writer leaves no file
+    if (!RenderPattern(pattern, steps, format, writer.Out(), fonts, options, progress))
+      return false;  // the writer leaves no file
     writer.Out().flush();
     writer.Commit();
     return true;

@@ -12,6 +12,7 @@
 
 #include "core/drum_pattern.h"
 #include "output/synth/sound_fonts.h"
+#include "render/export_session.h"
 #include "render/render_session.h"
 #include "render/render_writer.h"
 
@@ -24,21 +25,40 @@ enum class TRenderFormat { Text, Midi, Wav };
 std::optional<TRenderFormat> RenderFormatNamed(std::string_view name);
 std::string RenderFormatNames();  // "text|mid|wav"
 
+// The most bars an export takes.
+inline constexpr int MaxExportBars = 1000;
+
+struct TExportOptions {
+  bool Loop = false;  // a WAV exactly the bars long, its tail folded onto its start
+};
+
+// The layout of an export of steps steps in a format: a MIDI file has its
+// setup bar. None when the pattern's tempo gives no beat.
+std::optional<TExportLayout> ExportLayoutFor(const TDrumPattern& pattern, TRenderFormat format, std::int64_t steps);
+
 // The writer of a format. Throws std::runtime_error when a WAV writer has no synth.
-std::unique_ptr<IRenderWriter> MakeRenderWriter(TRenderFormat format, std::ostream& out, std::uint32_t stepIntervalMs,
-                                                const std::optional<TSoundFontPaths>& fonts);
+std::unique_ptr<IRenderWriter> MakeRenderWriter(TRenderFormat format, std::ostream& out, const TExportLayout& layout,
+                                                const std::optional<TSoundFontPaths>& fonts,
+                                                const TExportOptions& options = {});
 
 // Why a session of sessionMs cannot be written in the format (a WAV file's
 // sizes are 32-bit); none when it can.
 std::optional<std::string> TooLongFor(TRenderFormat format, std::uint64_t sessionMs);
 
-// Renders ticks steps of a pattern into file, which is replaced whole once
-// the output is done, or left as it was. Progress, when given, is asked
+// Renders steps steps of a pattern into file, which is replaced whole once
+// the output is done, or left as it was: the text as live play sends it, a
+// MIDI file or a WAV in the exports' layout. Progress, when given, is asked
 // after every step; false cancels, and then nothing is written. Returns
 // whether the file was written; throws std::runtime_error with the message
 // to show when it cannot be.
-bool ExportPattern(const TDrumPattern& pattern, std::int64_t ticks, TRenderFormat format,
+bool ExportPattern(const TDrumPattern& pattern, std::int64_t steps, TRenderFormat format,
                    const std::filesystem::path& file, const std::optional<TSoundFontPaths>& fonts,
+                   const TExportOptions& options = {}, const TRenderProgress& progress = {});
+
+// Renders into out: the text format through the live session, the others in
+// the exports' layout. Throws as ExportPattern's writer does.
+bool RenderPattern(const TDrumPattern& pattern, std::int64_t steps, TRenderFormat format, std::ostream& out,
+                   const std::optional<TSoundFontPaths>& fonts, const TExportOptions& options = {},
                    const TRenderProgress& progress = {});
 
 }  // namespace pulsimo

@@ -77,6 +77,12 @@ TWavStreamWriter::TWavStreamWriter(std::ostream& out, int sampleRate) : Out(out)
 void TWavStreamWriter::Write(const float* left, const float* right, int frames) {
   if (frames <= 0) return;
   if (Frames_ + static_cast<std::uint64_t>(frames) > MaxWav16Frames) throw std::length_error("too long for a WAV file");
+  Encode(left, right, frames);
+  Out.write(Buffer_.data(), static_cast<std::streamsize>(Buffer_.size()));
+  Frames_ += static_cast<std::uint64_t>(frames);
+}
+
+void TWavStreamWriter::Encode(const float* left, const float* right, int frames) {
   Buffer_.resize(static_cast<std::size_t>(frames) * 4);
   char* at = Buffer_.data();
   for (int i = 0; i < frames; ++i)
@@ -85,8 +91,15 @@ void TWavStreamWriter::Write(const float* left, const float* right, int frames) 
       *at++ = static_cast<char>(sample & 0xFF);
       *at++ = static_cast<char>(sample >> 8);
     }
+}
+
+void TWavStreamWriter::Overwrite(std::uint64_t frame, const float* left, const float* right, int frames) {
+  if (frames <= 0 || frame + static_cast<std::uint64_t>(frames) > Frames_) return;
+  Encode(left, right, frames);
+  const std::streampos end = Out.tellp();
+  Out.seekp(static_cast<std::streamoff>(44 + frame * 4));
   Out.write(Buffer_.data(), static_cast<std::streamsize>(Buffer_.size()));
-  Frames_ += static_cast<std::uint64_t>(frames);
+  Out.seekp(end);
 }
 
 void TWavStreamWriter::Finish() {

@@ -21,10 +21,15 @@ class TWavStreamWriter {
  public:
   TWavStreamWriter(std::ostream& out, int sampleRate);
   void Write(const float* left, const float* right, int frames);
+  // Writes frames again over those from frame on, which were written before.
+  void Overwrite(std::uint64_t frame, const float* left, const float* right, int frames);
+  std::uint64_t Frames() const { return Frames_; }
   void Finish();
 
  private:
   std::ostream& Out;
+  void Encode(const float* left, const float* right, int frames);
+
   std::uint64_t Frames_ = 0;
   std::vector<char> Buffer_;
 };

@@ -17,15 +17,25 @@ namespace pulsimo {
 // A session heard through the built-in synth, as a 16-bit stereo 48 kHz WAV
 // file, written as it is rendered; the stream must be seekable. The closing
 // All Sound Off is left out, so that the last hit rings out to its end.
+//
+// With loopFrames, the file is exactly that long (the bars exported), and
+// the tail that rings past its end is folded back onto its start, as many
+// times as it is long, so that the file loops seamlessly in a sampler.
 class TWavRenderWriter : public IRenderWriter {
  public:
   // Throws std::runtime_error when the synth cannot start.
-  TWavRenderWriter(std::ostream& out, const TSoundFontPaths& fonts);
+  TWavRenderWriter(std::ostream& out, const TSoundFontPaths& fonts,
+                   std::optional<std::uint64_t> loopFrames = std::nullopt);
   void Send(TMessageTime at, std::span<const std::uint8_t> bytes) override;
   void Finish() override;
 
  private:
+  void Take(const float* left, const float* right, int frames);
+
   TWavStreamWriter Wav;
+  const std::optional<std::uint64_t> Loop;
+  std::uint64_t Taken = 0;                 // frames the renderer handed on
+  std::vector<float> HeadLeft, HeadRight;  // the loop's start, the tail folded onto it
   TOfflineRenderer Renderer;
   // All Sound Off held back until a later message shows it is not the closing one.
   std::vector<TMessageTime> HeldBack;
@@ -33,7 +43,8 @@ class TWavRenderWriter : public IRenderWriter {
 
 // The writer with these SoundFonts, or the installed ones; throws
 // std::runtime_error when there are none.
-std::unique_ptr<IRenderWriter> MakeWavRenderWriter(std::ostream& out, const std::optional<TSoundFontPaths>& fonts = {});
+std::unique_ptr<IRenderWriter> MakeWavRenderWriter(std::ostream& out, const std::optional<TSoundFontPaths>& fonts = {},
+                                                   std::optional<std::uint64_t> loopFrames = std::nullopt);
 
 // How many bytes a WAV render of a session of sessionMs can take at most, its
 // longest tail included.

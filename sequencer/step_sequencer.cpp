@@ -24,6 +24,13 @@ void TStepSequencer::StepTick(TMessageTime at) {
   CurrentStep.store(current == StepCount ? 1 : current + 1, std::memory_order_relaxed);
 }
 
+void TStepSequencer::Release(TMessageTime at) {
+  const std::optional<int> step = SoundingStep();
+  if (!step) return;
+  for (const TTrackSnapshot& track : Pattern.PlayingSnapshot().Tracks)
+    if (track.Step(*step) && track.Note) Output.SendShort(at, NoteOffMessage(*track.Note));
+}
+
 void TStepSequencer::Rewind() {
   CurrentStep.store(1, std::memory_order_relaxed);
   Sounding_.store(-1, std::memory_order_relaxed);

@@ -24,6 +24,8 @@ class TStepSequencer {
   void StepTick(TMessageTime at);
   // Back to step 1, with nothing sounding (Play).
   void Rewind();
+  // The note-offs of the step last played, at at: the end of an export.
+  void Release(TMessageTime at);
 
   // The step (0..15) the last tick played; none since Rewind until the first tick.
   std::optional<int> SoundingStep() const {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -43,6 +44,7 @@ struct TRenderArguments {
   std::optional<std::filesystem::path> Pattern;
   std::optional<std::string> Play;                 // --play DEVICE: live, in real time
   std::optional<std::filesystem::path> SoundFont;  // the built-in synth's, in place of the installed ones
+  bool Loop = false;                               // a WAV exactly the bars long, its tail folded back
 };
 
 // The chosen SoundFont, checked; false (with its message) when it cannot be used.
@@ -65,9 +67,11 @@ struct TBadArguments {
 };
 
 // The options getopt_long takes; the short ones beside them.
-enum TOptionCode : int { Ticks = 1000, Volume, FormatOption, Play, SoundFontOption, ListDevices };
+enum TOptionCode : int { Ticks = 1000, Bars, Loop, Volume, FormatOption, Play, SoundFontOption, ListDevices };
 const option LongOptions[] = {
     {"ticks", required_argument, nullptr, Ticks},
+    {"bars", required_argument, nullptr, Bars},
+    {"loop", no_argument, nullptr, Loop},
     {"volume", required_argument, nullptr, Volume},
     {"format", required_argument, nullptr, FormatOption},
     {"output", required_argument, nullptr, 'o'},
@@ -75,10 +79,11 @@ const option LongOptions[] = {
     {"soundfont", required_argument, nullptr, SoundFontOption},
     {"list-devices", no_argument, nullptr, ListDevices},
     {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
+    {"version", no_argument, nullptr, 'v'},
     {nullptr, 0, nullptr, 0},
 };
-constexpr const char* ShortOptions = ":o:hV";
+// -v as in the window program; -V as before.
+constexpr const char* ShortOptions = ":o:hvV";
 
 std::string UsageText() {
   return Format(_("Usage: %1 [OPTION...] PATTERN.dat\n"
@@ -92,11 +97,18 @@ std::string HelpText() {
          _("Renders a Pulsimo drum pattern (.dat) to the MIDI stream the program plays: as text, as a\n"
            "standard MIDI file or as audio from the built-in synth; or plays it live on a device.\n") +
          "\n" +
-         Format(_("  --format=FORMAT     %1: text, one message a line (the default),\n"
-                  "                      a standard MIDI file, or a 16-bit stereo WAV file\n"
+         Format(_("  --format=FORMAT     %1: text, what live play sends, at the times it\n"
+                  "                      sends it, one message a line (the default); a\n"
+                  "                      standard MIDI file; or a 16-bit stereo WAV file.\n"
+                  "                      The MIDI file and the WAV start on a bar line (the\n"
+                  "                      MIDI file after a setup bar for the GS Reset) and\n"
+                  "                      end at the end of their last bar\n"
                   "  -o, --output=FILE   write to FILE in place of standard output; FILE is\n"
                   "                      replaced only once the whole output is done\n"
-                  "  --ticks=N           steps to play, 0 to 100000 (default 16, one bar)\n"
+                  "  --bars=N            bars to play, 1 to 1000 (default 1)\n"
+                  "  --ticks=N           steps to play, 0 to 100000, in place of --bars\n"
+                  "  --loop              with --format=wav: exactly the bars long, the tail\n"
+                  "                      that rings past the end folded onto the start\n"
                   "  --volume=V          the channel volume, 0 to 127 (default 100)\n"
                   "  --soundfont=FILE    the built-in synth plays FILE in place of the\n"
                   "                      installed SoundFonts\n"
@@ -104,7 +116,7 @@ std::string HelpText() {
                   "                      --list-devices shows\n"
                   "  --list-devices      lists the output devices, a number and a name a line\n"
                   "  -h, --help          shows this help\n"
-                  "  -V, --version       shows the version\n"),
+                  "  -v, --version       shows the version\n"),
                 {RenderFormatNames()}) +
          "\n" + _("Exit status: 0 done, 1 the pattern or the output failed, 2 bad arguments.\n");
 }
@@ -138,7 +150,8 @@ TCommand ParseArguments(int argc, char** argv) {
   TRenderArguments& args = command.Args;
   bool list = false;
   std::vector<std::string> given;  // the options besides --list-devices, as named
-  opterr = 0;                      // the messages are the program's own, in the user's language
+  std::optional<std::int32_t> bars;
+  opterr = 0;  // the messages are the program's own, in the user's language
   optind = 1;
   for (;;) {
     const int code = getopt_long(argc, argv, ShortOptions, LongOptions, nullptr);
@@ -147,6 +160,14 @@ TCommand ParseArguments(int argc, char** argv) {
       case Ticks:
         args.Ticks = NumberIn("ticks", optarg, 0, 100000);
         given.push_back("--ticks");
+        break;
+      case Bars:
+        bars = NumberIn("bars", optarg, 1, MaxExportBars);
+        given.push_back("--bars");
+        break;
+      case Loop:
+        args.Loop = true;
+        given.push_back("--loop");
         break;
       case Volume:
         args.Volume = NumberIn("volume", optarg, 0, 127);
@@ -177,6 +198,7 @@ TCommand ParseArguments(int argc, char** argv) {
         break;
       case ListDevices: list = true; break;
       case 'h': command.What = TCommand::Help; return command;
+      case 'v':
       case 'V': command.What = TCommand::Version; return command;
       case ':':
         // getopt_long has stepped past the option that lacks its value.
@@ -198,6 +220,13 @@ TCommand ParseArguments(int argc, char** argv) {
     command.What = TCommand::List;
     return command;
   }
+  if (bars) {
+    if (std::find(given.begin(), given.end(), "--ticks") != given.end())
+      throw TBadArguments{Format(_("%1: --bars and --ticks count the same thing; give one"), {Program})};
+    args.Ticks = std::int64_t{*bars} * StepCount;
+  }
+  if (args.Loop && args.Format != TRenderFormat::Wav)
+    throw TBadArguments{Format(_("%1: --loop is for --format=wav"), {Program})};
   if (patterns == 0) throw TBadArguments{Format(_("%1: no pattern file is given"), {Program})};
   if (patterns > 1) throw TBadArguments{Format(_("%1: one pattern file only"), {Program})};
   args.Pattern = std::filesystem::path(argv[optind]);
@@ -226,14 +255,21 @@ int Render(const TRenderArguments& args) {
   TDrumPattern pattern;
   pattern.SetVolume(args.Volume);
   if (!OpenPattern(pattern, *args.Pattern, boxes)) return 1;
-  const auto interval = PatternStepInterval(pattern);
-  if (!interval) {
+  // The text is what live play sends; the MIDI file and the WAV are laid out on the beat.
+  std::optional<std::uint64_t> sessionMs;
+  if (args.Format == TRenderFormat::Text) {
+    if (const auto interval = PatternStepInterval(pattern))
+      sessionMs = static_cast<std::uint64_t>(args.Ticks) * *interval;
+  } else if (const auto layout = ExportLayoutFor(pattern, args.Format, args.Ticks)) {
+    sessionMs = static_cast<std::uint64_t>(MillisecondsSincePlay(layout->End()));
+  }
+  if (!sessionMs) {
     boxes.ShowMessage(CannotOpenFileText());
     return 1;
   }
 
   // A WAV file's sizes are 32-bit: a render that could pass them is refused before it starts.
-  if (const auto tooLong = TooLongFor(args.Format, static_cast<std::uint64_t>(args.Ticks) * *interval)) {
+  if (const auto tooLong = TooLongFor(args.Format, *sessionMs)) {
     boxes.ShowMessage(OutputFailureText(args, *tooLong));
     return 1;
   }
@@ -257,9 +293,8 @@ int Render(const TRenderArguments& args) {
 
     std::optional<TSoundFontPaths> fonts;
     if (!ChosenSoundFonts(args, fonts)) return 1;
-    auto writer = MakeRenderWriter(args.Format, out, *interval, fonts);
     errno = 0;
-    RenderSession(pattern, args.Ticks, *writer);
+    RenderPattern(pattern, args.Ticks, args.Format, out, fonts, {args.Loop});
     out.flush();
     if (file) {
       file->Commit();

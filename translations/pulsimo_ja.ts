@@ -41,6 +41,21 @@
     </message>
 </context>
 <context>
+    <name>pulsimo::TExportBars</name>
+    <message>
+        <source>Bars (1 to %1):</source>
+        <translation>小節数 (1 から %1):</translation>
+    </message>
+    <message>
+        <source>Loop: exactly the bars long, the tail folded onto the start</source>
+        <translation>ループ: ちょうど小節の長さにし、余韻を始めに重ねる</translation>
+    </message>
+    <message>
+        <source>Bars must be a whole number from 1 to %1</source>
+        <translation>小節数は 1 から %1 までの整数にしてください</translation>
+    </message>
+</context>
+<context>
     <name>pulsimo::TExportProgress</name>
     <message>
         <source>Rendering the WAV file...</source>
@@ -172,10 +187,6 @@
     <message>
         <source>MIDI files (*.mid)</source>
         <translation>MIDI ファイル (*.mid)</translation>
-    </message>
-    <message>
-        <source>Bars:</source>
-        <translation>小節数:</translation>
     </message>
 </context>
 <context>

@@ -33,7 +33,7 @@ struct TSynthOutputConfig {
   bool Preload = false;
   // What plays when Fonts (the user's choice) cannot be loaded: the installed
   // ones. None: the open fails instead.
-  std::optional<TSoundFontPaths> Fallback;
+  std::optional<TSoundFontPaths> Fallback = std::nullopt;
 };
 
 class TSynthOutputService : public IMidiOutputService {

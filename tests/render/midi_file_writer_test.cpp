@@ -1,74 +1,101 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "render/midi_file_writer.h"
 
-#include <sstream>
-
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "core/default_drum_params.h"
 #include "midi/gs_messages.h"
+#include "render/export_session.h"
 #include "tests/render/smf_reader.h"
 
 namespace pulsimo {
 namespace {
 
 using testing_tools::ReadSmf;
-using testing_tools::TSmfEvent;
 using Bytes = std::vector<std::uint8_t>;
 
-std::string Write(std::uint32_t interval, const std::vector<TSmfEvent>& events) {
+// A pattern with every step of track 0 set, at a tempo.
+void EveryStep(TDrumPattern& pattern, const std::string& tempo) {
+  ChooseInstrument(pattern, 0, 1);
+  for (int s = 0; s < StepCount; ++s) pattern.SetStep(0, s, true);
+  pattern.SetTempo(tempo);
+}
+
+std::string Export(const TDrumPattern& pattern, std::int32_t tempo, std::int64_t bars) {
   std::ostringstream out;
-  TMidiFileWriter writer(out, interval);
-  for (const auto& e : events) writer.Send(AfterPlay(e.TimeMs), e.Bytes);
-  writer.Finish();
+  TMidiFileWriter writer(out, tempo);
+  RenderExport(pattern, {tempo, bars * StepCount, true}, writer);
   return out.str();
 }
 
-TEST(MidiFileWriter, RoundTripsTimesAndBytes) {
-  const std::vector<TSmfEvent> events = {
-      {0, Bytes(GsReset.begin(), GsReset.end())},
-      {0, {0xC9, 0x38}},
-      {125, {0xB9, 0x63, 0x18}},
-      {125, {0x99, 0x24, 0x64}},
-      {250, {0x99, 0x24, 0x00}},
-      {20000, {0xB9, 0x78, 0x00}},  // a delta of more than one byte
-  };
-  for (std::uint32_t interval : {125U, 15U, 2142U, 15000U}) {
-    const auto smf = ReadSmf(Write(interval, events));
-    ASSERT_TRUE(smf) << interval;
-    ASSERT_EQ(smf->Events.size(), events.size()) << interval;
-    for (std::size_t i = 0; i < events.size(); ++i) {
-      EXPECT_EQ(smf->Events[i].TimeMs, events[i].TimeMs) << interval << "/" << i;
-      EXPECT_EQ(smf->Events[i].Bytes, events[i].Bytes) << interval << "/" << i;
+TEST(MidiFileWriter, TempoTimeSignatureAndNameAtTheStart) {
+  const struct {
+    std::int32_t Tempo;
+    std::uint32_t QuarterUs;
+    std::uint8_t Log2Beat;  // the time signature's denominator: 2 a quarter, 1 a half, 0 a whole note
+    std::uint32_t StepTicks;
+  } cases[] = {{120, 500000, 2, 120}, {999, 60060, 2, 120},  {7, 8571429, 2, 120},
+               {4, 15000000, 2, 120}, {3, 10000000, 1, 240}, {1, 15000000, 0, 480}};
+  for (const auto& c : cases) {
+    std::ostringstream out;
+    TMidiFileWriter writer(out, c.Tempo);
+    EXPECT_EQ(writer.StepTicks(), c.StepTicks) << c.Tempo;
+    writer.Finish();
+    const auto smf = ReadSmf(out.str());
+    ASSERT_TRUE(smf) << c.Tempo;
+    EXPECT_EQ(smf->Division, 480) << c.Tempo;
+    EXPECT_EQ(smf->Tempo, c.QuarterUs) << c.Tempo;
+    EXPECT_EQ(smf->TimeSignature, (Bytes{4, c.Log2Beat, 24, 8})) << c.Tempo;
+    EXPECT_EQ(smf->TrackName, "Pulsimo") << c.Tempo;
+  }
+}
+
+TEST(MidiFileWriter, EveryStepOnTheGridAfterTheSetupBarAndTheEndOnTheLastBarLine) {
+  for (const std::int32_t tempo : {120, 999, 7, 1}) {
+    for (const std::int64_t bars : {1, 4, 1000}) {
+      TDrumPattern pattern;
+      EveryStep(pattern, std::to_string(tempo));
+      const auto smf = ReadSmf(Export(pattern, tempo, bars));
+      ASSERT_TRUE(smf) << tempo;
+      const std::uint64_t step = tempo >= 4 ? 120 : tempo >= 2 ? 240 : 480;
+      const std::uint64_t bar = 16 * step, end = bar * static_cast<std::uint64_t>(1 + bars);
+      ASSERT_EQ(smf->Events.front().Bytes, Bytes(GsReset.begin(), GsReset.end()));
+      EXPECT_EQ(smf->Events.front().Tick, 0U);
+      std::uint64_t noteOns = 0;
+      for (const auto& e : smf->Events) {
+        if (e.Bytes.size() == 3 && e.Bytes[0] == NoteOnCh10 && e.Bytes[2] > 0) {
+          ASSERT_EQ(e.Tick, bar + noteOns * step) << tempo << " bars " << bars << " note-on " << noteOns;
+          ++noteOns;
+        }
+      }
+      EXPECT_EQ(noteOns, static_cast<std::uint64_t>(bars) * 16);
+      // The last hit is closed, and every sound stopped, on the last bar line.
+      const auto& last = smf->Events.back();
+      EXPECT_EQ(last.Bytes, (Bytes{0xB9, 0x78, 0x00})) << tempo;
+      EXPECT_EQ(last.Tick, end) << tempo;
+      const auto& noteOff = smf->Events[smf->Events.size() - 2];
+      EXPECT_EQ(noteOff.Bytes, (Bytes{NoteOnCh10, 36, 0})) << tempo;
+      EXPECT_EQ(noteOff.Tick, end) << tempo;
+      EXPECT_EQ(smf->EndTick, end) << tempo;
     }
   }
 }
 
-// A quarter note is four steps wherever the file's tempo and division can say so.
-TEST(MidiFileWriter, DivisionAndTempo) {
-  const struct {
-    std::uint32_t interval;
-    int division;
-  } cases[] = {{125, 500}, {15, 60}, {154, 616}, {4194, 16776}, {4195, 500}, {15000, 500}, {0, 500}};
-  for (const auto& c : cases) {
-    const auto smf = ReadSmf(Write(c.interval, {}));
-    ASSERT_TRUE(smf) << c.interval;
-    EXPECT_EQ(smf->Division, c.division) << c.interval;
-    EXPECT_EQ(smf->Tempo, c.division * 1000U) << c.interval;
-    EXPECT_TRUE(smf->Events.empty());
-  }
-}
-
 TEST(MidiFileWriter, BridgesAGapLongerThanOneDeltaTime) {
-  const std::int64_t late = 3LL * 0x0FFFFFFF + 5;  // tempo 1 and many silent ticks reach this
-  const auto smf = ReadSmf(Write(15000, {{0, {0xC9, 0x00}}, {late, {0xB9, 0x78, 0x00}}}));
+  // At tempo 1 a step is 15 s: 560,000 steps are more than one delta time holds.
+  std::ostringstream out;
+  TMidiFileWriter writer(out, 1);
+  const TExportLayout layout{1, 600000, false};
+  writer.Send(layout.StepTime(0), Bytes{0xC9, 0x00});
+  writer.Send(layout.StepTime(600000), Bytes{0xB9, 0x78, 0x00});
+  writer.Finish();
+  const auto smf = ReadSmf(out.str());
   ASSERT_TRUE(smf);
   ASSERT_EQ(smf->Events.size(), 2U);
-  EXPECT_EQ(smf->Events[1].TimeMs, late);
-
-  std::ostringstream out;
-  TMidiFileWriter writer(out, 125);
-  writer.Send(AfterPlay(10), Bytes{0xC9, 0x00});
-  EXPECT_THROW(writer.Send(AfterPlay(9), Bytes{0xC9, 0x00}), std::logic_error);
+  EXPECT_EQ(smf->Events[1].Tick, 600000ULL * 480);
+  EXPECT_THROW(writer.Send(layout.StepTime(5), Bytes{0xC9, 0x00}), std::logic_error);
 }
 
 }  // namespace

@@ -10,22 +10,26 @@
 namespace pulsimo::testing_tools {
 
 struct TSmfEvent {
-  std::int64_t TimeMs = 0;
+  std::int64_t TimeMs = 0;          // -1 where the time is no whole millisecond
   std::vector<std::uint8_t> Bytes;  // as sent: a system-exclusive message with its F0
+  std::uint64_t Tick = 0;
 };
 
 struct TSmf {
   int Format = -1;
   int Division = 0;
   std::uint32_t Tempo = 500000;  // microseconds per quarter note
+  std::string TrackName;
+  std::vector<std::uint8_t> TimeSignature;  // the meta event's four bytes
+  std::uint64_t EndTick = 0;                // of the end of track
   std::vector<TSmfEvent> Events;
 };
 
 // A small, strict reader of what a format-0 Standard MIDI File holds: channel
 // messages (running status too), system-exclusive events, and the meta events
-// tempo, text and end of track. Tempo must not change after time 0. None for
-// anything else, a chunk that does not add up, or a time that is not a whole
-// millisecond.
+// tempo, time signature, track name, text and end of track. Tempo, time
+// signature and name must come at time 0. None for anything else, or a chunk
+// that does not add up.
 inline std::optional<TSmf> ReadSmf(std::string_view file) {
   std::size_t pos = 0;
   auto byte = [&](std::uint8_t& b) {
@@ -89,6 +93,13 @@ inline std::optional<TSmf> ReadSmf(std::string_view file) {
                     static_cast<std::uint8_t>(data[2]);
       } else if (type == 0x2F && n == 0) {
         ended = true;
+        smf.EndTick = ticks;
+      } else if (type == 0x58 && n == 4) {
+        if (ticks != 0) return std::nullopt;
+        smf.TimeSignature.assign(data.begin(), data.end());
+      } else if (type == 0x03) {
+        if (ticks != 0) return std::nullopt;
+        smf.TrackName = std::string(data);
       } else if (type != 0x01) {
         return std::nullopt;
       }
@@ -122,8 +133,8 @@ inline std::optional<TSmf> ReadSmf(std::string_view file) {
   // Milliseconds = ticks × tempo / (division × 1000), exactly.
   const std::uint64_t perTick = smf.Tempo, per = static_cast<std::uint64_t>(smf.Division) * 1000;
   for (auto& [t, bytes] : raw) {
-    if (t * perTick % per != 0) return std::nullopt;
-    smf.Events.push_back({static_cast<std::int64_t>(t * perTick / per), std::move(bytes)});
+    const std::int64_t ms = t * perTick % per != 0 ? -1 : static_cast<std::int64_t>(t * perTick / per);
+    smf.Events.push_back({ms, std::move(bytes), t});
   }
   return smf;
 }

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -16,6 +18,7 @@
 #include "files/pattern_file.h"
 #include "midi/gs_messages.h"
 #include "render/offline_render.h"
+#include "render/pattern_export.h"
 #include "render/render_session.h"
 #include "render/wav_file.h"
 
@@ -92,6 +95,53 @@ TEST(WavRenderWriter, PulsimoRenderWritesTheWavFile) {
   EXPECT_EQ(bytes.substr(22, 2), std::string("\x02\x00", 2));          // stereo
   EXPECT_EQ(bytes.substr(24, 4), std::string("\x80\xBB\x00\x00", 4));  // 48000 Hz
   EXPECT_EQ(bytes.substr(34, 2), std::string("\x10\x00", 2));          // 16 bits
+}
+
+// The 16-bit samples of a WAV file's bytes, left and right in turn.
+std::vector<std::int16_t> Samples(const std::string& wav) {
+  std::vector<std::int16_t> samples((wav.size() - 44) / 2);
+  std::memcpy(samples.data(), wav.data() + 44, samples.size() * 2);
+  return samples;
+}
+
+TEST(WavExport, ALoopIsExactlyTheBarsWithItsTailFoldedOntoTheStart) {
+  // A crash cymbal on the last step rings far past the bar's end.
+  TDrumPattern pattern;
+  ChooseInstrument(pattern, 0, 49 - InstrumentNote(0));
+  pattern.SetStep(0, 15, true);
+  ChooseInstrument(pattern, 1, Claves - InstrumentNote(0));
+  pattern.SetStep(1, 0, true);
+  pattern.SetTempo("300");  // a bar of 0.8 s: the tail folds round more than once
+  std::ostringstream plain, looped;
+  ASSERT_TRUE(RenderPattern(pattern, 16, TRenderFormat::Wav, plain, FindSoundFonts()));
+  ASSERT_TRUE(RenderPattern(pattern, 16, TRenderFormat::Wav, looped, FindSoundFonts(), {.Loop = true}));
+  const std::vector<std::int16_t> open = Samples(plain.str()), loop = Samples(looped.str());
+  const std::size_t bar = 2 * 38400;  // 0.8 s of stereo frames at 48 kHz
+  ASSERT_EQ(loop.size(), bar) << "exactly one bar";
+  ASSERT_GT(open.size(), 2 * bar) << "the tail rings past the bar";
+  // Each sample of the loop is the bar's plus the tail's that falls on it, so
+  // its end runs on into its start without a step in level.
+  int worst = 0;  // beyond half a 16-bit step for each part added up
+  for (std::size_t i = 0; i < bar; ++i) {
+    int sum = 0, parts = 0;
+    for (std::size_t j = i; j < open.size(); j += bar, ++parts) sum += open[j];
+    worst = std::max(worst, std::abs(std::clamp(sum, -32768, 32767) - loop[i]) - (parts + 1) / 2);
+  }
+  EXPECT_LE(worst, 0) << "16-bit rounding at most";
+  EXPECT_GT(std::abs(loop[2 * 100]), 0) << "the tail is heard at the start";
+}
+
+TEST(WavExport, WithoutLoopTheFileEndsWithItsLastSoundAboveMinus90Dbfs) {
+  TDrumPattern pattern;
+  ChooseInstrument(pattern, 0, 49 - InstrumentNote(0));
+  pattern.SetStep(0, 0, true);
+  std::ostringstream wav;
+  ASSERT_TRUE(RenderPattern(pattern, 16, TRenderFormat::Wav, wav, FindSoundFonts()));
+  const std::vector<std::int16_t> samples = Samples(wav.str());
+  std::size_t last = 0;  // the last frame above -90 dBFS: one 16-bit step is -90.3 dBFS
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    if (std::abs(samples[i]) >= 2) last = i / 2;
+  EXPECT_LE(samples.size() / 2 - last, 480U) << "within 10 ms";
 }
 
 }  // namespace

@@ -194,11 +194,19 @@ TEST_F(PulsimoRenderTest, TheMidiFileHoldsTheSameStream) {
   const auto smf = ReadSmf(bytes);
   ASSERT_TRUE(smf) << "not a MIDI file this reader understands";
   EXPECT_EQ(smf->Format, 0);
-  EXPECT_EQ(smf->Division, 4 * 154) << "a quarter note is four steps";
-  EXPECT_EQ(smf->Tempo, 4 * 154 * 1000U);
-  std::string text;
-  for (const auto& e : smf->Events) text += std::to_string(e.TimeMs) + Hex(e.Bytes) + "\n";
-  EXPECT_EQ(text, Run({"--ticks", "20", file}).Out);
+  EXPECT_EQ(smf->Division, 480);
+  EXPECT_EQ(smf->Tempo, (60000000U + 48) / 97) << "the file's tempo is the pattern's, rounded";
+  // The messages live play sends, in its order; at the end the last step's
+  // notes are closed before All Sound Off.
+  std::string messages;
+  for (const auto& e : smf->Events) messages += Hex(e.Bytes) + "\n";
+  std::string live;
+  std::istringstream text(Run({"--ticks", "20", file}).Out);
+  for (std::string line; std::getline(text, line);) live += line.substr(line.find(' ')) + "\n";
+  const std::string close = " B9 78 00\n";
+  ASSERT_EQ(live.substr(live.size() - close.size()), close);
+  ASSERT_EQ(messages.substr(messages.size() - close.size()), close);
+  EXPECT_EQ(messages.substr(0, live.size() - close.size()), live.substr(0, live.size() - close.size()));
 
   // The same file on standard output.
   EXPECT_EQ(Run({"--ticks", "20", "--format", "mid", file}).Out, bytes);

@@ -5,11 +5,14 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QUrl>
@@ -410,6 +413,31 @@ class TEditingTest : public QObject {
     Form1().ExportMidi->trigger();
     QVERIFY(*answered);
     QCOMPARE(ReadBytes(mid).substr(0, 4), std::string("MThd"));
+  }
+
+  void theBarBoxRefusesWhatItCannotTakeAndSaysWhy() {
+    const auto mid = Folder() / "many.mid";
+    auto refused = std::make_shared<bool>(false);
+    WhenModal([&, refused](QWidget* files) {
+      auto* edit = files->findChild<QLineEdit*>("fileNameEdit");
+      QVERIFY(edit);
+      edit->setText(QString::fromStdString(mid.string()));
+      WhenModal([refused](QWidget* choice) {
+        auto* bars = choice->findChild<QLineEdit*>("Bars");
+        QVERIFY(bars);
+        bars->setText("3000");  // never cut to 300
+        auto* buttons = choice->findChild<QDialogButtonBox*>();
+        buttons->button(QDialogButtonBox::Ok)->click();
+        auto* problem = choice->findChild<QLabel*>("Problem");
+        *refused = problem && problem->isVisible() && choice->isVisible() && bars->text() == "3000";
+        QVERIFY(problem->text().contains("1000"));
+        buttons->button(QDialogButtonBox::Cancel)->click();
+      });
+      QTest::keyClick(edit, Qt::Key_Return);
+    });
+    Form1().ExportMidi->trigger();
+    QVERIFY(*refused);
+    QVERIFY(!std::filesystem::exists(mid));
   }
 
   void aDroppedPatternOpensAsOpenWould() {

@@ -3,9 +3,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
-#include <QInputDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -57,18 +59,21 @@ TBoxRecorder::TBoxRecorder() : Poller_(new QTimer(qApp)) {
 TBoxRecorder::~TBoxRecorder() { delete Poller_; }
 
 // Answers an export: its file dialog with a name, then the number of bars.
-std::shared_ptr<bool> AnswerExport(const std::filesystem::path& file, int bars) {
+std::shared_ptr<bool> AnswerExport(const std::filesystem::path& file, int bars, bool loop) {
   auto done = std::make_shared<bool>(false);
-  WhenModal([file, bars, done](QWidget* modal) {
+  WhenModal([file, bars, loop, done](QWidget* modal) {
     auto* edit = modal->findChild<QLineEdit*>("fileNameEdit");
     QVERIFY(edit);
     edit->setText(QString::fromStdString(file.string()));
-    WhenModal([bars, done](QWidget* next) {
-      auto* input = qobject_cast<QInputDialog*>(next);
-      QVERIFY(input);
-      input->setIntValue(bars);
+    WhenModal([bars, loop, done](QWidget* next) {
+      auto* count = next->findChild<QLineEdit*>("Bars");
+      QVERIFY(count);
+      count->setText(QString::number(bars));
+      if (auto* box = next->findChild<QCheckBox*>("Loop")) box->setChecked(loop);
+      auto* buttons = next->findChild<QDialogButtonBox*>();
+      QVERIFY(buttons);
       *done = true;
-      input->accept();
+      buttons->button(QDialogButtonBox::Ok)->click();
     });
     QTest::keyClick(edit, Qt::Key_Return);
   });

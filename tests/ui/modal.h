@@ -18,7 +18,7 @@ namespace pulsimo::test {
 std::shared_ptr<bool> WhenModal(std::function<void(QWidget*)> answer, bool discardFirst = false);
 
 // Answers an export: its file dialog with a name, then the number of bars.
-std::shared_ptr<bool> AnswerExport(const std::filesystem::path& file, int bars);
+std::shared_ptr<bool> AnswerExport(const std::filesystem::path& file, int bars, bool loop = false);
 
 // What a message box showed.
 struct TBoxSeen {

@@ -33,19 +33,20 @@ struct TExportRun {
 
 bool RunExportWithProgress(QWidget* parent, const TDrumPattern& pattern, std::int64_t ticks,
                            const std::filesystem::path& file, const std::optional<TSoundFontPaths>& fonts,
-                           IMessageBoxes& boxes) {
+                           const TExportOptions& options, IMessageBoxes& boxes) {
   // The thread renders a copy of its own: the window's pattern has one writer
   // and one reader besides the step tick, and both are the window's thread.
   auto copy = std::make_shared<TDrumPattern>();
   copy->SetContent(pattern.Content());
   copy->SetVolume(pattern.Volume());
   auto run = std::make_shared<TExportRun>();
-  std::thread worker([copy, run, ticks, file, fonts] {
+  std::thread worker([copy, run, ticks, file, fonts, options] {
     try {
-      run->Written = ExportPattern(*copy, ticks, TRenderFormat::Wav, file, fonts, [&](std::int64_t done, std::int64_t) {
-        run->Done.store(done, std::memory_order_relaxed);
-        return !run->Stop.load(std::memory_order_relaxed);
-      });
+      run->Written =
+          ExportPattern(*copy, ticks, TRenderFormat::Wav, file, fonts, options, [&](std::int64_t done, std::int64_t) {
+            run->Done.store(done, std::memory_order_relaxed);
+            return !run->Stop.load(std::memory_order_relaxed);
+          });
     } catch (const std::exception& e) {
       run->Failure = e.what();
     }

@@ -9,6 +9,7 @@
 #include "core/drum_pattern.h"
 #include "core/message_boxes.h"
 #include "output/synth/sound_fonts.h"
+#include "render/pattern_export.h"
 
 namespace pulsimo {
 
@@ -18,6 +19,6 @@ namespace pulsimo {
 // Returns whether the file was written.
 bool RunExportWithProgress(QWidget* parent, const TDrumPattern& pattern, std::int64_t ticks,
                            const std::filesystem::path& file, const std::optional<TSoundFontPaths>& fonts,
-                           IMessageBoxes& boxes);
+                           const TExportOptions& options, IMessageBoxes& boxes);
 
 }  // namespace pulsimo

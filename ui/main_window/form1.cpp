@@ -24,6 +24,7 @@
 #include "render/pattern_export.h"
 #include "sequencer/step_sequencer.h"
 #include "sequencer/transport.h"
+#include "ui/main_window/export_bars.h"
 #include "ui/main_window/export_progress.h"
 #include "ui/main_window/questions.h"
 #include "ui/main_window/sound_font_loading.h"
@@ -44,7 +45,6 @@ constexpr int ClientHeight = 600;
 constexpr int StatusBarHeight = 19;
 // How far the window shrinks its arrangement before it scrolls.
 constexpr double MinimumScale = 0.75;
-constexpr int MaxExportBars = 1000;
 
 int StepX(int step) { return 288 + 101 * (step / 4) + 24 * (step % 4); }
 
@@ -593,17 +593,15 @@ void TForm1::Export(bool wav) {
   ExportDialog->setDefaultSuffix(wav ? "wav" : "mid");
   if (ExportDialog->exec() != QDialog::Accepted || ExportDialog->selectedFiles().isEmpty()) return;
   const std::filesystem::path file = ToPath(ExportDialog->selectedFiles().first());
-  bool chosen = false;
-  const int bars =
-      QInputDialog::getInt(this, ExportDialog->windowTitle(), tr("Bars:"), 1, 1, MaxExportBars, 1, &chosen);
-  if (!chosen) return;
-  const std::int64_t ticks = std::int64_t{bars} * StepCount;
+  const std::optional<TExportChoice> choice = AskExportChoice(this, ExportDialog->windowTitle(), wav);
+  if (!choice) return;
+  const std::int64_t ticks = std::int64_t{choice->Bars} * StepCount;
   const std::optional<TSoundFontPaths> fonts = Synth_ ? Synth_->SoundFonts() : std::nullopt;
   if (!wav) {
     ExportPattern(Pattern, ticks, TRenderFormat::Midi, file, fonts);
     return;
   }
-  RunExportWithProgress(this, Pattern, ticks, file, fonts, Boxes);
+  RunExportWithProgress(this, Pattern, ticks, file, fonts, {choice->Loop}, Boxes);
 }
 
 void TForm1::SoundFontClick() {

@@ -18,7 +18,7 @@ struct TSoundFontSpec {
   // are left as a hole of the file (nothing written), so the file is sparse.
   std::uint64_t SampleChunkBytes = 0;
   // More sample headers, each [start, end) in frames of the sample chunk.
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> MoreSamples;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> MoreSamples = {};
   bool BrokenPresetBags = false;  // a bag chunk of a size FluidSynth refuses
 };
 

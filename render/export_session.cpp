@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "render/export_session.h"
+
+#include "core/whole_number.h"
+#include "midi/gs_messages.h"
+#include "sequencer/step_sequencer.h"
+
+namespace pulsimo {
+
+TMessageTime TExportLayout::StepTime(std::int64_t k) const {
+  // 15 s a step at one beat a minute; each moment from its own step number.
+  constexpr __int128 StepNsAtOneBpm = 15'000'000'000;
+  const __int128 step = k + (SetupBar ? StepCount : 0);
+  const __int128 ns = (step * StepNsAtOneBpm + Tempo / 2) / Tempo;
+  return TMessageTime(std::chrono::nanoseconds(static_cast<std::int64_t>(ns)));
+}
+
+std::optional<std::int32_t> ExportTempo(const TDrumPattern& pattern) {
+  const std::optional<std::int32_t> tempo = ParseWholeNumber(pattern.Tempo());
+  if (!tempo || *tempo < 1 || *tempo > MaxExportTempo) return std::nullopt;
+  return tempo;
+}
+
+bool RenderExport(const TDrumPattern& pattern, const TExportLayout& layout, IRenderWriter& writer,
+                  const TRenderProgress& progress) {
+  TStepSequencer sequencer(pattern, writer);
+  writer.Send(AfterPlay(0), GsReset);
+  sequencer.Rewind();
+  for (std::int64_t k = 0; k < layout.Steps; ++k) {
+    sequencer.StepTick(layout.StepTime(k));
+    if (progress && !progress(k + 1, layout.Steps)) return false;
+  }
+  // The last bar ends here: what still sounds is closed, as at Stop.
+  sequencer.Release(layout.End());
+  writer.SendShort(layout.End(), AllSoundOff);
+  writer.Finish();
+  return true;
+}
+
+}  // namespace pulsimo

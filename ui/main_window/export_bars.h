@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+namespace pulsimo {
+
+// What an export asks for once its file is chosen.
+struct TExportChoice {
+  int Bars = 1;
+  bool Loop = false;  // a WAV only
+};
+
+// Asks for the number of bars (1 to the most an export takes, said beside the
+// box; anything else is refused in the dialog, never cut to fit) and, for a
+// WAV, whether it should loop. None when cancelled.
+std::optional<TExportChoice> AskExportChoice(QWidget* parent, const QString& title, bool wav);
+
+}  // namespace pulsimo
