@@ -27,7 +27,10 @@ bool RenderExport(const TDrumPattern& pattern, const TExportLayout& layout, IRen
   writer.Send(AfterPlay(0), GsReset);
   sequencer.Rewind();
   for (std::int64_t k = 0; k < layout.Steps; ++k) {
-    sequencer.StepTick(layout.StepTime(k));
+    if (k == 0)
+      sequencer.FirstStepOfExport(layout.StepTime(k));
+    else
+      sequencer.StepTick(layout.StepTime(k));
     if (progress && !progress(k + 1, layout.Steps)) return false;
   }
   // The last bar ends here: what still sounds is closed, as at Stop.

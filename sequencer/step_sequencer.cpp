@@ -5,14 +5,14 @@
 
 namespace pulsimo {
 
-void TStepSequencer::StepTick(TMessageTime at) {
+void TStepSequencer::Play(TMessageTime at, bool closePrevious) {
   const TPatternSnapshot& pattern = Pattern.PlayingSnapshot();
   const int current = CurrentStep.load(std::memory_order_relaxed);
   const int step = current - 1;
   const int previous = current == 1 ? StepCount - 1 : step - 1;
 
   for (const TTrackSnapshot& track : pattern.Tracks) {
-    if (track.Step(previous) && track.Note) Output.SendShort(at, NoteOffMessage(*track.Note));
+    if (closePrevious && track.Step(previous) && track.Note) Output.SendShort(at, NoteOffMessage(*track.Note));
   }
   for (int t = 0; t < TrackCount; ++t) {
     const TTrackSnapshot& track = pattern.Tracks[t];

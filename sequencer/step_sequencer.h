@@ -21,7 +21,9 @@ class TStepSequencer {
 
   // Note-offs of the previous step, then the hits of the current step, all
   // meant for the tick's grid point; then advance.
-  void StepTick(TMessageTime at);
+  void StepTick(TMessageTime at) { Play(at, true); }
+  // The first step of an export: nothing sounds yet, so no note-offs come first.
+  void FirstStepOfExport(TMessageTime at) { Play(at, false); }
   // Back to step 1, with nothing sounding (Play).
   void Rewind();
   // The note-offs of the step last played, at at: the end of an export.
@@ -36,6 +38,8 @@ class TStepSequencer {
   std::atomic<int> CurrentStep{1};  // 1..16: the step the next tick plays
 
  private:
+  void Play(TMessageTime at, bool closePrevious);
+
   const TDrumPattern& Pattern;
   IMidiOutput& Output;
   std::atomic<int> Sounding_{-1};

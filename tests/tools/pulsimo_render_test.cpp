@@ -196,13 +196,23 @@ TEST_F(PulsimoRenderTest, TheMidiFileHoldsTheSameStream) {
   EXPECT_EQ(smf->Format, 0);
   EXPECT_EQ(smf->Division, 480);
   EXPECT_EQ(smf->Tempo, (60000000U + 48) / 97) << "the file's tempo is the pattern's, rounded";
-  // The messages live play sends, in its order; at the end the last step's
+  // The messages live play sends, in its order, but for the note-offs of its
+  // first tick (nothing sounds yet in an export); at the end the last step's
   // notes are closed before All Sound Off.
   std::string messages;
   for (const auto& e : smf->Events) messages += Hex(e.Bytes) + "\n";
   std::string live;
   std::istringstream text(Run({"--ticks", "20", file}).Out);
-  for (std::string line; std::getline(text, line);) live += line.substr(line.find(' ')) + "\n";
+  std::string firstTick;
+  bool opening = true;  // the first tick's note-offs, still to be left out
+  for (std::string line; std::getline(text, line);) {
+    const std::string time = line.substr(0, line.find(' ')), bytes = line.substr(line.find(' '));
+    if (time != "0" && firstTick.empty()) firstTick = time;
+    const bool noteOff = bytes.size() == 9 && bytes.substr(0, 3) == " 99" && bytes.substr(6) == " 00";
+    if (opening && time == firstTick && noteOff) continue;
+    if (time == firstTick && !noteOff) opening = false;
+    live += bytes + "\n";
+  }
   const std::string close = " B9 78 00\n";
   ASSERT_EQ(live.substr(live.size() - close.size()), close);
   ASSERT_EQ(messages.substr(messages.size() - close.size()), close);
