@@ -58,12 +58,14 @@ void TDeviceChoice::OpenOutput() {
     v = SelectedDeviceId();
   }
 
-  if (!Port_.Open(v)) {
+  if (const TOpenResult first = Port_.Open(v); !first) {
     Waits_.Sleep(StartupRetryWaitMs);
     Port_.Close();
-    // The next device ID, not the same device again.
+    // The next device ID, not the same device again. Where there is none (the
+    // synth the only device), the box names the device tried and its reason.
     const int next = SelectedDeviceId() + 1;
-    if (const TOpenResult opened = Port_.Open(next); !opened) Boxes_.ShowMessage(CannotOpenText(next, opened));
+    if (const TOpenResult opened = Port_.Open(next); !opened)
+      Boxes_.ShowMessage(Port_.DeviceName(next) ? CannotOpenText(next, opened) : CannotOpenText(v, first));
   }
 
   Port_.Send(TMessageClock::now(), GsReset);
@@ -96,7 +98,8 @@ void TDeviceChoice::SwitchDevice() {
   Port_.Reset();
   Port_.Send(TMessageClock::now(), GsReset);
   Waits_.Sleep(AfterSwitchResetWaitMs);
-  Status_.SetText(SwitchedStatusText());
+  // The status never says a switch succeeded that did not.
+  Status_.SetText(opened ? SwitchedStatusText() : CannotOpenDeviceText());
 }
 
 std::string TDeviceChoice::CannotOpenText(int id, const TOpenResult& result) {

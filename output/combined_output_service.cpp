@@ -71,8 +71,18 @@ void TCombinedOutputService::Reset() {
 }
 
 TOutputHealth TCombinedOutputService::Health() {
-  const int b = OpenBackEnd_.load(std::memory_order_acquire);
-  return b >= 0 ? BackEnds_[static_cast<std::size_t>(b)]->Health() : TOutputHealth{};
+  // What every back end lost, the chosen device's and the program's own
+  // ports' alike, kept after a close; lost is the open device's.
+  const int open = OpenBackEnd_.load(std::memory_order_acquire);
+  TOutputHealth health;
+  for (std::size_t i = 0; i < BackEnds_.size(); ++i) {
+    const TOutputHealth h = BackEnds_[i]->Health();
+    health.Dropped += h.Dropped;
+    health.Late += h.Late;
+    health.Xruns += h.Xruns;
+    if (static_cast<int>(i) == open) health.Lost = h.Lost;
+  }
+  return health;
 }
 
 }  // namespace pulsimo

@@ -14,6 +14,9 @@ namespace pulsimo {
 // device, and also to each other back end that carries every send on a port
 // of the program's own (JACK's "Pulsimo:out", ALSA's virtual port).
 //
+// Health adds up what every back end met (a message lost on the program's own
+// port counts as much as one lost on the device), and stays after a close.
+//
 // Device IDs refer to the listing made by the latest DeviceCount(); each back
 // end keeps its own listing from that call, so IDs stay put until the next.
 //

@@ -184,6 +184,16 @@ TEST_F(DeviceChoiceTest, StartupWhereNoDeviceOpens) {
   EXPECT_TRUE(Take().empty());
 }
 
+TEST_F(DeviceChoiceTest, StartupWithTheSynthAloneNamesItAndItsReason) {
+  Service.Devices = {"Pulsimo Synth"};
+  Service.Unopenable = {0};
+  Service.Problem = "no audio output could be started";
+  StartUp();
+  // The retry finds no next device: the box names the one tried.
+  EXPECT_EQ(Take(), (TLog{"open 0 fails", "sleep 100", "open 1 fails",
+                          CannotOpen + "\nDevice \"Pulsimo Synth\": no audio output could be started", "sleep 100"}));
+}
+
 TEST_F(DeviceChoiceTest, NoDevicesAtAll) {
   StartUp();
   EXPECT_EQ(Take(), (TLog{NoSource, "open 0 fails", "sleep 100", "open 1 fails", CannotOpen, "sleep 100"}));
@@ -293,7 +303,7 @@ TEST_P(MidiPortSwitchTest, RetriesTheSameDeviceThenResets) {
     expected.push_back("GS Reset");
   }
   expected.push_back("sleep 200");
-  expected.push_back(std::string("status ") + SwitchedStatusText());
+  expected.push_back(std::string("status ") + (opensAt > 0 ? SwitchedStatusText() : CannotOpenDeviceText()));
   EXPECT_EQ(Take(), expected);
   EXPECT_EQ(Port.HoldsDevice(), opensAt > 0);
 }

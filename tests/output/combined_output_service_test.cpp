@@ -69,5 +69,15 @@ TEST_F(CombinedOutputServiceTest, SendsGoToTheBackEndHoldingTheOpenDevice) {
   EXPECT_TRUE(SecondLog.empty());
 }
 
+TEST_F(CombinedOutputServiceTest, HealthAddsUpEveryBackEndAndStaysAfterTheClose) {
+  Combined->DeviceCount();
+  ASSERT_TRUE(Combined->Open(0));
+  First->HealthNow = {true, 1, 2, 3};
+  Second->HealthNow = {true, 10, 20, 30};  // the program's own port of a device not chosen
+  EXPECT_EQ(Combined->Health(), (TOutputHealth{true, 11, 22, 33})) << "lost is the open device's";
+  Combined->Close();
+  EXPECT_EQ(Combined->Health(), (TOutputHealth{false, 11, 22, 33}));
+}
+
 }  // namespace
 }  // namespace pulsimo
