@@ -390,7 +390,9 @@ TEST_F(JackOutputTest, AHandMadeConnectionHearsTheStreamWhileTheSynthIsChosen) {
                                           {GsReset.begin(), GsReset.end()}, {0x99, 0x24, 0x64}, {0xB9, 0x78, 0x00}}));
         return true;
       });
-  EXPECT_TRUE(combined.Health() == TOutputHealth{}) << "the synth itself plays on";
+  // The synth itself plays on; what the program's own port met (a busy
+  // machine's late cycles) is counted with it now, so only the loss is asked.
+  EXPECT_FALSE(combined.Health().Lost) << "the synth itself plays on";
 }
 
 // The server goes while its device is open, another device is chosen, and
