@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -33,9 +34,11 @@ using testing_files::WriteBytes;
 
 // A folder of its own for each test, made before the port that names its file.
 std::filesystem::path FreshFolder() {
+  // A parameterised test's name holds a slash: one folder, not two.
+  std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::replace(name.begin(), name.end(), '/', '_');
   const auto folder =
-      std::filesystem::temp_directory_path() / ("pulsimo-choice-" + std::to_string(::getpid()) + "-" +
-                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+      std::filesystem::temp_directory_path() / ("pulsimo-choice-" + std::to_string(::getpid()) + "-" + name);
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   return folder;
