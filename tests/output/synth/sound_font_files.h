@@ -12,7 +12,7 @@
 
 namespace pulsimo::testing {
 
-struct TSoundFontSpec {
+struct TSoundFontMake {
   std::uint32_t Frames = 1000;  // of the one sample
   // The sample chunk's size in bytes; 0: what the frames take. Larger ones
   // are left as a hole of the file (nothing written), so the file is sparse.
@@ -59,7 +59,7 @@ inline std::string SampleHeader(const char* name, std::uint32_t start, std::uint
 }  // namespace detail
 
 // A drum kit (bank 128, program 0) of one instrument on one silent sample.
-inline void WriteSoundFont(const std::filesystem::path& file, const TSoundFontSpec& spec = {}) {
+inline void WriteSoundFont(const std::filesystem::path& file, const TSoundFontMake& make = {}) {
   using namespace detail;
   std::string ifil, phdr, pbag, pmod(10, '\0'), pgen, inst, ibag, imod(10, '\0'), igen, shdr;
   Put16(ifil, 2);
@@ -81,7 +81,7 @@ inline void WriteSoundFont(const std::filesystem::path& file, const TSoundFontSp
     Put16(ibag, gen);
     Put16(ibag, 0);
   }
-  if (spec.BrokenPresetBags) pbag.pop_back();
+  if (make.BrokenPresetBags) pbag.pop_back();
   Put16(pgen, 41);  // instrument 0
   Put16(pgen, 0);
   Put32(pgen, 0);
@@ -92,8 +92,8 @@ inline void WriteSoundFont(const std::filesystem::path& file, const TSoundFontSp
   Put16(igen, 53);  // sample 0
   Put16(igen, 0);
   Put32(igen, 0);
-  shdr = SampleHeader("Sample", 0, spec.Frames, 1);
-  for (const auto& [start, end] : spec.MoreSamples) shdr += SampleHeader("More", start, end, 1);
+  shdr = SampleHeader("Sample", 0, make.Frames, 1);
+  for (const auto& [start, end] : make.MoreSamples) shdr += SampleHeader("More", start, end, 1);
   shdr += SampleHeader("EOS", 0, 0, 0);
   const std::string pdta = "pdta" + Chunk("phdr", phdr) + Chunk("pbag", pbag) + Chunk("pmod", pmod) +
                            Chunk("pgen", pgen) + Chunk("inst", inst) + Chunk("ibag", ibag) + Chunk("imod", imod) +
@@ -101,7 +101,7 @@ inline void WriteSoundFont(const std::filesystem::path& file, const TSoundFontSp
 
   // The sample data: the frames and FluidSynth's 46 frames of silence after them.
   const std::uint64_t sampleBytes =
-      spec.SampleChunkBytes ? spec.SampleChunkBytes : (std::uint64_t{spec.Frames} + 46) * 2;
+      make.SampleChunkBytes ? make.SampleChunkBytes : (std::uint64_t{make.Frames} + 46) * 2;
   const std::uint64_t sdtaSize = 4 + 8 + sampleBytes;
   const std::uint64_t riffSize = 4 + 8 + info.size() + 8 + sdtaSize + 8 + pdta.size();
   std::string head = "RIFF";
@@ -112,7 +112,7 @@ inline void WriteSoundFont(const std::filesystem::path& file, const TSoundFontSp
   Put32(head, static_cast<std::uint32_t>(sampleBytes));
   std::ofstream out(file, std::ios::binary);
   out << head;
-  if (spec.SampleChunkBytes == 0) {
+  if (make.SampleChunkBytes == 0) {
     out << std::string(static_cast<std::size_t>(sampleBytes), '\0');
   } else {
     out.seekp(static_cast<std::streamoff>(head.size() + sampleBytes));  // a hole
