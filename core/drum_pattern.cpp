@@ -141,6 +141,17 @@ std::optional<int> TDrumPattern::NoteOf(int track) const {
 
 void TDrumPattern::Publish() { Published_.Publish(Snapshot()); }
 
+void TDrumPattern::Preview(int track, const TDrumParams& params) {
+  Preview_.emplace(track, params);
+  Publish();
+}
+
+void TDrumPattern::EndPreview() {
+  if (!Preview_) return;
+  Preview_.reset();
+  Publish();
+}
+
 TPatternSnapshot TDrumPattern::Snapshot() const {
   TPatternSnapshot s;
   for (int t = 0; t < TrackCount; ++t) {
@@ -150,7 +161,7 @@ TPatternSnapshot TDrumPattern::Snapshot() const {
     out.Muted = track.Muted;
     if (track.Instrument >= 0) out.Note = InstrumentNote(track.Instrument);
     out.Velocity = HitVelocity_[t];
-    out.Params = track.Params;
+    out.Params = Preview_ && Preview_->first == t ? Preview_->second : track.Params;
   }
   s.DrumKit = DrumKit_;
   s.Volume = Volume_;

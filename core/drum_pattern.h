@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/triple_buffer.h"
@@ -101,6 +102,12 @@ class TDrumPattern {
 
   std::optional<int> NoteOf(int track) const;
 
+  // Parameters heard in place of a track's own while the user tries them:
+  // in the snapshot the tick plays and an audition sends, never in the
+  // content, so nothing is stored, saved or undone. One track at a time.
+  void Preview(int track, const TDrumParams& params);
+  void EndPreview();
+
   // Reads for the writer's own thread.
   const TDrumTrack& Track(int track) const { return Tracks_[track]; }
   const std::string& Tempo() const { return Tempo_; }
@@ -132,6 +139,7 @@ class TDrumPattern {
   std::string Tempo_ = "120";
   int DrumKit_ = 0;
   int Volume_ = 100;
+  std::optional<std::pair<int, TDrumParams>> Preview_;
   std::function<void()> TempoListener_;
   // Who shows the pattern is no part of it: a reader may subscribe.
   mutable std::vector<std::pair<int, TChangeListener>> Listeners_;

@@ -27,6 +27,10 @@ class TEditHistory {
 
   const TDrumPattern& Pattern() const { return Pattern_; }
 
+  // Values heard but not stored: no step of undo, no change of Modified.
+  void Preview(int track, const TDrumParams& params) { Pattern_.Preview(track, params); }
+  void EndPreview() { Pattern_.EndPreview(); }
+
   bool CanUndo() const { return !Undo_.empty(); }
   bool CanRedo() const { return !Redo_.empty(); }
   // Puts back the content before the last edit, or after the last undone one.

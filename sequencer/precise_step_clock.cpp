@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace pulsimo {
 
@@ -47,16 +48,17 @@ struct TPreciseStepClock::TRun {
   Clock::time_point Start;
   std::chrono::nanoseconds Interval;
   TStepTick Tick;
+  TBetweenTicks Between;
   bool RealTime;
 };
 
 void* TPreciseStepClock::ThreadMain(void* arg) {
   std::unique_ptr<TRun> run(static_cast<TRun*>(arg));
-  run->Clock->Run(run->Start, run->Interval, std::move(run->Tick), run->RealTime);
+  run->Clock->Run(run->Start, run->Interval, std::move(run->Tick), std::move(run->Between), run->RealTime);
   return nullptr;
 }
 
-bool TPreciseStepClock::Start(std::uint32_t intervalMs, TStepTick tick) {
+bool TPreciseStepClock::Start(std::uint32_t intervalMs, TStepTick tick, TBetweenTicks between) {
   if (TickingClock == this) return false;  // its own thread cannot be replaced from inside
   Stop();
   Join();
@@ -64,11 +66,12 @@ bool TPreciseStepClock::Start(std::uint32_t intervalMs, TStepTick tick) {
   {
     std::lock_guard g(Lock);
     Stopping_ = false;
+    Woken_ = false;
     RealTime_ = false;
   }
   // The grid is counted from the call, not from when the thread first runs.
-  auto run =
-      std::make_unique<TRun>(TRun{this, Clock::now(), std::chrono::milliseconds(intervalMs), std::move(tick), true});
+  auto run = std::make_unique<TRun>(
+      TRun{this, Clock::now(), std::chrono::milliseconds(intervalMs), std::move(tick), std::move(between), true});
   if (CreateRealTimeThread(Thread_, &TPreciseStepClock::ThreadMain, run.get())) {
     run.release();
   } else {
@@ -91,6 +94,14 @@ void TPreciseStepClock::Stop() {
   Join();
 }
 
+void TPreciseStepClock::Wake() {
+  {
+    std::lock_guard g(Lock);
+    Woken_ = true;
+  }
+  Wake_.notify_all();
+}
+
 void TPreciseStepClock::Join() {
   if (Joinable_ && !pthread_equal(Thread_, pthread_self())) {
     pthread_join(Thread_, nullptr);
@@ -103,7 +114,8 @@ bool TPreciseStepClock::RealTime() const {
   return RealTime_;
 }
 
-void TPreciseStepClock::Run(Clock::time_point start, std::chrono::nanoseconds interval, TStepTick tick, bool realTime) {
+void TPreciseStepClock::Run(Clock::time_point start, std::chrono::nanoseconds interval, TStepTick tick,
+                            TBetweenTicks between, bool realTime) {
   // Most users may not have real-time scheduling; the normal scheduler with the
   // smallest slack wakes within some tens of microseconds on an idle machine.
   if (!realTime) prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
@@ -111,11 +123,37 @@ void TPreciseStepClock::Run(Clock::time_point start, std::chrono::nanoseconds in
   std::unique_lock lock(Lock);
   RealTime_ = realTime;
   std::int64_t k = 1;
-  while (!Wake_.wait_until(lock, start + k * interval, [this] { return Stopping_; })) {
+  // Whatever waited for the clock before it started is served first.
+  bool serve = static_cast<bool>(between);
+  std::optional<Clock::time_point> due;
+  while (!Stopping_) {
+    if (serve) {
+      lock.unlock();
+      due = between(Clock::now());
+      lock.lock();
+      if (Stopping_) break;
+    }
+    const Clock::time_point grid = start + k * interval;
+    const Clock::time_point until = due && *due < grid ? *due : grid;
+    bool woken = false;
+    if (Wake_.wait_until(lock, until, [this] { return Stopping_ || Woken_; })) {
+      if (Stopping_) break;
+      woken = std::exchange(Woken_, false);
+    }
+    const Clock::time_point now = Clock::now();
+    serve = between && (woken || now < grid || (due && *due <= now));
+    if (now < grid) continue;
+    // Work due with the tick goes first, so it never lands inside the tick's burst.
+    if (serve) {
+      lock.unlock();
+      due = between(now);
+      lock.lock();
+      serve = false;
+      if (Stopping_) break;
+    }
     lock.unlock();
-    tick(start + k * interval);
+    tick(grid);
     lock.lock();
-    if (Stopping_) break;
     // The next grid point in the future: a tick late by more than an interval
     // is not followed by a burst of catch-up ticks.
     const Clock::duration elapsed = Clock::now() - start;

@@ -33,8 +33,10 @@ class TPreciseStepClock : public IStepClock {
   TPreciseStepClock(const TPreciseStepClock&) = delete;
   TPreciseStepClock& operator=(const TPreciseStepClock&) = delete;
 
-  bool Start(std::uint32_t intervalMs, TStepTick tick) override;
+  using IStepClock::Start;
+  bool Start(std::uint32_t intervalMs, TStepTick tick, TBetweenTicks between) override;
   void Stop() override;
+  void Wake() override;
 
   // Whether the running clock's thread got SCHED_FIFO (for the benchmark and diagnostics).
   bool RealTime() const;
@@ -43,13 +45,14 @@ class TPreciseStepClock : public IStepClock {
   struct TRun;
   static void* ThreadMain(void* run);
   void Run(std::chrono::steady_clock::time_point start, std::chrono::nanoseconds interval, TStepTick tick,
-           bool realTime);
+           TBetweenTicks between, bool realTime);
   void Join();
 
-  // Guards Stopping_ and RealTime_; the clock thread waits on Wake_ under it.
+  // Guards Stopping_, Woken_ and RealTime_; the clock thread waits on Wake_ under it.
   mutable std::mutex Lock;
   std::condition_variable Wake_;
   bool Stopping_ = false;
+  bool Woken_ = false;
   bool RealTime_ = false;
   // Owned by the controlling thread.
   pthread_t Thread_{};

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <utility>
 
 #include "output/midi_output.h"
 
@@ -16,6 +18,11 @@ inline constexpr std::uint32_t MaxStepIntervalMs = 1000000;
 // the moment the step's messages are meant for, however late the tick runs.
 using TStepTick = std::function<void(TMessageTime gridPoint)>;
 
+// What a step clock runs between its ticks, on its own thread, with the
+// moment it runs: once at the start, whenever woken, and at the moment it
+// last asked for, which it returns (none: nothing to wait for).
+using TBetweenTicks = std::function<std::optional<TMessageTime>(TMessageTime now)>;
+
 // A periodic step clock: calls the tick on a thread of its own, first one
 // interval after Start, then once every interval. Ticks never overlap; a tick
 // must not throw.
@@ -28,10 +35,15 @@ class IStepClock {
   virtual ~IStepClock() = default;
   // Starts the clock. False, and no clock, for an interval of 0 or above
   // MaxStepIntervalMs, or when no clock can be started. Called only while stopped.
-  virtual bool Start(std::uint32_t intervalMs, TStepTick tick) = 0;
+  virtual bool Start(std::uint32_t intervalMs, TStepTick tick, TBetweenTicks between) = 0;
+  // A clock with nothing to do between ticks.
+  bool Start(std::uint32_t intervalMs, TStepTick tick) { return Start(intervalMs, std::move(tick), nullptr); }
   // Wakes the clock at once, waits for a tick in progress, and returns; after
   // that no tick runs and none will start. Does nothing when not started.
   virtual void Stop() = 0;
+  // Has the running clock run its between-ticks work as soon as no tick
+  // runs; from any thread, returning at once. Does nothing when not started.
+  virtual void Wake() = 0;
 };
 
 }  // namespace pulsimo

@@ -17,7 +17,7 @@ namespace pulsimo {
 // SoundingStep may be read from any thread.
 class TStepSequencer {
  public:
-  TStepSequencer(const TDrumPattern& pattern, IMidiOutput& output) : Pattern(pattern), Output(output) {}
+  TStepSequencer(const TDrumPattern& pattern, IMidiOutput& output) : Output(output), Pattern(pattern) {}
 
   // Note-offs of the previous step, then the hits of the current step, all
   // meant for the tick's grid point; then advance.
@@ -37,11 +37,13 @@ class TStepSequencer {
 
   std::atomic<int> CurrentStep{1};  // 1..16: the step the next tick plays
 
+  // Where the steps go; auditions go there too, between ticks.
+  IMidiOutput& Output;
+
  private:
   void Play(TMessageTime at, bool closePrevious);
 
   const TDrumPattern& Pattern;
-  IMidiOutput& Output;
   std::atomic<int> Sounding_{-1};
 };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sequencer/transport.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "sequencer/step_interval.h"
@@ -8,8 +9,8 @@
 namespace pulsimo {
 
 TTransport::TTransport(TDrumPattern& pattern, TStepSequencer& sequencer, IStepClock& clock, ITransportView& view,
-                       IMessageBoxes& boxes)
-    : Pattern(pattern), Sequencer(sequencer), Clock(clock), View(view), Boxes(boxes) {
+                       IMessageBoxes& boxes, ILaterCalls* later)
+    : Pattern(pattern), Sequencer(sequencer), Clock(clock), View(view), Boxes(boxes), Later(later) {
   // The initial tempo counts as a change, so the first Play steps at the tempo
   // the field shows rather than once a second.
   TempoChanged();
@@ -18,11 +19,39 @@ TTransport::TTransport(TDrumPattern& pattern, TStepSequencer& sequencer, IStepCl
 
 TTransport::~TTransport() {
   Pattern.SetTempoListener(nullptr);
+  if (Later) Later->CancelAll();
   if (Running_) Clock.Stop();
 }
 
 void TTransport::StartClock() {
-  Running_ = Clock.Start(StepInterval_, [this](TMessageTime at) { Sequencer.StepTick(at); });
+  if (Later) Later->CancelAll();  // the clock's thread serves the lane from now on
+  Running_ = Clock.Start(
+      StepInterval_, [this](TMessageTime at) { Sequencer.StepTick(at); },
+      [this](TMessageTime now) { return Auditions_.Serve(Sequencer.Output, now); });
+  if (!Running_) ServeAuditions();
+}
+
+bool TTransport::Audition(int track) {
+  const std::optional<TAudition> audition =
+      AuditionOf(Pattern.Snapshot(), track, std::chrono::milliseconds(StepInterval_));
+  if (!audition || !Auditions_.Post(*audition)) return false;
+  if (Running_)
+    Clock.Wake();
+  else
+    ServeAuditions();
+  return true;
+}
+
+void TTransport::ServeAuditions(std::optional<TMessageTime> due) {
+  // A timer may fire a little early; what it was set for is due all the same.
+  const TMessageTime now = std::max(TMessageClock::now(), due.value_or(TMessageTime{}));
+  const std::optional<TMessageTime> next = Auditions_.Serve(Sequencer.Output, now);
+  if (next && Later) {
+    Later->CancelAll();
+    Later->CallAfter(*next - now, [this, next] {
+      if (!Running_) ServeAuditions(next);
+    });
+  }
 }
 
 void TTransport::Play() {
@@ -40,6 +69,7 @@ void TTransport::Stop() {
   if (Running_) {
     Clock.Stop();
     Running_ = false;
+    ServeAuditions();  // note-offs still waiting come from here now
   }
   Playing_ = false;
   View.SetDeviceChoiceEnabled(true);
@@ -55,7 +85,7 @@ void TTransport::ApplyTempo() {
   if (Running_) {
     Clock.Stop();
     Running_ = false;
-    StartClock();  // CurrentStep goes on where it was
+    StartClock();  // CurrentStep goes on where it was; the lane too
   }
 }
 

@@ -6,6 +6,8 @@
 
 #include "core/drum_pattern.h"
 #include "core/message_boxes.h"
+#include "sequencer/audition_lane.h"
+#include "sequencer/later_calls.h"
 #include "sequencer/step_clock.h"
 #include "sequencer/step_sequencer.h"
 
@@ -20,17 +22,21 @@ class ITransportView {
   virtual void SetStepIntervalText(const std::string& text) = 0;  // the step interval shown
 };
 
-// Play, Stop and the tempo: starts, stops and restarts the step clock.
+// Play, Stop and the tempo: starts, stops and restarts the step clock; and
+// the hits heard on demand, sent at once.
 //
 // Threads: every member runs on the user-interface thread, which alone owns
 // StepInterval_, Running_ and Playing_. Ticks run on the clock's thread and touch only the
-// sequencer (its step, the pattern's Snapshot, the output).
+// sequencer (its step, the pattern's Snapshot, the output), and between ticks
+// the audition lane.
 class TTransport {
  public:
   // Computes StepInterval from the pattern's tempo, shows it, and installs
   // itself as the pattern's tempo listener.
+  // later sends an audition's note-off while no clock runs; without it the
+  // note-off waits for the next audition or Play.
   TTransport(TDrumPattern& pattern, TStepSequencer& sequencer, IStepClock& clock, ITransportView& view,
-             IMessageBoxes& boxes);
+             IMessageBoxes& boxes, ILaterCalls* later = nullptr);
   ~TTransport();  // stops the clock and removes the tempo listener
   TTransport(const TTransport&) = delete;
   TTransport& operator=(const TTransport&) = delete;
@@ -41,6 +47,12 @@ class TTransport {
   // boxes.ShowError and leaves everything as it was; it never reaches the caller.
   void TempoChanged();
 
+  // One hit of track, as the tick would send it from what the pattern plays
+  // now (muted or not), and its note-off one step interval later: sent at
+  // once, between ticks while playing. False when the track sends nothing
+  // (no instrument, no velocity) or too many wait already.
+  bool Audition(int track);
+
   std::uint32_t StepInterval() const { return StepInterval_; }
   // True while a clock runs (false in "shown as running, no clock").
   bool Running() const { return Running_; }
@@ -50,12 +62,17 @@ class TTransport {
  private:
   void StartClock();
   void ApplyTempo();
+  // Serves the audition lane on this thread while no clock runs; due is the
+  // moment a later call was made for.
+  void ServeAuditions(std::optional<TMessageTime> due = std::nullopt);
 
   TDrumPattern& Pattern;
   TStepSequencer& Sequencer;
   IStepClock& Clock;
   ITransportView& View;
   IMessageBoxes& Boxes;
+  ILaterCalls* Later;
+  TAuditionLane Auditions_;
 
   std::uint32_t StepInterval_ = 1000;
   bool Running_ = false;  // a clock runs

@@ -56,15 +56,19 @@ class TCountedStepClock : public IStepClock {
  public:
   TCountedStepClock(IStepClock& clock, std::uint64_t limit) : Clock(clock), Limit(limit) {}
 
-  bool Start(std::uint32_t intervalMs, TStepTick tick) override {
-    return Clock.Start(intervalMs, [this, tick = std::move(tick)](TMessageTime at) {
-      const std::uint64_t done = Ticks.load(std::memory_order_relaxed);
-      if (done >= Limit) return;
-      tick(at);
-      Ticks.store(done + 1, std::memory_order_release);
-    });
+  bool Start(std::uint32_t intervalMs, TStepTick tick, TBetweenTicks between) override {
+    return Clock.Start(
+        intervalMs,
+        [this, tick = std::move(tick)](TMessageTime at) {
+          const std::uint64_t done = Ticks.load(std::memory_order_relaxed);
+          if (done >= Limit) return;
+          tick(at);
+          Ticks.store(done + 1, std::memory_order_release);
+        },
+        std::move(between));
   }
   void Stop() override { Clock.Stop(); }
+  void Wake() override { Clock.Wake(); }
   bool Done() const { return Ticks.load(std::memory_order_acquire) >= Limit; }
 
  private:

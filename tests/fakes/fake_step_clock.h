@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "sequencer/step_clock.h"
@@ -16,14 +17,17 @@ class TFakeStepClock : public IStepClock {
  public:
   explicit TFakeStepClock(TLog& log, std::string prefix = {}) : Log(log), Prefix_(std::move(prefix)) {}
 
-  bool Start(std::uint32_t intervalMs, TStepTick tick) override {
+  using IStepClock::Start;
+  bool Start(std::uint32_t intervalMs, TStepTick tick, TBetweenTicks between) override {
     Log.push_back(Prefix_ + "start " + std::to_string(intervalMs));
     ++Starts;
     Interval = intervalMs;
     if (Running) ++StrayCalls;
     if (intervalMs == 0 || intervalMs > MaxStepIntervalMs) return false;
     Tick_ = std::move(tick);
+    Between_ = std::move(between);
     Running = true;
+    Serve();  // as the real clock serves what waited before it started
     return true;
   }
   void Stop() override {
@@ -34,10 +38,24 @@ class TFakeStepClock : public IStepClock {
     Log.push_back(Prefix_ + "stop");
     Running = false;
     Tick_ = nullptr;
+    Between_ = nullptr;
+    Due.reset();
+  }
+  // The real clock's thread runs its between-ticks work soon; this one at once.
+  void Wake() override {
+    ++Wakes;
+    Serve();
   }
   // Periods of the running clock, each at the moment it is fired.
   void Fire(int times = 1) {
-    for (int i = 0; i < times && Running; ++i) Tick_(TMessageClock::now());
+    for (int i = 0; i < times && Running; ++i) {
+      if (Due && *Due <= TMessageClock::now()) Serve();
+      Tick_(TMessageClock::now());
+    }
+  }
+  // The between-ticks work, as the clock runs it when its asked-for moment comes.
+  void Serve() {
+    if (Running && Between_) Due = Between_(TMessageClock::now());
   }
 
   TLog& Log;
@@ -45,10 +63,13 @@ class TFakeStepClock : public IStepClock {
   std::uint32_t Interval = 0;
   bool Running = false;
   int StrayCalls = 0;
+  int Wakes = 0;
+  std::optional<TMessageTime> Due;  // when the between-ticks work asked to run next
 
  private:
   const std::string Prefix_;
   TStepTick Tick_;
+  TBetweenTicks Between_;
 };
 
 }  // namespace pulsimo::testing

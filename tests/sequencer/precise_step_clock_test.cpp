@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -193,6 +194,63 @@ TEST(TransportOnTheRealClock, ATempoChangeWhilePlayingGoesOnFromTheNextStep) {
   for (std::size_t i = 0; i < sink.Hits.size(); ++i) EXPECT_EQ(sink.Hits[i].Step, static_cast<int>(i) + 1);
   EXPECT_GE(MsSince(changed, sink.Hits[before].Time), 60.0) << "one new interval after the change";
   EXPECT_TRUE(boxes.Messages.empty() && boxes.Errors.empty()) << "no box is shown";
+}
+
+// Every word sent, in order, from whichever thread sent it.
+class TWordSink : public IMidiOutput {
+ public:
+  void Send(TMessageTime, std::span<const std::uint8_t> bytes) override {
+    std::lock_guard g(Lock);
+    Words.push_back(ShortWordOf(bytes));
+  }
+  std::vector<TShortMessage> Get() {
+    std::lock_guard g(Lock);
+    return Words;
+  }
+  std::mutex Lock;
+  std::vector<TShortMessage> Words;
+};
+
+TEST(TransportOnTheRealClock, AnAuditionWhilePlayingGoesWholeBetweenTicks) {
+  TDrumPattern pattern;
+  for (int t = 0; t < TrackCount - 1; ++t) {
+    ChooseInstrument(pattern, t, t);
+    for (int s = 0; s < StepCount; ++s) pattern.SetStep(t, s, true);
+  }
+  ChooseInstrument(pattern, 7, 20);  // on no step: only the auditions play it
+  pattern.SetTempo("999");           // 15 ms steps, each a burst of 147 words
+  TWordSink sink;
+  TStepSequencer sequencer(pattern, sink);
+  TPreciseStepClock timer;
+  TNullView view;
+  testing::TFakeBoxes boxes;
+  TTransport transport(pattern, sequencer, timer, view, boxes);
+  const TPatternSnapshot snapshot = pattern.Snapshot();
+  const THitBurst burst = HitBurst(snapshot, *snapshot.Tracks[7].Velocity, *snapshot.Tracks[7].Note, 7);
+
+  transport.Play();
+  constexpr int Auditions = 40;
+  for (int i = 0; i < Auditions; ++i) {
+    ASSERT_TRUE(transport.Audition(7));
+    std::this_thread::sleep_for(std::chrono::microseconds(1700 + 300 * i % 2900));
+  }
+  std::this_thread::sleep_for(30ms);  // the last note-off
+  transport.Stop();
+
+  const std::vector<TShortMessage> words = sink.Get();
+  int heard = 0, released = 0;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (words[i] == burst.back()) {
+      ++heard;
+      ASSERT_GE(i + 1, burst.size());
+      EXPECT_TRUE(
+          std::equal(burst.begin(), burst.end(), words.begin() + static_cast<std::ptrdiff_t>(i + 1 - burst.size())))
+          << "audition " << heard << " was cut by a tick";
+    }
+    if (words[i] == NoteOffMessage(*snapshot.Tracks[7].Note)) ++released;
+  }
+  EXPECT_EQ(heard, Auditions);
+  EXPECT_GE(released, 1);
 }
 
 }  // namespace

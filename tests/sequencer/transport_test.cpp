@@ -3,14 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/default_drum_params.h"
 #include "core/whole_number.h"
+#include "midi/gs_messages.h"
 #include "output/recording_output.h"
 #include "sequencer/step_interval.h"
+#include "tests/fakes/fake_later_calls.h"
 #include "tests/fakes/fake_message_boxes.h"
 #include "tests/fakes/fake_step_clock.h"
 
@@ -291,6 +295,81 @@ TEST(TransportConstruction, AnInitialTempoThatIsNoNumberIsReportedAndKeeps1000) 
   EXPECT_EQ(transport.StepInterval(), 1000u);
   EXPECT_EQ(view.LabelWrites, 0);
   EXPECT_EQ(boxes.Errors, std::vector<std::string>{NotAWholeNumberText("zz")});
+}
+
+// Hits on demand: the tick's burst of a track, its note-off a step later.
+class AuditionTest : public ::testing::Test {
+ protected:
+  AuditionTest() {
+    ChooseInstrument(pattern, 2, 7);  // 42 Closed Hi-Hat
+    pattern.SetVelocity(2, "90");
+    pattern.SetDrumKit(3);
+  }
+  std::vector<TShortMessage> Expected(int track) const {
+    const TPatternSnapshot s = pattern.Snapshot();
+    const THitBurst burst = HitBurst(s, *s.Tracks[track].Velocity, *s.Tracks[track].Note, track);
+    return {burst.begin(), burst.end()};
+  }
+
+  TDrumPattern pattern;
+  TRecordingOutput sink;
+  TStepSequencer sequencer{pattern, sink};
+  testing::TLog clockLog;
+  TFakeStepClock timer{clockLog};
+  TFakeView view;
+  TFakeBoxes boxes;
+  testing::TFakeLaterCalls later;
+  TTransport transport{pattern, sequencer, timer, view, boxes, &later};
+};
+
+TEST_F(AuditionTest, StoppedTheBurstGoesAtOnceAndItsNoteOffOneStepLater) {
+  pattern.SetMuted(2, true);  // a muted track is heard all the same
+  ASSERT_TRUE(transport.Audition(2));
+  EXPECT_EQ(sink.ShortWords(), Expected(2));
+  ASSERT_EQ(later.Waiting.size(), 1u);
+  EXPECT_EQ(later.Waiting[0].first, std::chrono::milliseconds(125));
+  later.RunAll();
+  ASSERT_EQ(sink.Messages.size(), 22u);
+  EXPECT_EQ(sink.Messages.back().Word, NoteOffMessage(42));
+  EXPECT_EQ(sink.Messages.back().At - sink.Messages.front().At, std::chrono::milliseconds(125));
+  EXPECT_TRUE(clockLog.empty()) << "no clock is started for it";
+}
+
+TEST_F(AuditionTest, ATrackWithoutInstrumentOrVelocitySendsNothing) {
+  pattern.SetVelocity(2, "");
+  EXPECT_FALSE(transport.Audition(2));
+  EXPECT_FALSE(transport.Audition(0));  // no instrument
+  EXPECT_TRUE(sink.Messages.empty());
+  EXPECT_TRUE(later.Waiting.empty());
+}
+
+TEST_F(AuditionTest, PlayingItGoesThroughTheClocksThreadBetweenTicks) {
+  transport.Play();
+  timer.Fire();
+  sink.Messages.clear();
+  ASSERT_TRUE(transport.Audition(2));
+  EXPECT_EQ(timer.Wakes, 1);
+  EXPECT_EQ(sink.ShortWords(), Expected(2));
+  EXPECT_TRUE(later.Waiting.empty()) << "the clock sends the note-off while it runs";
+  ASSERT_TRUE(timer.Due.has_value());
+  // Stopped before it was due, the note-off still comes, from the window's thread.
+  transport.Stop();
+  ASSERT_EQ(later.Waiting.size(), 1u);
+  later.RunAll();
+  EXPECT_EQ(sink.ShortWords().back(), NoteOffMessage(42));
+}
+
+TEST_F(AuditionTest, PreviewedValuesAreHeardAndStoreNothing) {
+  TDrumParams tried = pattern.Track(2).Params;
+  tried[Panpot] = 10;
+  pattern.Preview(2, tried);
+  ASSERT_TRUE(transport.Audition(2));
+  const std::vector<TShortMessage> words = sink.ShortWords();
+  EXPECT_NE(std::find(words.begin(), words.end(), ShortMessage(ControlChangeCh10, DataEntryMsbControl, 10)),
+            words.end());
+  EXPECT_EQ(pattern.Track(2).Params[Panpot], DefaultDrumParams(42)[Panpot]);
+  pattern.EndPreview();
+  EXPECT_EQ(pattern.Snapshot().Tracks[2].Params, pattern.Track(2).Params);
 }
 
 }  // namespace

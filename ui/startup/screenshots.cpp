@@ -39,8 +39,9 @@ class TOneDevice : public pulsimo::IMidiOutputService {
 
 class TNoClock : public pulsimo::IStepClock {
  public:
-  bool Start(std::uint32_t, pulsimo::TStepTick) override { return false; }
+  bool Start(std::uint32_t, pulsimo::TStepTick, pulsimo::TBetweenTicks) override { return false; }
   void Stop() override {}
+  void Wake() override {}
 };
 
 class TNoWaits : public pulsimo::IWaits {
