@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -24,6 +25,14 @@ class TEditHistory {
   // edit that changes nothing leaves no step, and a failing one (it throws)
   // keeps what it changed as a step before the failure goes on.
   void Edit(const std::function<void(TDrumPattern&)>& edit);
+  // An edit by one control: changes of the same control less than MergeWindow
+  // apart are one step of undo (the steps of an arrow held, the digits of a
+  // number, the notches of a wheel); another edit, an undo or a redo ends it.
+  // control is any number but 0 that names the control.
+  void Edit(const std::function<void(TDrumPattern&)>& edit, int control);
+  static constexpr std::chrono::milliseconds MergeWindow{1000};
+  // The clock the window is measured on; tests set their own.
+  std::function<std::chrono::steady_clock::time_point()> Now = [] { return std::chrono::steady_clock::now(); };
 
   const TDrumPattern& Pattern() const { return Pattern_; }
 
@@ -51,7 +60,7 @@ class TEditHistory {
 
  private:
   // Makes what the edit changed from before one step of undo.
-  void Keep(TPatternContent before);
+  void Keep(TPatternContent before, int control);
   // Puts back the last content of from, keeping the present one in to.
   void Step(std::deque<TPatternContent>& from, std::deque<TPatternContent>& to);
   void Tell() const;
@@ -60,6 +69,9 @@ class TEditHistory {
   std::deque<TPatternContent> Undo_;
   std::deque<TPatternContent> Redo_;
   TPatternContent Saved_;
+  // The control whose change made the last step, and when; 0: none to merge with.
+  int LastControl_ = 0;
+  std::chrono::steady_clock::time_point LastChange_{};
 };
 
 }  // namespace pulsimo

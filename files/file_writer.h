@@ -11,15 +11,15 @@
 
 #include "core/system_reason.h"
 #include "core/translation.h"
+#include "files/read_file.h"
 
 namespace pulsimo {
 
 // "Cannot save the file \"<file>\": <reason>", in the user's language.
 std::string CannotSaveFileText(const std::filesystem::path& file, std::string_view reason);
 
-// The reason given for a target that is no regular file (a pipe, a device, a
-// socket, a folder): such a thing is never replaced or opened for writing.
-inline const char* NotARegularFileText() { return _("Not a regular file"); }
+// A target that is no regular file (NotARegularFileText) is never replaced or
+// opened for writing.
 
 // An output buffer over a file descriptor that remembers the first failure's
 // errno, so the reason survives whatever runs between the write and the check.

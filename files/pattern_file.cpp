@@ -16,15 +16,18 @@ namespace {
 // matter, and they must be whole within it; so no file can fill the memory.
 constexpr std::size_t ReadLimit = 1 << 20;
 
-std::optional<std::string> ReadPatternBytes(const std::filesystem::path& file) {
-  std::optional<std::string> bytes = ReadRegularFile(file, ReadLimit);
+std::optional<std::string> ReadPatternBytes(const std::filesystem::path& file, std::string& why) {
+  std::optional<std::string> bytes = ReadRegularFile(file, ReadLimit, &why);
   if (!bytes) return std::nullopt;
   if (const std::size_t nul = bytes->find('\0'); nul != std::string::npos)
     bytes->resize(nul + 1);  // the text ends there
   if (bytes->size() > ReadLimit) {
     bytes->resize(ReadLimit);
     // A tenth line has begun, so the ninth is whole.
-    if (SplitLines(*bytes).size() <= TrackCount + 1) return std::nullopt;
+    if (SplitLines(*bytes).size() <= TrackCount + 1) {
+      why = _("too large");
+      return std::nullopt;
+    }
   }
   return bytes;
 }
@@ -48,11 +51,24 @@ void SavePattern(const TDrumPattern& pattern, const std::filesystem::path& file)
   ReplaceFileContents(file, FormatPattern(pattern));
 }
 
+std::string CannotOpenFileText(const std::filesystem::path& file, std::string_view reason) {
+  // A name is shown as one line whatever it holds.
+  std::string name = file.string();
+  for (char& c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return std::string(CannotOpenFileText()) + "\n" + name + ": " + std::string(reason);
+}
+
 bool OpenPattern(TDrumPattern& pattern, const std::filesystem::path& file, IMessageBoxes& boxes) {
   std::optional<TPatternFileContent> content;
-  if (const auto bytes = ReadPatternBytes(file)) content = ReadPatternText(*bytes);
+  std::string why;
+  if (const auto bytes = ReadPatternBytes(file, why)) {
+    int line = 0;
+    content = ReadPatternText(*bytes, &line);
+    if (!content) why = Format(_("not a pattern: line %1"), {std::to_string(line)});
+  }
   if (!content) {
-    boxes.ShowMessage(CannotOpenFileText());
+    boxes.ShowMessage(CannotOpenFileText(file, why));
     return false;
   }
   ApplyPatternContent(pattern, *content);

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "core/drum_pattern.h"
 #include "core/message_boxes.h"
@@ -10,8 +11,10 @@
 
 namespace pulsimo {
 
-// The reader's one failure text.
+// The reader's failure text, first line.
 inline const char* CannotOpenFileText() { return _("Cannot open the file"); }
+// The whole failure text: the first line, then "<file>: <reason>".
+std::string CannotOpenFileText(const std::filesystem::path& file, std::string_view reason);
 
 // The pattern as a pattern file holds it: nine lines, each ended by CR LF.
 // Reads the pattern's fields: call it on the pattern's writer thread.
@@ -25,7 +28,7 @@ void SavePattern(const TDrumPattern& pattern, const std::filesystem::path& file)
 
 // Reads and checks the whole file, then applies it through the model's
 // operations (the tempo first, so a tempo listener hears of a change). On any
-// failure: boxes.ShowMessage(CannotOpenFileText()), returns false, and the
+// failure: boxes.ShowMessage(CannotOpenFileText(file, why)), returns false, and the
 // pattern is exactly as it was. Leaves the volume alone. Call it on the
 // pattern's writer thread.
 bool OpenPattern(TDrumPattern& pattern, const std::filesystem::path& file, IMessageBoxes& boxes);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/pattern_reader.h"
 
+#include <algorithm>
+
 #include <vector>
 
 #include "core/default_drum_params.h"
@@ -53,22 +55,26 @@ std::optional<TTrackFileContent> ReadTrackLine(std::string_view line) {
 
 }  // namespace
 
-std::optional<TPatternFileContent> ReadPatternText(std::string_view bytes) {
+std::optional<TPatternFileContent> ReadPatternText(std::string_view bytes, int* badLine) {
   const std::vector<std::string_view> lines = SplitLines(bytes);
-  if (lines.size() < PatternLineCount) return std::nullopt;
+  const auto bad = [badLine](std::size_t line) -> std::optional<TPatternFileContent> {
+    if (badLine) *badLine = static_cast<int>(line);
+    return std::nullopt;
+  };
+  if (lines.size() < PatternLineCount) return bad(std::max<std::size_t>(lines.size(), 1));
 
   TPatternFileContent content;
   const std::vector<std::string> head = SplitCommaText(lines[0]);
-  if (head.size() < 2) return std::nullopt;
+  if (head.size() < 2) return bad(1);
   const auto tempo = WholeNumberIn(head[0], 1, 999);
   const auto kit = WholeNumberIn(head[1], 0, KitCount - 1);
-  if (!tempo || !kit) return std::nullopt;
+  if (!tempo || !kit) return bad(1);
   content.Tempo = std::to_string(*tempo);
   content.DrumKit = *kit;
 
   for (int t = 0; t < TrackCount; ++t) {
     auto track = ReadTrackLine(lines[1 + t]);
-    if (!track) return std::nullopt;
+    if (!track) return bad(static_cast<std::size_t>(t) + 2);
     content.Tracks[t] = std::move(*track);
   }
   return content;

@@ -38,7 +38,8 @@ struct TPatternFileContent {
 // number, or a value lies outside what the program can hold: a tempo outside
 // 1..999, a kit outside 0..10, a velocity neither empty nor 0..127, a read
 // parameter outside 0..127. An instrument outside 0..46 means no instrument.
-std::optional<TPatternFileContent> ReadPatternText(std::string_view bytes);
+// badLine, when given, gets the number (from 1) of the first line found wrong.
+std::optional<TPatternFileContent> ReadPatternText(std::string_view bytes, int* badLine = nullptr);
 
 // Applies checked content through the model's operations, in the reader's
 // order: tempo, kit, then track by track mute, instrument, velocity, steps,

@@ -16,6 +16,16 @@ constexpr const char* DeviceIndexKey = "num";
 constexpr const char* DeviceNameKey = "gakki";
 constexpr const char* SynthSection = "synth";
 constexpr const char* SoundFontKey = "soundfont";
+constexpr const char* WindowSection = "window";
+constexpr const char* AuditionKey = "audition_on_choice";
+constexpr const char* BasicKitKey = "basic_kit";
+constexpr const char* LastFolderKey = "last_folder";
+constexpr const char* RecentSection = "recent";
+
+std::string RecentKey(int i) { return "file" + std::to_string(i + 1); }
+
+// A value is one line of the file.
+bool FitsOneLine(std::string_view value) { return value.find_first_of("\r\n") == std::string_view::npos; }
 
 }  // namespace
 
@@ -65,5 +75,39 @@ std::string TProgramSettings::SoundFont() const { return Document_.ReadString(Sy
 void TProgramSettings::SetSoundFont(std::string_view file) { Change(SynthSection, SoundFontKey, std::string(file)); }
 
 void TProgramSettings::ForgetSoundFont() { Change(SynthSection, SoundFontKey, std::nullopt); }
+
+bool TProgramSettings::Flag(std::string_view key, bool byDefault) const {
+  return Document_.ReadInteger(WindowSection, key, byDefault ? 1 : 0) != 0;
+}
+
+bool TProgramSettings::AuditionOnChoice() const { return Flag(AuditionKey, true); }
+
+void TProgramSettings::SetAuditionOnChoice(bool on) { Change(WindowSection, AuditionKey, on ? "1" : "0"); }
+
+bool TProgramSettings::StartWithBasicKit() const { return Flag(BasicKitKey, false); }
+
+void TProgramSettings::SetStartWithBasicKit(bool on) { Change(WindowSection, BasicKitKey, on ? "1" : "0"); }
+
+std::vector<std::string> TProgramSettings::RecentFiles() const {
+  std::vector<std::string> files;
+  for (int i = 0; i < MaxRecentFiles; ++i) {
+    std::string file = Document_.ReadString(RecentSection, RecentKey(i), "");
+    if (!file.empty()) files.push_back(std::move(file));
+  }
+  return files;
+}
+
+void TProgramSettings::SetRecentFiles(const std::vector<std::string>& files) {
+  int i = 0;
+  for (const std::string& file : files)
+    if (i < MaxRecentFiles && !file.empty() && FitsOneLine(file)) Change(RecentSection, RecentKey(i++), file);
+  for (; i < MaxRecentFiles; ++i) Change(RecentSection, RecentKey(i), std::nullopt);
+}
+
+std::string TProgramSettings::LastFolder() const { return Document_.ReadString(WindowSection, LastFolderKey, ""); }
+
+void TProgramSettings::SetLastFolder(std::string_view folder) {
+  if (FitsOneLine(folder)) Change(WindowSection, LastFolderKey, std::string(folder));
+}
 
 }  // namespace pulsimo

@@ -46,12 +46,28 @@ class TProgramSettings {
   // Back to the installed ones: the key goes from the file.
   void ForgetSoundFont();
 
+  // Whether choosing an instrument or a kit while stopped plays it once (on by default).
+  bool AuditionOnChoice() const;
+  void SetAuditionOnChoice(bool on);
+  // Whether a new pattern starts with a basic kit on tracks 1-4 (off by default).
+  bool StartWithBasicKit() const;
+  void SetStartWithBasicKit(bool on);
+
+  // The pattern files opened or saved last, the newest first, at most MaxRecentFiles.
+  static constexpr int MaxRecentFiles = 8;
+  std::vector<std::string> RecentFiles() const;
+  void SetRecentFiles(const std::vector<std::string>& files);
+  // The folder a file dialog last went to; empty at first.
+  std::string LastFolder() const;
+  void SetLastFolder(std::string_view folder);
+
  private:
   struct TChange {
     std::string Section, Key;
     std::optional<std::string> Value;  // none: removed
   };
   void Change(std::string_view section, std::string_view key, std::optional<std::string> value);
+  bool Flag(std::string_view key, bool byDefault) const;
 
   std::filesystem::path File_;
   TSettingsFile Document_;

@@ -71,5 +71,46 @@ TEST(EditHistory, KeepsItsDepth) {
   EXPECT_EQ(undone, TEditHistory::Depth);
 }
 
+TEST(EditHistory, ChangesOfOneControlWithinASecondAreOneStep) {
+  TDrumPattern pattern;
+  TEditHistory history(pattern);
+  std::chrono::steady_clock::time_point now{};
+  history.Now = [&] { return now; };
+  const auto velocity = [&](int value) {
+    history.Edit([&](TDrumPattern& p) { p.SetVelocity(0, std::to_string(value)); }, 1);
+    now += std::chrono::milliseconds(900);  // each the next within the window, the whole much longer
+  };
+  for (int v = 101; v <= 110; ++v) velocity(v);
+  history.Edit([&](TDrumPattern& p) { p.SetTempo("90"); }, 2);  // another control: a step of its own
+  velocity(50);
+  now += std::chrono::milliseconds(200);  // 1.1 s after the last: the gesture is over
+  velocity(60);
+
+  history.Undo();
+  EXPECT_EQ(pattern.Track(0).Velocity, "50");
+  history.Undo();
+  EXPECT_EQ(pattern.Track(0).Velocity, "110");
+  history.Undo();
+  EXPECT_EQ(pattern.Tempo(), "120");
+  EXPECT_EQ(pattern.Track(0).Velocity, "110");
+  history.Undo();
+  EXPECT_EQ(pattern.Track(0).Velocity, "100");
+  EXPECT_FALSE(history.CanUndo());
+
+  // A gesture that ends where it began leaves no step; an undo ends a gesture.
+  TDrumPattern other;
+  TEditHistory back(other);
+  back.Now = [&] { return now; };
+  back.Edit([&](TDrumPattern& p) { p.SetVelocity(0, "101"); }, 1);
+  back.Edit([&](TDrumPattern& p) { p.SetVelocity(0, "100"); }, 1);
+  EXPECT_FALSE(back.CanUndo());
+  back.Edit([&](TDrumPattern& p) { p.SetVelocity(0, "101"); }, 1);
+  back.Undo();
+  back.Edit([&](TDrumPattern& p) { p.SetVelocity(0, "99"); }, 1);
+  back.Undo();
+  EXPECT_EQ(other.Track(0).Velocity, "100");
+  EXPECT_TRUE(back.CanRedo());
+}
+
 }  // namespace
 }  // namespace pulsimo

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QUrl>
@@ -30,6 +31,7 @@
 #include "ui/main_window/sound_font_loading.h"
 #include "ui/nrpn_dialog/form2.h"
 #include "ui/widgets/handler_guard.h"
+#include "ui/widgets/instrument_names.h"
 #include "ui/widgets/look.h"
 #include "ui/widgets/palettes.h"
 #include "ui/widgets/pictures.h"
@@ -45,6 +47,10 @@ constexpr int ClientHeight = 600;
 constexpr int StatusBarHeight = 19;
 // How far the window shrinks its arrangement before it scrolls.
 constexpr double MinimumScale = 0.75;
+
+// The controls whose changes in a row are one step of undo.
+constexpr int VelocityControl = 1;  // + the track
+constexpr int TempoControl = 100;
 
 int StepX(int step) { return 288 + 101 * (step / 4) + 24 * (step % 4); }
 
@@ -75,10 +81,9 @@ TDropDownList* DropDownList(QWidget* parent, const QString& name) {
   return list;
 }
 
-QLineEdit* ReadOnlyEdit(const QString& text, QWidget* parent, const QString& name) {
+QLineEdit* NumberEdit(const QString& text, QWidget* parent, const QString& name) {
   auto* edit = new QLineEdit(text, parent);
   edit->setObjectName(name);
-  edit->setReadOnly(true);
   edit->setContextMenuPolicy(Qt::NoContextMenu);
   edit->setPalette(ControlPalette());
   return edit;
@@ -173,6 +178,14 @@ void TForm1::BuildMenu() {
   N2->setObjectName("N2");
   SoundFont = N2->addAction(tr("Sound&Font..."));
   SoundFont->setObjectName("SoundFont");
+  N2->addSeparator();
+  AuditionOnChoice = N2->addAction(tr("&Audition on choice"));
+  AuditionOnChoice->setObjectName("AuditionOnChoice");
+  AuditionOnChoice->setCheckable(true);
+  AuditionOnChoice->setChecked(true);
+  StartWithBasicKit = N2->addAction(tr("Start with a &basic kit"));
+  StartWithBasicKit->setObjectName("StartWithBasicKit");
+  StartWithBasicKit->setCheckable(true);
 }
 
 void TForm1::BuildControls() {
@@ -201,6 +214,7 @@ void TForm1::BuildControls() {
     TFrameBox* frame = GroupBox[t] = new TFrameBox(QString(), Client);
     frame->setObjectName(QString("GroupBox%1").arg(t + 1));
     frame->setGeometry(8, RowTops[t], 777, 49);
+    frame->setToolTip(tr("Click here or press %1 to hear track %1").arg(t + 1));
 
     Mute[t] = new TToggleButton(MuteToggleColours(), frame);
     Mute[t]->setObjectName(QString("mute%1").arg(t));
@@ -211,12 +225,11 @@ void TForm1::BuildControls() {
     const int editY = t == 3 ? 15 : 16;
     ComboBox[t] = DropDownList(frame, QString("ComboBox%1").arg(t + 1));
     ComboBox[t]->setPalette(ControlPalette(MoneyGreen));
-    for (std::string_view entry : InstrumentEntries)
-      ComboBox[t]->addItem(QString::fromUtf8(entry.data(), static_cast<int>(entry.size())));
+    for (int i = 0; i < InstrumentCount; ++i) ComboBox[t]->addItem(InstrumentName(i));
     ComboBox[t]->setCurrentIndex(-1);
     ComboBox[t]->setGeometry(first ? 41 : 40, 16, first ? 160 : 161, 21);
 
-    Edit[t] = ReadOnlyEdit("100", frame, QString("Edit%1").arg(t + 1));
+    Edit[t] = NumberEdit("100", frame, QString("Edit%1").arg(t + 1));
     Edit[t]->setGeometry(first ? 208 : 207, editY, 41, 21);
     UpDown[t] = new TUpDown(0, 127, 100, frame);
     UpDown[t]->setObjectName(QString("UpDown%1").arg(t + 1));
@@ -235,7 +248,7 @@ void TForm1::BuildControls() {
   }
 
   Label6 = ClickCaption(tr("Tempo"), 27, 459, Client, "Label6");
-  Edit9 = ReadOnlyEdit("120", Client, "Edit9");
+  Edit9 = NumberEdit("120", Client, "Edit9");
   Edit9->setGeometry(65, 459, 41, 21);
   UpDown9 = new TUpDown(1, 999, 120, Client);
   UpDown9->setObjectName("UpDown9");
@@ -369,19 +382,30 @@ void TForm1::Bind() {
     connect(Mute[t], &QAbstractButton::clicked, this,
             [this, t] { Handle([&] { History.Edit([&](TDrumPattern& p) { p.ToggleMute(t); }); }); });
     // activated: the user's choice only, never the program's.
-    connect(ComboBox[t], &QComboBox::activated, this, [this, t] { Handle([&] { ComboBoxChange(t); }); });
+    connect(ComboBox[t], &QComboBox::activated, this, [this, t] {
+      Handle([&] {
+        ComboBoxChange(t);
+        HearChoice(t);
+      });
+    });
     connect(UpDown[t], &TUpDown::Stepped, this, [this, t](int value) {
-      Handle([&] { History.Edit([&](TDrumPattern& p) { p.SetVelocity(t, std::to_string(value)); }); });
+      Handle([&] {
+        History.Edit([&](TDrumPattern& p) { p.SetVelocity(t, std::to_string(value)); }, VelocityControl + t);
+      });
     });
     connect(NrpnButton[t], &QAbstractButton::clicked, this, [this, t] { Handle([&] { BitBtnNrpnClick(t); }); });
   }
   connect(UpDown9, &TUpDown::Stepped, this, [this](int value) {
-    Handle([&] { History.Edit([&](TDrumPattern& p) { p.SetTempo(std::to_string(value)); }); });
+    Handle([&] { History.Edit([&](TDrumPattern& p) { p.SetTempo(std::to_string(value)); }, TempoControl); });
   });
   connect(Label6, &TClickLabel::clicked, this, [this] { Handle([&] { Label6Click(); }); });
   connect(Label5, &TClickLabel::clicked, this, [this] { Handle([&] { Label5Click(); }); });
-  connect(DrumSet, &QComboBox::activated, this,
-          [this](int index) { Handle([&] { History.Edit([&](TDrumPattern& p) { p.SetDrumKit(index); }); }); });
+  connect(DrumSet, &QComboBox::activated, this, [this](int index) {
+    Handle([&] {
+      History.Edit([&](TDrumPattern& p) { p.SetDrumKit(index); });
+      HearChoice(0);  // the first track's hit in the new kit
+    });
+  });
   connect(Volume, &QSlider::valueChanged, this, [this](int value) {
     Handle([&] {
       // The volume is no part of the content: no step of undo.
@@ -407,6 +431,12 @@ void TForm1::Bind() {
   connect(save, &QAction::triggered, this, [this] { Handle([&] { saveClick(); }); });
   connect(clear, &QAction::triggered, this, [this] { Handle([&] { clearClick(); }); });
   connect(SoundFont, &QAction::triggered, this, [this] { Handle([&] { SoundFontClick(); }); });
+  if (Settings_) {
+    AuditionOnChoice->setChecked(Settings_->AuditionOnChoice());
+    StartWithBasicKit->setChecked(Settings_->StartWithBasicKit());
+  }
+  connect(AuditionOnChoice, &QAction::triggered, this, [this] { Handle([&] { AuditionOnChoiceClick(); }); });
+  connect(StartWithBasicKit, &QAction::triggered, this, [this] { Handle([&] { StartWithBasicKitClick(); }); });
   connect(Quit, &QAction::triggered, this, [this] { Handle([&] { QuitClick(); }); });
   connect(Undo, &QAction::triggered, this, [this] { Handle([&] { UndoClick(); }); });
   connect(Redo, &QAction::triggered, this, [this] { Handle([&] { RedoClick(); }); });
@@ -485,6 +515,24 @@ void TForm1::PlayOrStop() {
     BitBtn1Click();
   else if (BitBtn2->isEnabled())
     BitBtn2Click();
+}
+
+bool TForm1::Stopped() const { return !Transport_ || !Transport_->Playing(); }
+
+void TForm1::Audition(int track) {
+  if (Transport_) Transport_->Audition(track);
+}
+
+void TForm1::HearChoice(int track) {
+  if (AuditionOnChoice->isChecked() && Stopped()) Audition(track);
+}
+
+void TForm1::AuditionOnChoiceClick() {
+  if (Settings_) Settings_->SetAuditionOnChoice(AuditionOnChoice->isChecked());
+}
+
+void TForm1::StartWithBasicKitClick() {
+  if (Settings_) Settings_->SetStartWithBasicKit(StartWithBasicKit->isChecked());
 }
 
 void TForm1::StartPlayhead() {
@@ -693,9 +741,18 @@ void TForm1::dropEvent(QDropEvent* event) {
   });
 }
 
+std::optional<int> TForm1::TrackOfRow(const QWidget* widget) const {
+  for (int t = 0; t < TrackCount; ++t)
+    if (widget == GroupBox[t]) return t;
+  return std::nullopt;
+}
+
+bool TForm1::TakesTypedDigits(const QWidget* widget) const { return qobject_cast<const QLineEdit*>(widget) != nullptr; }
+
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
-  if ((type != QEvent::KeyPress && type != QEvent::FocusIn) || Closed_) return false;
+  if ((type != QEvent::KeyPress && type != QEvent::FocusIn && type != QEvent::MouseButtonPress) || Closed_)
+    return false;
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget || widget->window() != this) return false;
   if (type == QEvent::FocusIn) {
@@ -703,12 +760,31 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return false;
   }
   if (QApplication::activeModalWidget()) return false;
+  if (type == QEvent::MouseButtonPress) {
+    // A click on a row's free space, outside its controls, is heard.
+    const std::optional<int> row = TrackOfRow(widget);
+    if (row && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) Handle([&] { Audition(*row); });
+    return false;
+  }
   auto* key = static_cast<QKeyEvent*>(event);
+  const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
   // Space plays and stops wherever the focus is; no control takes it for itself.
   if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
     if (!key->isAutoRepeat()) Handle([&] { PlayOrStop(); });
     return true;
   }
+  // 1 to 8 hear tracks 1 to 8 wherever the focus is, but in an edit that takes digits.
+  if (key->key() >= Qt::Key_1 && key->key() < Qt::Key_1 + TrackCount && modifiers == Qt::NoModifier &&
+      !TakesTypedDigits(widget)) {
+    if (!key->isAutoRepeat()) Handle([&] { Audition(key->key() - Qt::Key_1); });
+    return true;
+  }
+  if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+    for (int t = 0; t < TrackCount; ++t)
+      if (widget == ComboBox[t]) {
+        if (!key->isAutoRepeat()) Handle([&] { Audition(t); });
+        return true;
+      }
   return Grid_->Key(widget, key);
 }
 

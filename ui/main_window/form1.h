@@ -97,6 +97,11 @@ class TForm1 : public QMainWindow {
   void ExportWavClick();
   // Space, wherever the focus is in this window: Play when stopped, else Stop.
   void PlayOrStop();
+  // One hit of a track heard at once, stopped or playing; stores nothing.
+  void Audition(int track);
+  // The Settings menu's switches, remembered in the settings file.
+  void AuditionOnChoiceClick();
+  void StartWithBasicKitClick();
   // Whether the pattern holds what the last file opened or saved holds.
   bool Modified() const { return History.Modified(); }
   // Every edit of the user's goes through it, for undo.
@@ -157,6 +162,8 @@ class TForm1 : public QMainWindow {
   QAction* Redo = nullptr;
   QMenu* N2 = nullptr;  // settings
   QAction* SoundFont = nullptr;
+  QAction* AuditionOnChoice = nullptr;   // checkable
+  QAction* StartWithBasicKit = nullptr;  // checkable
   QFileDialog* OpenDialog1 = nullptr;
   QFileDialog* SaveDialog1 = nullptr;
   QFileDialog* ExportDialog = nullptr;
@@ -191,6 +198,12 @@ class TForm1 : public QMainWindow {
   // Save's dialog and the save; true once saved.
   bool SaveToChosenFile();
   void Export(bool wav);
+  // A choice just made in a list is heard, when stopped and the setting says so.
+  void HearChoice(int track);
+  bool Stopped() const;
+  std::optional<int> TrackOfRow(const QWidget* widget) const;
+  // An edit where 1 to 8 are typed rather than heard.
+  bool TakesTypedDigits(const QWidget* widget) const;
   void StartPlayhead();
   void StopPlayhead();
   template <class F>

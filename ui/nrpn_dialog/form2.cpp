@@ -2,10 +2,14 @@
 #include "ui/nrpn_dialog/form2.h"
 
 #include <QKeyEvent>
+#include <optional>
 #include <stdexcept>
 
 #include "core/whole_number.h"
+#include "sequencer/transport.h"
+#include "ui/nrpn_dialog/param_meaning.h"
 #include "ui/widgets/handler_guard.h"
+#include "ui/widgets/instrument_names.h"
 #include "ui/widgets/look.h"
 #include "ui/widgets/palettes.h"
 #include "ui/widgets/scaled_layout.h"
@@ -22,7 +26,7 @@ struct TRow {
 };
 
 constexpr std::array<TRow, DrumParamCount> Rows = {{
-    {QT_TRANSLATE_NOOP("pulsimo::TForm2", "Drum Instrument Pitch Course"), 24, 24, 16},
+    {QT_TRANSLATE_NOOP("pulsimo::TForm2", "Drum Instrument Pitch Coarse"), 24, 24, 16},
     {QT_TRANSLATE_NOOP("pulsimo::TForm2", "Drum Instrument TVA Level"), 24, 64, 56},
     {QT_TRANSLATE_NOOP("pulsimo::TForm2", "Drum Instrument Panpot"), 24, 104, 96},
     {QT_TRANSLATE_NOOP("pulsimo::TForm2", "Drum Instrument Reverb Send Level"), 24, 144, 136},
@@ -30,7 +34,7 @@ constexpr std::array<TRow, DrumParamCount> Rows = {{
     {QT_TRANSLATE_NOOP("pulsimo::TForm2", "Drum Instrument Delay Send Level"), 24, 224, 216},
 }};
 
-constexpr int DialogWidth = 353;
+constexpr int DialogWidth = 393;  // room for the meanings right of the up-downs
 constexpr int DialogHeight = 313;
 
 // What the dialog shows before its creation handler fills it.
@@ -62,7 +66,6 @@ TForm2::TForm2(QWidget& owner, TEditHistory& history, IMessageBoxes& boxes)
 
     Edit[i] = new QLineEdit(DesignTexts[i], this);
     Edit[i]->setObjectName(QString("Edit%1").arg(i + 1));
-    Edit[i]->setReadOnly(true);
     Edit[i]->setContextMenuPolicy(Qt::NoContextMenu);
     Edit[i]->setPalette(ControlPalette());
     Edit[i]->setGeometry(232, row.Y, 65, 21);
@@ -71,14 +74,21 @@ TForm2::TForm2(QWidget& owner, TEditHistory& history, IMessageBoxes& boxes)
     UpDown[i]->setObjectName(QString("UpDown%1").arg(i + 1));
     UpDown[i]->setGeometry(297, row.Y, 16, 21);
     UpDown[i]->SetAssociate(Edit[i]);
-    QLineEdit* edit = Edit[i];
-    connect(UpDown[i], &TUpDown::Stepped, this, [edit](int value) { edit->setText(QString::number(value)); });
+    connect(UpDown[i], &TUpDown::Stepped, this, [this, i](int value) {
+      Edit[i]->setText(QString::number(value));
+      RunHandler(Boxes, [this] { TryValues(); });
+    });
+
+    Meaning[i] = new QLabel(this);
+    Meaning[i]->setObjectName(QString("Meaning%1").arg(i + 1));
+    Meaning[i]->setPalette(CaptionPalette(Qt::white));
+    Meaning[i]->setGeometry(320, row.Y + 3, 64, 16);
   }
 
   Button1 = new QPushButton(tr("OK"), this);
   Button1->setObjectName("Button1");
   Button1->setGeometry(128, 272, 81, 25);
-  Button2 = new QPushButton(tr("Chancel"), this);
+  Button2 = new QPushButton(tr("Cancel"), this);
   Button2->setObjectName("Button2");
   Button2->setGeometry(232, 272, 81, 25);
   // Neither is the default or the cancel button: Enter and Escape press neither.
@@ -100,15 +110,50 @@ TForm2::TForm2(QWidget& owner, TEditHistory& history, IMessageBoxes& boxes)
 }
 
 void TForm2::FillEdits() {
-  const TDrumParams& params = History.Pattern().Track(EditTrack).Params;
-  for (int i = 0; i < DrumParamCount; ++i) Edit[i]->setText(QString::number(params[i]));
+  const TDrumTrack& track = History.Pattern().Track(EditTrack);
+  for (int i = 0; i < DrumParamCount; ++i) Edit[i]->setText(QString::number(track.Params[i]));
+  const QString instrument = track.Instrument >= 0 ? InstrumentName(track.Instrument) : tr("no instrument");
+  setWindowTitle(tr("NRPN - Track %1: %2").arg(EditTrack + 1).arg(instrument));
+  ShowMeanings();
+}
+
+void TForm2::ShowMeanings() {
+  for (int i = 0; i < DrumParamCount; ++i) {
+    const std::optional<std::int64_t> value = ParseWholeNumber(Edit[i]->text().toStdString());
+    Meaning[i]->setText(value ? ParamMeaning(i, static_cast<int>(*value)) : QString());
+  }
+}
+
+void TForm2::TryValues() {
+  ShowMeanings();
+  TDrumParams params{};
+  for (int i = 0; i < DrumParamCount; ++i) {
+    const std::optional<std::int64_t> value = ParseWholeNumber(Edit[i]->text().toStdString());
+    if (!value) return;
+    params[i] = static_cast<std::int32_t>(*value);
+  }
+  History.Preview(EditTrack, params);
+  if (Transport_ && !Transport_->Playing()) Transport_->Audition(EditTrack);
+}
+
+void TForm2::done(int result) {
+  History.EndPreview();
+  QDialog::done(result);
 }
 
 void TForm2::FormShow() { FillEdits(); }
 
 void TForm2::Button1Click() {
-  // No range check: each parameter gets exactly the number its edit shows.
-  // The six are one edit for undo.
+  // A number typed and not yet counted counts now; text refused stays, and
+  // keeps the dialog open, since it is never stored.
+  for (int i = 0; i < DrumParamCount; ++i) {
+    UpDown[i]->Commit();
+    if (UpDown[i]->Refused()) {
+      Edit[i]->setFocus();
+      return;
+    }
+  }
+  // Each parameter gets exactly the number its edit shows; the six are one edit for undo.
   History.Edit([this](TDrumPattern& pattern) {
     for (int i = 0; i < DrumParamCount; ++i) {
       const std::string text = Edit[i]->text().toStdString();

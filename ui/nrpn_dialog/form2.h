@@ -14,8 +14,12 @@
 
 namespace pulsimo {
 
+class TTransport;
+
 // The NRPN dialog: the six drum parameters of one track, shown modally from
-// that track's NRPN button. Edits change nothing until OK.
+// that track's NRPN button. Each value stepped or typed is heard at once
+// (stopped: one hit of the track; playing: its next hits) but stored only by
+// OK; Cancel and the close box store nothing.
 class TForm2 : public QDialog {
   Q_OBJECT
  public:
@@ -25,27 +29,36 @@ class TForm2 : public QDialog {
   TForm2(QWidget& owner, TEditHistory& history, IMessageBoxes& boxes);
 
   int EditTrack = 0;  // 0..7, set only by the main window's NRPN buttons
+  // Where a value tried is heard; none: it is not heard.
+  void SetTransport(TTransport* transport) { Transport_ = transport; }
 
   // The edits from the parameters of track EditTrack.
   void FillEdits();
 
   void FormShow();
   void Button1Click();  // OK: stores what the edits show
-  void Button2Click();  // "Chancel": stores nothing
+  void Button2Click();  // Cancel: stores nothing
+  // The values the edits show, heard as the track's from now on until the dialog closes.
+  void TryValues();
 
   std::array<QLabel*, DrumParamCount> Label{};
   std::array<QLineEdit*, DrumParamCount> Edit{};
   std::array<TUpDown*, DrumParamCount> UpDown{};
+  std::array<QLabel*, DrumParamCount> Meaning{};  // what the value means, where it says more than the number
   QPushButton* Button1 = nullptr;
   QPushButton* Button2 = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // However the dialog ends, what was tried stops being heard.
+  void done(int result) override;
 
  private:
   TEditHistory& History;
   IMessageBoxes& Boxes;
+  TTransport* Transport_ = nullptr;
+  void ShowMeanings();
 };
 
 }  // namespace pulsimo

@@ -42,7 +42,9 @@ TProgram::TProgram(IMessageBoxes& boxes, const TProgramServices& services)
       std::make_unique<TDeviceChoice>(*Port_, *DeviceList_, *Status_, boxes, services.Waits, services.Settings);
   Sequencer_ = std::make_unique<TStepSequencer>(Pattern_, *Port_);
   TransportView_ = std::make_unique<TWindowTransportView>(*Form1_);
-  Transport_ = std::make_unique<TTransport>(Pattern_, *Sequencer_, services.Clock, *TransportView_, boxes);
+  Later_ = std::make_unique<TEventLoopLaterCalls>();
+  Transport_ =
+      std::make_unique<TTransport>(Pattern_, *Sequencer_, services.Clock, *TransportView_, boxes, Later_.get());
   Form1_->SetLinks(DeviceChoice_.get(), Transport_.get(), Sequencer_.get());
   Form1_->SetSynth(services.Synth, &services.Settings);
   KeepQtSettingsBeside(services.Settings.File());
@@ -54,6 +56,7 @@ TProgram::~TProgram() {
   SessionEnd_.reset();
   Form2_.reset();
   Transport_.reset();  // stops the clock if it still runs
+  Later_.reset();
   Sequencer_.reset();
   DeviceChoice_.reset();
   Port_.reset();
@@ -66,6 +69,7 @@ TProgram::~TProgram() {
 void TProgram::Start() {
   Form1_->FormCreate();
   Form2_ = std::make_unique<TForm2>(*Form1_, History_, Boxes);
+  Form2_->SetTransport(Transport_.get());
   Form1_->SetForm2(Form2_.get());
   Started_ = true;
   if (!OutputNotices_.empty()) Form1_->StatusPanel->setText(QString::fromStdString(OutputNotices_.front()));

@@ -89,6 +89,7 @@ class TProgram {
   std::unique_ptr<TDeviceChoice> DeviceChoice_;
   std::unique_ptr<TStepSequencer> Sequencer_;
   std::unique_ptr<TWindowTransportView> TransportView_;
+  std::unique_ptr<TEventLoopLaterCalls> Later_;
   std::unique_ptr<TTransport> Transport_;
   std::unique_ptr<TForm2> Form2_;
   std::unique_ptr<TSessionEnd> SessionEnd_;

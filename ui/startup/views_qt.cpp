@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/startup/views_qt.h"
 
+#include <QTimer>
+#include <algorithm>
+
 #include <QThread>
 
 #include "ui/main_window/form1.h"
@@ -35,5 +38,12 @@ void TWindowTransportView::SetDeviceChoiceEnabled(bool enabled) { Form.SetDevice
 void TWindowTransportView::SetPlayEnabled(bool enabled) { Form.SetPlayEnabled(enabled); }
 
 void TWindowTransportView::SetStepIntervalText(const std::string& text) { Form.SetStepIntervalText(text); }
+
+void TEventLoopLaterCalls::CallAfter(std::chrono::nanoseconds after, std::function<void()> call) {
+  // Rounded up: a call is never made before its time.
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(after);
+  QTimer::singleShot(std::max<std::chrono::milliseconds::rep>(ms.count(), 0), Qt::PreciseTimer, Context_.get(),
+                     std::move(call));
+}
 
 }  // namespace pulsimo

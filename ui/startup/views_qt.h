@@ -3,6 +3,8 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QObject>
+#include <memory>
 #include <string>
 
 #include "device_choice/device_choice_views.h"
@@ -55,6 +57,18 @@ class TWindowTransportView : public ITransportView {
 
  private:
   TForm1& Form;
+};
+
+// Later calls on the window's event loop, to the millisecond; each goes with
+// the context it was made under, so none outlives this.
+class TEventLoopLaterCalls : public ILaterCalls {
+ public:
+  TEventLoopLaterCalls() : Context_(std::make_unique<QObject>()) {}
+  void CallAfter(std::chrono::nanoseconds after, std::function<void()> call) override;
+  void CancelAll() override { Context_ = std::make_unique<QObject>(); }
+
+ private:
+  std::unique_ptr<QObject> Context_;
 };
 
 }  // namespace pulsimo

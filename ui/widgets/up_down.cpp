@@ -6,8 +6,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygon>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
+#include <optional>
 
 #include "core/whole_number.h"
 #include "ui/widgets/bevel.h"
@@ -22,9 +24,68 @@ TUpDown::TUpDown(int min, int max, int position, QWidget* parent)
 }
 
 void TUpDown::SetAssociate(QLineEdit* edit) {
-  if (Edit_) Edit_->removeEventFilter(this);
+  if (Edit_) {
+    Edit_->removeEventFilter(this);
+    disconnect(Edit_, nullptr, this, nullptr);
+  }
   Edit_ = edit;
-  if (Edit_) Edit_->installEventFilter(this);
+  if (!Edit_) return;
+  Edit_->installEventFilter(this);
+  Edit_->setReadOnly(false);
+  Accepted_ = Edit_->text();
+  Unmarked_ = Edit_->palette();
+  // Text set by the owner resets the edit's modified mark; typing sets it.
+  connect(Edit_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    if (!Edit_->isModified()) {
+      Accepted_ = text;
+      MarkRefused(false);
+    }
+  });
+  connect(Edit_, &QLineEdit::textEdited, this, [this] { MarkRefused(false); });
+}
+
+QString TUpDown::RangeText() const { return QString("%1..%2").arg(Min_).arg(Max_); }
+
+void TUpDown::Commit() {
+  if (!Edit_ || !Edit_->isModified()) return;
+  const std::optional<std::int64_t> typed = ParseWholeNumber(Edit_->text().trimmed().toStdString());
+  if (!typed || *typed < Min_ || *typed > Max_) {
+    MarkRefused(true);
+    return;
+  }
+  const int value = static_cast<int>(*typed);
+  const QString before = Accepted_;
+  Position_ = value;
+  if (QString::number(value) != before) emit Stepped(value);
+  // The owner wrote the edit, or the number was what it showed already.
+  if (Edit_->isModified()) {
+    Edit_->setText(Accepted_);
+    Edit_->setModified(false);
+  }
+}
+
+void TUpDown::Restore() {
+  if (!Edit_) return;
+  Edit_->setText(Accepted_);
+  Edit_->setModified(false);
+  MarkRefused(false);
+}
+
+void TUpDown::MarkRefused(bool refused) {
+  if (!Edit_ || refused == Refused_) return;
+  Refused_ = refused;
+  if (refused) {
+    Unmarked_ = Edit_->palette();
+    QPalette marked = Unmarked_;
+    marked.setColor(QPalette::Base, QColor(255, 210, 210));
+    marked.setColor(QPalette::Text, QColor(160, 0, 0));
+    Edit_->setPalette(marked);
+    Edit_->setToolTip(RangeText());
+    QToolTip::showText(Edit_->mapToGlobal(QPoint(0, Edit_->height())), RangeText(), Edit_);
+  } else {
+    Edit_->setPalette(Unmarked_);
+    Edit_->setToolTip(QString());
+  }
 }
 
 void TUpDown::Step(int delta) {
@@ -39,7 +100,15 @@ void TUpDown::Step(int delta) {
   current = std::clamp(current, Min_, Max_);
   const int next = std::clamp(current + delta, Min_, Max_);
   Position_ = next;
-  if (Edit_ && QString::number(next) == text) return;
+  if (Edit_ && QString::number(next) == text && !Edit_->isModified()) return;
+  if (Edit_ && Edit_->isModified()) {
+    // A step takes the typed number as counted, or leaves refused text for the number.
+    Edit_->setModified(false);
+    if (QString::number(next) == Accepted_) {
+      Edit_->setText(Accepted_);
+      return;
+    }
+  }
   if (!Edit_ && next == current) return;
   emit Stepped(next);
 }
@@ -72,14 +141,31 @@ void TUpDown::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 bool TUpDown::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == Edit_ && event->type() == QEvent::KeyPress && isEnabled()) {
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
-      Step(key->key() == Qt::Key_Up ? +1 : -1);
+  if (watched != Edit_ || !isEnabled()) return QWidget::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::KeyPress: {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      switch (key->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down: Step(key->key() == Qt::Key_Up ? +1 : -1); return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: Commit(); return true;
+        case Qt::Key_Escape:
+          if (!Edit_->isModified() && !Refused_) return false;
+          Restore();
+          return true;
+        default: return false;
+      }
+    }
+    case QEvent::FocusOut: Commit(); return false;
+    case QEvent::Wheel: {
+      auto* wheel = static_cast<QWheelEvent*>(event);
+      if (!Edit_->hasFocus() || wheel->angleDelta().y() == 0) return false;
+      Step(wheel->angleDelta().y() > 0 ? 1 : -1);
       return true;
     }
+    default: return QWidget::eventFilter(watched, event);
   }
-  return QWidget::eventFilter(watched, event);
 }
 
 void TUpDown::paintEvent(QPaintEvent*) {

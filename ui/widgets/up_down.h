@@ -2,16 +2,22 @@
 #pragma once
 
 #include <QLineEdit>
+#include <QPalette>
+#include <QString>
 #include <QTimer>
 #include <QWidget>
 
 namespace pulsimo {
 
 // Two arrow buttons attached to the edit on their left. Each click, or the
-// Up / Down key while the edit has the focus, steps the number the edit shows
-// by 1 within Min..Max; at an end it stops, never wraps. The new value is
-// reported through Stepped, and only when the edit's text would change; who
-// owns the value then writes the edit. Holding the mouse repeats. Takes no focus.
+// Up / Down key or a wheel notch while the edit has the focus, steps the
+// number the edit shows by 1 within Min..Max; at an end it stops, never
+// wraps. A number typed into the edit counts once Enter is pressed or the
+// edit is left; Escape puts back what it showed. Text that is no number in
+// Min..Max is refused where it stands: kept, marked, with the range shown,
+// and nothing reported. A new value is reported through Stepped, and only
+// when the edit's text would change; who owns the value then writes the
+// edit. Holding the mouse repeats. Takes no focus.
 class TUpDown : public QWidget {
   Q_OBJECT
  public:
@@ -25,6 +31,12 @@ class TUpDown : public QWidget {
 
   // Steps by delta (+1 or -1) as a click on the upper or lower arrow does.
   void Step(int delta);
+  // Counts the number typed into the edit, or refuses it, as Enter does.
+  void Commit();
+  // Whether the edit holds typed text that was refused.
+  bool Refused() const { return Refused_; }
+  // The range as the edit shows it when it refuses text ("0..127").
+  QString RangeText() const;
 
  signals:
   void Stepped(int value);
@@ -39,6 +51,8 @@ class TUpDown : public QWidget {
 
  private:
   void Repeat();
+  void Restore();
+  void MarkRefused(bool refused);
 
   int Min_;
   int Max_;
@@ -46,6 +60,9 @@ class TUpDown : public QWidget {
   QLineEdit* Edit_ = nullptr;
   int Held_ = 0;  // +1 upper arrow held, -1 lower, 0 none
   QTimer RepeatTimer_;
+  QString Accepted_;  // the edit's text as its owner last wrote it
+  bool Refused_ = false;
+  QPalette Unmarked_;
 };
 
 }  // namespace pulsimo
