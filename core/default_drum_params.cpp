@@ -58,6 +58,17 @@ void ChooseInstrument(TDrumPattern& pattern, int track, int index) {
   pattern.SetInstrumentAndParams(track, index, DefaultDrumParams(InstrumentNote(index)));
 }
 
+TPatternContent NewPatternContent(bool basicKit) {
+  TPatternContent content;
+  if (!basicKit) return content;
+  constexpr std::array<int, 4> BasicKitNotes = {36, 38, 42, 46};
+  for (std::size_t t = 0; t < BasicKitNotes.size(); ++t) {
+    content.Tracks[t].Instrument = BasicKitNotes[t] - InstrumentNote(0);
+    content.Tracks[t].Params = DefaultDrumParams(BasicKitNotes[t]);
+  }
+  return content;
+}
+
 void ApplyInstrumentDefaults(TDrumPattern& pattern, int track) {
   if (const auto note = pattern.NoteOf(track)) pattern.SetTrackParams(track, DefaultDrumParams(*note));
 }

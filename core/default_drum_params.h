@@ -13,6 +13,11 @@ TDrumParams DefaultDrumParams(int note);
 // defaults, as one change. Sends nothing.
 void ChooseInstrument(TDrumPattern& pattern, int track, int index);
 
+// What a new pattern holds: empty tracks, or with basicKit tracks 1-4 ready
+// to play Bass Drum 1, Acoustic Snare, Closed Hi-Hat and Open Hi-Hat with
+// their defaults (no step set).
+TPatternContent NewPatternContent(bool basicKit);
+
 // Replaces the parameters of a track that has an instrument by its note's defaults.
 void ApplyInstrumentDefaults(TDrumPattern& pattern, int track);
 

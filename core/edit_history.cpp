@@ -68,6 +68,12 @@ void TEditHistory::MarkSaved() {
   Tell();
 }
 
+void TEditHistory::Forget() {
+  Undo_.clear();
+  Redo_.clear();
+  MarkSaved();
+}
+
 void TEditHistory::Tell() const {
   if (Changed) Changed();
 }

@@ -49,6 +49,8 @@ class TEditHistory {
   // The pattern now holds what a file holds (it was opened or saved); an
   // empty start holds what a new pattern holds.
   void MarkSaved();
+  // Starts over from the pattern as it is: no undo, no redo, nothing modified.
+  void Forget();
   // Whether the pattern differs from what was last marked.
   bool Modified() const { return Pattern_.Content() != Saved_; }
 

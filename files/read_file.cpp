@@ -30,7 +30,7 @@ std::optional<std::string> ReadRegularFile(const std::filesystem::path& file, st
   }
   if (!S_ISREG(st.st_mode)) {
     close(fd);
-    return fail(S_ISDIR(st.st_mode) ? SystemReasonText(EISDIR) : NotARegularFileText());
+    return fail(NotARegularFileText());
   }
   std::string bytes;
   bool ok = true;

@@ -2,6 +2,197 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja_JP">
 <context>
+    <name>pulsimo::Instruments</name>
+    <message>
+        <source>35 Acoustic Bass Drum</source>
+        <translation>35 Acoustic Bass Drum</translation>
+    </message>
+    <message>
+        <source>36 Bass Drum 1</source>
+        <translation>36 Bass Drum 1</translation>
+    </message>
+    <message>
+        <source>37 Side Stick</source>
+        <translation>37 Side Stick</translation>
+    </message>
+    <message>
+        <source>38 Acoustic Snare</source>
+        <translation>38 Acoustic Snare</translation>
+    </message>
+    <message>
+        <source>39 Hand Clap</source>
+        <translation>39 Hand clap</translation>
+    </message>
+    <message>
+        <source>40 Electric Snare</source>
+        <translation>40 Electoric Snare</translation>
+    </message>
+    <message>
+        <source>41 Low Floor Tom</source>
+        <translation>41 Low Floor Tom</translation>
+    </message>
+    <message>
+        <source>42 Closed Hi-Hat</source>
+        <translation>42 Closed Hi-Hat</translation>
+    </message>
+    <message>
+        <source>43 High Floor Tom</source>
+        <translation>43 High Floor Tom</translation>
+    </message>
+    <message>
+        <source>44 Pedal Hi-Hat</source>
+        <translation>44 Pedal Hi-Hat</translation>
+    </message>
+    <message>
+        <source>45 Low Tom</source>
+        <translation>45 Loe Tom</translation>
+    </message>
+    <message>
+        <source>46 Open Hi-Hat</source>
+        <translation>46 Open Hi-Hat</translation>
+    </message>
+    <message>
+        <source>47 Low-Mid Tom</source>
+        <translation>47 Loe Mid Tom</translation>
+    </message>
+    <message>
+        <source>48 Hi-Mid Tom</source>
+        <translation>48 Hi Mid Tom</translation>
+    </message>
+    <message>
+        <source>49 Crash Cymbal 1</source>
+        <translation>49 Crash Cymbal 1</translation>
+    </message>
+    <message>
+        <source>50 High Tom</source>
+        <translation>50 High Tom</translation>
+    </message>
+    <message>
+        <source>51 Ride Cymbal 1</source>
+        <translation>51 Ride Cymbal 1</translation>
+    </message>
+    <message>
+        <source>52 Chinese Cymbal</source>
+        <translation>52 Chinees Cymbal</translation>
+    </message>
+    <message>
+        <source>53 Ride Bell</source>
+        <translation>53 Ride Bell</translation>
+    </message>
+    <message>
+        <source>54 Tambourine</source>
+        <translation>54 Tambourine</translation>
+    </message>
+    <message>
+        <source>55 Splash Cymbal</source>
+        <translation>55 Splash Cymbal</translation>
+    </message>
+    <message>
+        <source>56 Cowbell</source>
+        <translation>56 Cowbell</translation>
+    </message>
+    <message>
+        <source>57 Crash Cymbal 2</source>
+        <translation>57 Crash Cymbal 2</translation>
+    </message>
+    <message>
+        <source>58 Vibraslap</source>
+        <translation>58 Vibraslap</translation>
+    </message>
+    <message>
+        <source>59 Ride Cymbal 2</source>
+        <translation>59 Ride Cymbal 2</translation>
+    </message>
+    <message>
+        <source>60 Hi Bongo</source>
+        <translation>60 Hi Bongo</translation>
+    </message>
+    <message>
+        <source>61 Low Bongo</source>
+        <translation>61 Low Bongo</translation>
+    </message>
+    <message>
+        <source>62 Mute Hi Conga</source>
+        <translation>62 Mute Hi Conga</translation>
+    </message>
+    <message>
+        <source>63 Open Hi Conga</source>
+        <translation>63 Open Hi Conga</translation>
+    </message>
+    <message>
+        <source>64 Low Conga</source>
+        <translation>64 Low Conga</translation>
+    </message>
+    <message>
+        <source>65 High Timbale</source>
+        <translation>65 High Timbale</translation>
+    </message>
+    <message>
+        <source>66 Low Timbale</source>
+        <translation>66 Low Timbale</translation>
+    </message>
+    <message>
+        <source>67 High Agogo</source>
+        <translation>67 High Agogo</translation>
+    </message>
+    <message>
+        <source>68 Low Agogo</source>
+        <translation>68 Low Agogo</translation>
+    </message>
+    <message>
+        <source>69 Cabasa</source>
+        <translation>69 Cabassa</translation>
+    </message>
+    <message>
+        <source>70 Maracas</source>
+        <translation>70 Maracas</translation>
+    </message>
+    <message>
+        <source>71 Short Whistle</source>
+        <translation>71 Short Whistle</translation>
+    </message>
+    <message>
+        <source>72 Long Whistle</source>
+        <translation>72 Long Whistle</translation>
+    </message>
+    <message>
+        <source>73 Short Guiro</source>
+        <translation>73 Short Guiro</translation>
+    </message>
+    <message>
+        <source>74 Long Guiro</source>
+        <translation>74 Long Guiro</translation>
+    </message>
+    <message>
+        <source>75 Claves</source>
+        <translation>75 Claves</translation>
+    </message>
+    <message>
+        <source>76 High Wood Block</source>
+        <translation>76 High Wood Block</translation>
+    </message>
+    <message>
+        <source>77 Low Wood Block</source>
+        <translation>77 Low Wood Block</translation>
+    </message>
+    <message>
+        <source>78 Mute Cuica</source>
+        <translation>78 Mute Cuica</translation>
+    </message>
+    <message>
+        <source>79 Open Cuica</source>
+        <translation>79 Open Cuica</translation>
+    </message>
+    <message>
+        <source>80 Mute Triangle</source>
+        <translation>80 Mute Triangle</translation>
+    </message>
+    <message>
+        <source>81 Open Triangle</source>
+        <translation>81 Open Triangle</translation>
+    </message>
+</context>
+<context>
     <name>pulsimo::TCommandLine</name>
     <message>
         <source>Auditions the drum sounds of a GS MIDI sound module with a looping one-bar pattern.</source>
@@ -81,10 +272,6 @@
         <translation>開く(&amp;O)</translation>
     </message>
     <message>
-        <source>&amp;Save...</source>
-        <translation>保存(&amp;S)</translation>
-    </message>
-    <message>
         <source>&amp;Clear all</source>
         <translation>全消去(&amp;C)</translation>
     </message>
@@ -141,10 +328,6 @@
         <translation>SoundFont</translation>
     </message>
     <message>
-        <source>SoundFont files (*.sf2);;All files (*)</source>
-        <translation>SoundFont ファイル (*.sf2);;すべてのファイル (*)</translation>
-    </message>
-    <message>
         <source>Export &amp;MIDI file...</source>
         <translation>MIDI ファイルに書き出す(&amp;M)...</translation>
     </message>
@@ -188,13 +371,57 @@
         <source>MIDI files (*.mid)</source>
         <translation>MIDI ファイル (*.mid)</translation>
     </message>
+    <message>
+        <source>&amp;New</source>
+        <translation>新規(&amp;N)</translation>
+    </message>
+    <message>
+        <source>Open &amp;Recent</source>
+        <translation>最近使ったファイル(&amp;R)</translation>
+    </message>
+    <message>
+        <source>&amp;Save</source>
+        <translation>保存(&amp;S)</translation>
+    </message>
+    <message>
+        <source>Save &amp;As...</source>
+        <translation>名前を付けて保存(&amp;A)...</translation>
+    </message>
+    <message>
+        <source>&amp;Audition on choice</source>
+        <translation>選んだら試聴(&amp;A)</translation>
+    </message>
+    <message>
+        <source>Start with a &amp;basic kit</source>
+        <translation>基本キットで始める(&amp;B)</translation>
+    </message>
+    <message>
+        <source>Click here or press %1 to hear track %1</source>
+        <translation>ここをクリックするか %1 を押すとトラック %1 を試聴します</translation>
+    </message>
+    <message>
+        <source>Click to set the tempo back to 120</source>
+        <translation>クリックでテンポを 120 に戻します</translation>
+    </message>
+    <message>
+        <source>Click to set the volume back to 100</source>
+        <translation>クリックでボリュームを 100 に戻します</translation>
+    </message>
+    <message>
+        <source>Track %1 has no instrument: its steps make no sound</source>
+        <translation>トラック %1 には楽器がないため、ステップは鳴りません</translation>
+    </message>
+    <message>
+        <source>SoundFont files (*.sf2 *.sf3);;All files (*)</source>
+        <translation>SoundFont ファイル (*.sf2 *.sf3);;すべてのファイル (*)</translation>
+    </message>
+    <message>
+        <source>Playing: %1</source>
+        <translation>再生中: %1</translation>
+    </message>
 </context>
 <context>
     <name>pulsimo::TForm2</name>
-    <message>
-        <source>Drum Instrument Pitch Course</source>
-        <translation>Drum Instrument Pitch Course</translation>
-    </message>
     <message>
         <source>Drum Instrument TVA Level</source>
         <translation>Drum Instrument TVA Level</translation>
@@ -224,8 +451,24 @@
         <translation>OK</translation>
     </message>
     <message>
-        <source>Chancel</source>
+        <source>Drum Instrument Pitch Coarse</source>
+        <translation>Drum Instrument Pitch Course</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
         <translation>Chancel</translation>
+    </message>
+    <message>
+        <source>no instrument</source>
+        <translation>楽器なし</translation>
+    </message>
+    <message>
+        <source>NRPN - Track %1: %2</source>
+        <translation>NRPN - トラック %1: %2</translation>
+    </message>
+    <message>
+        <source>random</source>
+        <translation>ランダム</translation>
     </message>
 </context>
 <context>

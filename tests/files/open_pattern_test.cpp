@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <functional>
 
 #include <gtest/gtest.h>
 
 #include "core/default_drum_params.h"
+#include "core/system_reason.h"
 #include "files/pattern_file.h"
+#include "files/read_file.h"
 #include "tests/files/scratch_dir.h"
 
 namespace pulsimo {
@@ -90,9 +93,15 @@ class OpenPatternTest : public ::testing::Test {
     return OpenPattern(pattern, file, boxes);
   }
 
-  // A refused file: the message once, and the pattern exactly as it was.
-  void ExpectRefused(const std::string& what) {
-    EXPECT_EQ(boxes.Messages, Fields{"Cannot open the file"}) << what;
+  // A refused file: the message once, naming the file and why (the reason
+  // checked when given), and the pattern exactly as it was.
+  void ExpectRefused(const std::string& what, const std::filesystem::path& of = {}, const std::string& reason = {}) {
+    const std::filesystem::path named = of.empty() ? file : of;
+    ASSERT_EQ(boxes.Messages.size(), 1u) << what;
+    const std::string prefix = "Cannot open the file\n" + named.string() + ": ";
+    EXPECT_EQ(boxes.Messages[0].substr(0, prefix.size()), prefix) << what;
+    EXPECT_GT(boxes.Messages[0].size(), prefix.size()) << what;
+    if (!reason.empty()) EXPECT_EQ(boxes.Messages[0].substr(prefix.size()), reason) << what;
     EXPECT_EQ(FormatPattern(pattern), before) << what;
     EXPECT_EQ(pattern.Volume(), 33) << what;
     EXPECT_TRUE(changes.empty()) << what;
@@ -391,17 +400,29 @@ TEST_F(OpenPatternTest, RefusesAndChangesNothing) {
 TEST_F(OpenPatternTest, FilesThatCannotBeReadAreRefusedWithoutHanging) {
   ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
   std::filesystem::create_directory(dir / "folder");
-  const std::filesystem::path paths[] = {dir / "missing.dat", dir / "folder", dir / "pipe", "/dev/zero"};
-  for (const auto& path : paths) {
+  const std::pair<std::filesystem::path, std::string> paths[] = {{dir / "missing.dat", SystemReasonText(ENOENT)},
+                                                                  {dir / "folder", NotARegularFileText()},
+                                                                  {dir / "pipe", "Not a regular file"},
+                                                                  {"/dev/zero", "Not a regular file"}};
+  for (const auto& [path, reason] : paths) {
     boxes.Messages.clear();
     EXPECT_FALSE(OpenPattern(pattern, path, boxes)) << path;
-    ExpectRefused(path.string());
+    ExpectRefused(path.string(), path, reason);
   }
 
   // A first line longer than anything the reader takes in.
   boxes.Messages.clear();
   EXPECT_FALSE(Open(std::string(3 << 20, '9') + BaseFile().Text()));
-  ExpectRefused("a huge first line");
+  ExpectRefused("a huge first line", file, "too large");
+
+  // The first line found wrong is named.
+  std::string text = BaseFile().Text();
+  const std::size_t third = text.find("\r\n", text.find("\r\n") + 2) + 2;
+  const std::size_t velocity = text.find(',', text.find(',', third) + 1) + 1;
+  text.replace(velocity, text.find(',', velocity) - velocity, "x1");
+  boxes.Messages.clear();
+  EXPECT_FALSE(Open(text));
+  ExpectRefused("a bad third line", file, "not a pattern: line 3");
 
   // A good file with a long tail is read: nothing after the ninth line counts.
   boxes.Messages.clear();

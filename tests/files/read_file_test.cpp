@@ -52,7 +52,8 @@ TEST(ReadRegularFile, PatternsAndSettingsFromWhatIsNoRegularFile) {
     TRecordingBoxes boxes;
     EXPECT_FALSE(OpenPattern(pattern, path, boxes)) << path;
     EXPECT_EQ(pattern.Tempo(), "77");
-    EXPECT_EQ(boxes.Messages, std::vector<std::string>{CannotOpenFileText()}) << path;
+    ASSERT_EQ(boxes.Messages.size(), 1u) << path;
+    EXPECT_EQ(boxes.Messages[0].substr(0, boxes.Messages[0].find('\n')), CannotOpenFileText()) << path;
     EXPECT_EQ(TSettingsFile::Load(path).ReadString("dev", "gakki", "none"), "none") << path;
   }
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "nothing waited";

@@ -288,10 +288,12 @@ TEST_F(PulsimoRenderTest, SpeaksTheLanguageOfTheLocale) {
   const std::vector<std::string> english = {"LANG=en_US.UTF-8", locales};
   const auto missing = (dir / "missing.dat").string();
 
-  EXPECT_EQ(Run({missing}, {}, japanese).Err, "ファイルを開けません\n");
-  EXPECT_EQ(Run({missing}, {}, english).Err, "Cannot open the file\n");
+  // The second line names the file and why, in the same language.
+  EXPECT_EQ(Run({missing}, {}, japanese).Err, "ファイルを開けません\n" + missing + ": 指定されたパスが見つかりません\n");
+  const std::string inEnglish = "Cannot open the file\n" + missing + ": The path cannot be found\n";
+  EXPECT_EQ(Run({missing}, {}, english).Err, inEnglish);
   // LC_ALL overrides LANG, as everywhere.
-  EXPECT_EQ(Run({missing}, {}, {"LC_ALL=en_US.UTF-8", "LANG=ja_JP.UTF-8", locales}).Err, "Cannot open the file\n");
+  EXPECT_EQ(Run({missing}, {}, {"LC_ALL=en_US.UTF-8", "LANG=ja_JP.UTF-8", locales}).Err, inEnglish);
 
   const TRun bad = Run({"--ticks=ten", missing}, {}, japanese);
   EXPECT_EQ(bad.Status, 2);
@@ -316,7 +318,7 @@ TEST_F(PulsimoRenderTest, AFileThatFailsToReadGivesStatus1AndNoOutput) {
       const auto out = dir / "never.out";
       const TRun run = Run({"--format", format, "-o", out.string(), file});
       EXPECT_EQ(run.Status, 1) << file;
-      EXPECT_EQ(run.Err, "Cannot open the file\n") << file;
+      EXPECT_EQ(run.Err.rfind("Cannot open the file\n" + file + ": ", 0), 0u) << run.Err;
       EXPECT_FALSE(std::filesystem::exists(out)) << file;
       const TRun toStdout = Run({"--format", format, file});
       EXPECT_EQ(toStdout.Status, 1) << file;
@@ -591,8 +593,10 @@ TEST_F(PulsimoRenderTest, OutputsAndOptionsSayWhatIsWrong) {
 TEST_F(PulsimoRenderTest, MessagesComeInTheLocalesCharacterSet) {
   const std::string missing = (dir / "missing.dat").string();
   const TRun run = Run({missing}, {}, {"LC_ALL=ja_JP.EUC-JP", std::string("LOCPATH=") + PULSIMO_TEST_LOCALES});
-  // "ファイルを開けません" in EUC-JP.
-  EXPECT_EQ(run.Err, "\xA5\xD5\xA5\xA1\xA5\xA4\xA5\xEB\xA4\xF2\xB3\xAB\xA4\xB1\xA4\xDE\xA4\xBB\xA4\xF3\n");
+  // "ファイルを開けません" in EUC-JP, then the file's line.
+  EXPECT_EQ(run.Err.substr(0, run.Err.find('\n') + 1),
+            "\xA5\xD5\xA5\xA1\xA5\xA4\xA5\xEB\xA4\xF2\xB3\xAB\xA4\xB1\xA4\xDE\xA4\xBB\xA4\xF3\n");
+  EXPECT_EQ(run.Err.find(missing + ": "), run.Err.find('\n') + 1);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ endforeach()
 execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL= LANG=ja_JP.UTF-8 LOCPATH=${LOCPATH}
                         "${PREFIX}/bin/pulsimo-render" "${PREFIX}/missing.dat"
                 ERROR_VARIABLE said OUTPUT_QUIET RESULT_VARIABLE result)
-if(NOT said STREQUAL "ファイルを開けません\n")
+if(NOT said STREQUAL "ファイルを開けません\n${PREFIX}/missing.dat: 指定されたパスが見つかりません\n")
   message(FATAL_ERROR "installed pulsimo-render under ja_JP: ${result} ${said}")
 endif()
 foreach(page pulsimo pulsimo-render)

@@ -14,9 +14,11 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QUrl>
+#include <cerrno>
 
 #include "core/default_drum_params.h"
 #include "core/drum_lists.h"
+#include "core/system_reason.h"
 #include "core/whole_number.h"
 #include "device_choice/device_choice.h"
 #include "files/pattern_file.h"
@@ -141,10 +143,18 @@ void TForm1::BuildMenu() {
   MainMenu1->setObjectName("MainMenu1");
   N1 = MainMenu1->addMenu(tr("&File"));
   N1->setObjectName("N1");
+  New = N1->addAction(tr("&New"));
+  New->setObjectName("New");
+  New->setShortcut(QKeySequence::New);
   Open = N1->addAction(tr("&Open..."));
   Open->setObjectName("Open");
-  save = N1->addAction(tr("&Save..."));
+  RecentMenu = N1->addMenu(tr("Open &Recent"));
+  RecentMenu->setObjectName("RecentMenu");
+  save = N1->addAction(tr("&Save"));
   save->setObjectName("save");
+  SaveAs = N1->addAction(tr("Save &As..."));
+  SaveAs->setObjectName("SaveAs");
+  SaveAs->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)});
   clear = N1->addAction(tr("&Clear all"));
   clear->setObjectName("clear");
   N1->addSeparator();
@@ -178,6 +188,9 @@ void TForm1::BuildMenu() {
   N2->setObjectName("N2");
   SoundFont = N2->addAction(tr("Sound&Font..."));
   SoundFont->setObjectName("SoundFont");
+  PlayingSoundFont = N2->addAction(QString());
+  PlayingSoundFont->setObjectName("PlayingSoundFont");
+  PlayingSoundFont->setEnabled(false);
   N2->addSeparator();
   AuditionOnChoice = N2->addAction(tr("&Audition on choice"));
   AuditionOnChoice->setObjectName("AuditionOnChoice");
@@ -219,6 +232,7 @@ void TForm1::BuildControls() {
     Mute[t] = new TToggleButton(MuteToggleColours(), frame);
     Mute[t]->setObjectName(QString("mute%1").arg(t));
     Mute[t]->setGeometry(12, 16, 23, 22);
+    Mute[t]->SetCrossWhenDown(true);
 
     // Row 1 sits one pixel to the right, row 4's velocity one pixel higher.
     const bool first = t == 0;
@@ -276,10 +290,17 @@ void TForm1::BuildControls() {
   BitBtn2->setObjectName("BitBtn2");
   BitBtn2->setGeometry(100, 19, 38, 25);
 
+  Label6->setToolTip(tr("Click to set the tempo back to 120"));
   Label5 = ClickCaption(tr("Volume"), 487, 459, Client, "Label5");
+  Label5->setToolTip(tr("Click to set the volume back to 100"));
   Volume = new TTrackBar(0, 127, 100, Client);
   Volume->setObjectName("Volume");
   Volume->setGeometry(527, 460, 179, 45);
+  VolumeValue = Caption(QStringLiteral("100"), 710, 462, Qt::white, Client, "VolumeValue");
+  connect(Volume, &QSlider::valueChanged, VolumeValue, [this](int value) {
+    VolumeValue->setText(QString::number(value));
+    VolumeValue->adjustSize();
+  });
 
   Label4 = Caption(tr("MIDI Device"), 398, 8, Qt::white, Client, "Label4");
   MIDIDev = DropDownList(Client, "MIDIDev");
@@ -427,8 +448,12 @@ void TForm1::Bind() {
   OutputWatch->setObjectName("OutputWatch");
   connect(OutputWatch, &QTimer::timeout, this, [this] { WatchOutput(); });
   OutputWatch->start(OutputWatchMs);
+  connect(New, &QAction::triggered, this, [this] { Handle([&] { NewClick(); }); });
   connect(Open, &QAction::triggered, this, [this] { Handle([&] { OpenClick(); }); });
   connect(save, &QAction::triggered, this, [this] { Handle([&] { saveClick(); }); });
+  connect(SaveAs, &QAction::triggered, this, [this] { Handle([&] { SaveAsClick(); }); });
+  ShowRecentFiles();
+  ShowPlayingSoundFont();
   connect(clear, &QAction::triggered, this, [this] { Handle([&] { clearClick(); }); });
   connect(SoundFont, &QAction::triggered, this, [this] { Handle([&] { SoundFontClick(); }); });
   if (Settings_) {
@@ -449,9 +474,14 @@ void TForm1::Bind() {
 
 void TForm1::ShowChange(const TPatternChange& change) {
   switch (change.What) {
-    case TPatternField::Step:
-      SpeedButton[change.Track][change.Step]->SetDown(Pattern.Track(change.Track).Steps[change.Step]);
+    case TPatternField::Step: {
+      const TDrumTrack& track = Pattern.Track(change.Track);
+      SpeedButton[change.Track][change.Step]->SetDown(track.Steps[change.Step]);
+      // A step set where nothing can sound says why.
+      if (track.Steps[change.Step] && track.Instrument < 0)
+        StatusPanel->setText(tr("Track %1 has no instrument: its steps make no sound").arg(change.Track + 1));
       break;
+    }
     case TPatternField::Muted:
     case TPatternField::Instrument:
     case TPatternField::Velocity: ShowTrack(change.Track); break;
@@ -473,7 +503,10 @@ void TForm1::ShowChange(const TPatternChange& change) {
 
 void TForm1::ShowTrack(int t) {
   const TDrumTrack& track = Pattern.Track(t);
-  for (int s = 0; s < StepCount; ++s) SpeedButton[t][s]->SetDown(track.Steps[s]);
+  for (int s = 0; s < StepCount; ++s) {
+    SpeedButton[t][s]->SetDown(track.Steps[s]);
+    SpeedButton[t][s]->SetDimmed(track.Instrument < 0);
+  }
   Mute[t]->SetDown(track.Muted);
   ComboBox[t]->setCurrentIndex(track.Instrument);  // -1: no entry
   Edit[t]->setText(QString::fromStdString(track.Velocity));
@@ -599,7 +632,9 @@ void TForm1::Label6Click() {
 
 void TForm1::OpenClick() {
   if (!MaySetPatternAside()) return;
+  OpenDialog1->setDirectory(StartFolder());
   if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty()) return;
+  RememberFolder(*OpenDialog1);
   OpenFile(ToPath(OpenDialog1->selectedFiles().first()));
 }
 
@@ -610,18 +645,90 @@ void TForm1::OpenFile(const std::filesystem::path& file) {
   if (!opened) return;
   File_ = file;
   History.MarkSaved();
+  Remember(file);
 }
 
-void TForm1::saveClick() { SaveToChosenFile(); }
+void TForm1::OpenRecent(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) {
+    Boxes.ShowMessage(CannotOpenFileText(file, SystemReasonText(ENOENT)));
+    if (Settings_) {
+      std::vector<std::string> files = Settings_->RecentFiles();
+      std::erase(files, file.string());
+      Settings_->SetRecentFiles(files);
+    }
+    ShowRecentFiles();
+    return;
+  }
+  if (MaySetPatternAside()) OpenFile(file);
+}
+
+void TForm1::NewClick() {
+  if (!MaySetPatternAside()) return;
+  const bool basicKit = StartWithBasicKit->isChecked();
+  History.Edit([&](TDrumPattern& p) { p.SetContent(NewPatternContent(basicKit)); });
+  File_.reset();
+  History.MarkSaved();
+}
+
+void TForm1::saveClick() {
+  if (File_)
+    SaveTo(*File_);
+  else
+    SaveToChosenFile();
+}
+
+void TForm1::SaveAsClick() { SaveToChosenFile(); }
 
 bool TForm1::SaveToChosenFile() {
-  if (File_) SaveDialog1->selectFile(QFile::decodeName(File_->c_str()));
+  SaveDialog1->setDirectory(StartFolder());
+  SaveDialog1->selectFile(File_ ? QFile::decodeName(File_->filename().c_str()) : QString());
   if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty()) return false;
-  const std::filesystem::path file = ToPath(SaveDialog1->selectedFiles().first());
+  RememberFolder(*SaveDialog1);
+  SaveTo(ToPath(SaveDialog1->selectedFiles().first()));
+  return true;
+}
+
+void TForm1::SaveTo(const std::filesystem::path& file) {
   SavePattern(Pattern, file);
   File_ = file;
   History.MarkSaved();
-  return true;
+  Remember(file);
+}
+
+void TForm1::Remember(const std::filesystem::path& file) {
+  if (!Settings_) return;
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(file, ec);
+  const std::string name = (ec ? file : absolute).lexically_normal().string();
+  std::vector<std::string> files = Settings_->RecentFiles();
+  std::erase(files, name);
+  files.insert(files.begin(), name);
+  Settings_->SetRecentFiles(files);
+  Settings_->SetLastFolder((ec ? file : absolute).parent_path().string());
+  ShowRecentFiles();
+}
+
+void TForm1::ShowRecentFiles() {
+  RecentMenu->clear();
+  const std::vector<std::string> files = Settings_ ? Settings_->RecentFiles() : std::vector<std::string>{};
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::filesystem::path file = files[i];
+    QAction* item = RecentMenu->addAction(QString("&%1 %2").arg(i + 1).arg(QFile::decodeName(file.c_str())));
+    item->setObjectName(QString("Recent%1").arg(i + 1));
+    connect(item, &QAction::triggered, this, [this, file] { Handle([&] { OpenRecent(file); }); });
+  }
+  RecentMenu->setEnabled(!files.empty());
+}
+
+QString TForm1::StartFolder() const {
+  if (File_ && File_->has_parent_path()) return QFile::decodeName(File_->parent_path().c_str());
+  if (Settings_ && !Settings_->LastFolder().empty()) return QFile::decodeName(Settings_->LastFolder().c_str());
+  return QString();
+}
+
+void TForm1::RememberFolder(const QFileDialog& dialog) {
+  if (Settings_) Settings_->SetLastFolder(ToPath(dialog.directory().absolutePath()).string());
 }
 
 void TForm1::clearClick() {
@@ -639,7 +746,12 @@ void TForm1::Export(bool wav) {
   ExportDialog->setWindowTitle(wav ? tr("Export WAV") : tr("Export MIDI file"));
   ExportDialog->setNameFilter(wav ? tr("WAV files (*.wav)") : tr("MIDI files (*.mid)"));
   ExportDialog->setDefaultSuffix(wav ? "wav" : "mid");
+  ExportDialog->setDirectory(StartFolder());
+  // Named after the pattern.
+  const QString stem = File_ ? QFile::decodeName(File_->stem().c_str()) : tr("Untitled");
+  ExportDialog->selectFile(stem + (wav ? ".wav" : ".mid"));
   if (ExportDialog->exec() != QDialog::Accepted || ExportDialog->selectedFiles().isEmpty()) return;
+  RememberFolder(*ExportDialog);
   const std::filesystem::path file = ToPath(ExportDialog->selectedFiles().first());
   const std::optional<TExportChoice> choice = AskExportChoice(this, ExportDialog->windowTitle(), wav);
   if (!choice) return;
@@ -653,9 +765,25 @@ void TForm1::Export(bool wav) {
 }
 
 void TForm1::SoundFontClick() {
+  // Where the installed SoundFonts are, or the one chosen last.
+  QString folder;
+  if (Settings_ && !Settings_->SoundFont().empty())
+    folder = QFile::decodeName(std::filesystem::path(Settings_->SoundFont()).parent_path().c_str());
+  for (const std::filesystem::path& installed : SoundFontFolders()) {
+    std::error_code ec;
+    if (!folder.isEmpty()) break;
+    if (std::filesystem::is_directory(installed, ec)) folder = QFile::decodeName(installed.c_str());
+  }
   const QString file =
-      QFileDialog::getOpenFileName(this, tr("SoundFont"), QString(), tr("SoundFont files (*.sf2);;All files (*)"));
+      QFileDialog::getOpenFileName(this, tr("SoundFont"), folder, tr("SoundFont files (*.sf2 *.sf3);;All files (*)"),
+                                   nullptr, QFileDialog::DontUseNativeDialog);
   if (!file.isEmpty()) UseSoundFont(ToPath(file).string());
+}
+
+void TForm1::ShowPlayingSoundFont() {
+  const std::optional<TSoundFontPaths> fonts = Synth_ ? Synth_->SoundFonts() : std::nullopt;
+  PlayingSoundFont->setVisible(fonts.has_value());
+  if (fonts) PlayingSoundFont->setText(tr("Playing: %1").arg(QFile::decodeName(fonts->GeneralMidi.filename().c_str())));
 }
 
 void TForm1::UseSoundFont(const std::string& file) {
@@ -675,6 +803,7 @@ void TForm1::UseSoundFont(const std::string& file) {
   if (Settings_) Settings_->SetSoundFont(file);
   if (!Synth_) return;
   Synth_->UseSoundFonts(font.Fonts, std::move(loaded.Synth));
+  ShowPlayingSoundFont();
   // The synth playing now takes it at once, through a switch to itself.
   const bool playing = Transport_ && Transport_->Playing();
   if (DeviceChoice_ && !playing && MIDIDev->currentText() == QString(SynthDeviceName)) DeviceChoice_->SwitchDevice();

@@ -85,7 +85,14 @@ class TForm1 : public QMainWindow {
   void OpenClick();
   // Opens a pattern file as Open does once its dialog gave the file.
   void OpenFile(const std::filesystem::path& file);
+  // Save writes the pattern's own file at once; only a new pattern asks for a name.
   void saveClick();
+  // Always asks for a name.
+  void SaveAsClick();
+  // A new pattern in place of this one, asking first when it has changes.
+  void NewClick();
+  // A file of the recent-files menu; one no longer there goes from the list.
+  void OpenRecent(const std::filesystem::path& file);
   void clearClick();
   void QuitClick();
   void UndoClick();
@@ -145,14 +152,18 @@ class TForm1 : public QMainWindow {
   TPictureButton* BitBtn2 = nullptr;
   TClickLabel* Label5 = nullptr;
   TTrackBar* Volume = nullptr;
+  QLabel* VolumeValue = nullptr;  // the volume's number
   QLabel* Label4 = nullptr;
   TDropDownList* MIDIDev = nullptr;
   QStatusBar* StatusBar1 = nullptr;
   QLabel* StatusPanel = nullptr;  // the status bar's one panel
   QMenuBar* MainMenu1 = nullptr;
   QMenu* N1 = nullptr;
+  QAction* New = nullptr;
   QAction* Open = nullptr;
+  QMenu* RecentMenu = nullptr;
   QAction* save = nullptr;
+  QAction* SaveAs = nullptr;
   QAction* clear = nullptr;
   QAction* ExportMidi = nullptr;
   QAction* ExportWav = nullptr;
@@ -162,6 +173,7 @@ class TForm1 : public QMainWindow {
   QAction* Redo = nullptr;
   QMenu* N2 = nullptr;  // settings
   QAction* SoundFont = nullptr;
+  QAction* PlayingSoundFont = nullptr;   // shows which SoundFont plays; takes no click
   QAction* AuditionOnChoice = nullptr;   // checkable
   QAction* StartWithBasicKit = nullptr;  // checkable
   QFileDialog* OpenDialog1 = nullptr;
@@ -197,6 +209,14 @@ class TForm1 : public QMainWindow {
   bool MaySetPatternAside();
   // Save's dialog and the save; true once saved.
   bool SaveToChosenFile();
+  void SaveTo(const std::filesystem::path& file);
+  // The file opened or saved goes to the top of the recent files.
+  void Remember(const std::filesystem::path& file);
+  void ShowRecentFiles();
+  void ShowPlayingSoundFont();
+  // Where a file dialog starts: the pattern's folder, else the last one used.
+  QString StartFolder() const;
+  void RememberFolder(const QFileDialog& dialog);
   void Export(bool wav);
   // A choice just made in a list is heard, when stopped and the setting says so.
   void HearChoice(int track);

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 
+#include "core/default_drum_params.h"
 #include "output/synth/synth_output_service.h"
 #include "ui/startup/application.h"
 
@@ -67,14 +68,22 @@ TProgram::~TProgram() {
 }
 
 void TProgram::Start() {
+  if (Settings_.StartWithBasicKit()) {
+    Pattern_.SetContent(NewPatternContent(true));
+    History_.Forget();
+  }
   Form1_->FormCreate();
   Form2_ = std::make_unique<TForm2>(*Form1_, History_, Boxes);
   Form2_->SetTransport(Transport_.get());
   Form1_->SetForm2(Form2_.get());
   Started_ = true;
   if (!OutputNotices_.empty()) Form1_->StatusPanel->setText(QString::fromStdString(OutputNotices_.front()));
-  // The program goes on with the installed SoundFonts.
-  if (!SoundFontProblem_.empty() && !EndRequested_) Boxes.ShowMessage(SoundFontProblem_);
+  // The program goes on with the installed SoundFonts. Told once the window
+  // is up: at most one box (the device's) comes before it.
+  if (!SoundFontProblem_.empty())
+    QTimer::singleShot(0, Form1_.get(), [this] {
+      if (!EndRequested_) Boxes.ShowMessage(SoundFontProblem_);
+    });
   if (!Synth_) return;
   FontWatch_ = new QTimer(Form1_.get());
   QObject::connect(FontWatch_, &QTimer::timeout, Form1_.get(), [this] {

@@ -14,7 +14,10 @@ namespace {
 
 void Show(const char* objectName, QMessageBox::Icon icon, const std::string& text) {
   if (TSessionEnd::Ending()) return;
-  QMessageBox box;
+  // Over the window the user works in, where there is one.
+  QWidget* over = QApplication::activeWindow();
+  if (over && !over->isVisible()) over = nullptr;
+  QMessageBox box(over);
   box.setObjectName(objectName);
   box.setWindowTitle(ApplicationTitle);
   box.setIcon(icon);
@@ -25,9 +28,9 @@ void Show(const char* objectName, QMessageBox::Icon icon, const std::string& tex
   box.setDefaultButton(ok);
   box.setEscapeButton(ok);
   box.setWindowModality(Qt::ApplicationModal);
-  // Centred on the screen, not on a window.
+  // Without a window, centred on the screen.
   box.adjustSize();
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+  if (const QScreen* screen = QGuiApplication::primaryScreen(); screen && !over) {
     QRect frame = box.frameGeometry();
     frame.moveCenter(screen->availableGeometry().center());
     box.move(frame.topLeft());
@@ -37,7 +40,7 @@ void Show(const char* objectName, QMessageBox::Icon icon, const std::string& tex
 
 }  // namespace
 
-void TQtMessageBoxes::ShowMessage(const std::string& text) { Show("Message", QMessageBox::NoIcon, text); }
+void TQtMessageBoxes::ShowMessage(const std::string& text) { Show("Message", QMessageBox::Warning, text); }
 
 void TQtMessageBoxes::ShowError(const std::string& text) {
   Show("ErrorReport", QMessageBox::Critical, ErrorReportText(text));

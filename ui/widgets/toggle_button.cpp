@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/widgets/toggle_button.h"
 
+#include <algorithm>
+
 #include <QPainter>
 
 #include "ui/widgets/bevel.h"
@@ -16,6 +18,17 @@ TToggleButton::TToggleButton(const TToggleColours& colours, QWidget* parent)
 void TToggleButton::SetDown(bool down) {
   if (Down_ == down) return;
   Down_ = down;
+  update();
+}
+
+void TToggleButton::SetCrossWhenDown(bool cross) {
+  CrossWhenDown_ = cross;
+  update();
+}
+
+void TToggleButton::SetDimmed(bool dimmed) {
+  if (Dimmed_ == dimmed) return;
+  Dimmed_ = dimmed;
   update();
 }
 
@@ -41,7 +54,16 @@ void TToggleButton::paintEvent(QPaintEvent*) {
   const QPixmap glyph = ToggleGlyph(colour);
   // A sunken button shows its picture one pixel down and to the right.
   const int shift = sunken ? 1 : 0;
+  if (Dimmed_) p.setOpacity(0.35);
   DrawButtonPicture(p, size(), glyph, QSize(5, 4), shift);
+  p.setOpacity(1);
+  if (CrossWhenDown_ && Down_) {
+    p.setPen(QPen(Qt::black, std::max(1, height() / 11)));
+    const QRect box =
+        rect().adjusted(width() / 4 + shift, height() / 4 + shift, -width() / 4 + shift, -height() / 4 + shift);
+    p.drawLine(box.topLeft(), box.bottomRight());
+    p.drawLine(box.topRight(), box.bottomLeft());
+  }
   if (hasFocus()) {
     p.setPen(QPen(Qt::white, 1, Qt::DotLine));
     p.drawRect(rect().adjusted(1, 1, -2, -2));

@@ -17,6 +17,11 @@ class TToggleButton : public QAbstractButton {
 
   void SetDown(bool down);
   bool Down() const { return Down_; }
+  // A cross over the picture while down, so the state shows without colour.
+  void SetCrossWhenDown(bool cross);
+  // Drawn faint: the button's state has no effect now.
+  void SetDimmed(bool dimmed);
+  bool Dimmed() const { return Dimmed_; }
 
   QSize sizeHint() const override { return {23, 22}; }
 
@@ -30,6 +35,8 @@ class TToggleButton : public QAbstractButton {
  private:
   TToggleColours Colours_;
   bool Down_ = false;
+  bool CrossWhenDown_ = false;
+  bool Dimmed_ = false;
 };
 
 }  // namespace pulsimo
