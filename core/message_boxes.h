@@ -11,7 +11,8 @@ namespace pulsimo {
 class IMessageBoxes {
  public:
   virtual ~IMessageBoxes() = default;
-  // The program's own texts: no icon, one "OK", centred on the screen. Returns after OK.
+  // The program's own texts: a warning icon, one "OK", over the window in use
+  // (centred on the screen without one). Returns after OK.
   virtual void ShowMessage(const std::string& text) = 0;
   // A failure that escaped an event handler: error icon, one OK. The text is
   // shown as ErrorReportText gives it. Returns after OK.

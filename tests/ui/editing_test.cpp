@@ -369,7 +369,7 @@ class TEditingTest : public QObject {
     TForm2& dialog = Rig->Form2();
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QVERIFY(std::abs(dialog.width() - 353 * unit) <= 1);
+    QVERIFY(std::abs(dialog.width() - 393 * unit) <= 1);
     QVERIFY(dialog.font().pixelSize() >= 15);
     // The captions still end before their edits.
     for (int i = 0; i < DrumParamCount; ++i)

@@ -72,19 +72,20 @@ class TProgramTest : public QObject {
 
  private slots:
   void qtSettingsStayBesideTheProgramsOwn();
-  void withoutDevicesBothMessagesComeBeforeTheWindowWhichThenWorks() {
+  void withoutDevicesOneMessageComesBeforeTheWindowAndTheOtherOnceItIsUp() {
     TBoxRecorder recorder;
     auto rig = std::make_unique<TRig>(std::vector<std::string>{});
-    QCOMPARE(recorder.Seen.size(), 2);
+    QCOMPARE(recorder.Seen.size(), 1);
     QCOMPARE(recorder.Seen[0].Text, QString("ＭＩＤＩ音源がないのでこのソフトは利用できません"));
-    QCOMPARE(recorder.Seen[1].Text, QString("ＭＩＤＩデバイスが開けません"));
-    for (const TBoxSeen& seen : recorder.Seen) {
-      QCOMPARE(seen.Title, QString("Pulsimo"));
-      QCOMPARE(seen.Icon, QMessageBox::NoIcon);
-    }
     QVERIFY(!rig->Form1().isVisible());
     QCOMPARE(rig->Form1().MIDIDev->count(), 0);
     Show(*rig);
+    QTRY_COMPARE(recorder.Seen.size(), 2);
+    QCOMPARE(recorder.Seen[1].Text, QString("ＭＩＤＩデバイスが開けません"));
+    for (const TBoxSeen& seen : recorder.Seen) {
+      QCOMPARE(seen.Title, QString("Pulsimo"));
+      QCOMPARE(seen.Icon, QMessageBox::Warning);
+    }
     QTest::mouseClick(rig->Form1().SpeedButton[0][0], Qt::LeftButton);
     QVERIFY(rig->Pattern().Track(0).Steps[0]);
     rig->Form1().close();
@@ -380,8 +381,9 @@ class TProgramTest : public QObject {
 
   void openingABadFileShowsItsMessageAndChangesNothing_data() {
     QTest::addColumn<QString>("content");  // "" for no file at all
-    QTest::newRow("no such file") << "";
-    QTest::newRow("cut short") << "120,0\r\nFalse,3,100\r\n";
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no such file") << "" << QString("指定されたパスが見つかりません");
+    QTest::newRow("cut short") << "120,0\r\nFalse,3,100\r\n" << QString("パターンではありません: 2 行目");
   }
 
   void openingABadFileShowsItsMessageAndChangesNothing() {
@@ -396,8 +398,13 @@ class TProgramTest : public QObject {
     FileMenu(rig.Form1(), Qt::Key_O);
     QTRY_VERIFY(*typed);
     QTRY_COMPARE(recorder.Seen.size(), 1);
-    QCOMPARE(recorder.Seen[0].Text, QString("ファイルを開けません"));
-    QCOMPARE(recorder.Seen[0].Icon, QMessageBox::NoIcon);
+    // The first line as always, then the file and why.
+    const QStringList lines = recorder.Seen[0].Text.split('\n');
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], QString("ファイルを開けません"));
+    QVERIFY2(lines[1].startsWith(QString::fromStdString(file.string()) + ": "), qPrintable(lines[1]));
+    QTEST(lines[1].mid(static_cast<int>(file.string().size()) + 2), "reason");
+    QCOMPARE(recorder.Seen[0].Icon, QMessageBox::Warning);
     QVERIFY(rig.Pattern().Track(4).Steps[9]);
     QVERIFY(rig.Form1().SpeedButton[4][9]->Down());
     QCOMPARE(rig.Pattern().Tempo(), std::string("120"));
@@ -415,13 +422,13 @@ class TProgramTest : public QObject {
     form.Edit9->setFocus();
     QTest::keyClick(form.Edit9, Qt::Key_Down);
 
-    // Save under a name without extension: ".dat" is added; a second save asks
+    // Save under a name without extension: ".dat" is added; Save As asks
     // before it replaces the file (and the recorder says yes).
     const QString base = QString::fromStdString((rig.SettingsFile.parent_path() / "beat").string());
     for (int round = 0; round < 2; ++round) {
       auto typed = TypeFileName(base);
       TBoxRecorder recorder;
-      FileMenu(form, Qt::Key_S);
+      FileMenu(form, round == 0 ? Qt::Key_S : Qt::Key_A);
       QTRY_VERIFY(*typed);
       QTest::qWait(50);
       QTRY_COMPARE(recorder.Seen.size(), round);

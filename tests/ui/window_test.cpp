@@ -5,6 +5,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 #include "core/default_drum_params.h"
@@ -115,11 +116,12 @@ class TWindowTest : public QObject {
     QCOMPARE(Form1().windowIcon().availableSizes().size(), 7);
     QStringList items;
     for (QAction* a : Form1().N1->actions()) items << a->text();
-    // The three items of old first, then the additions.
-    QCOMPARE(items, QStringList({"開く(&O)", "保存(&S)", "全消去(&C)", "", "MIDI ファイルに書き出す(&M)...",
-                                 "WAV ファイルに書き出す(&W)...", "", "終了(&Q)"}));
+    // The three items of old among the additions.
+    QCOMPARE(items, QStringList({"新規(&N)", "開く(&O)", "最近使ったファイル(&R)", "保存(&S)", "名前を付けて保存(&A)...",
+                                 "全消去(&C)", "", "MIDI ファイルに書き出す(&M)...", "WAV ファイルに書き出す(&W)...", "",
+                                 "終了(&Q)"}));
     QVERIFY(!Form2().isVisible());
-    QCOMPARE(Form2().windowTitle(), QString("NRPN"));
+    QCOMPARE(Form2().windowTitle(), QString("NRPN - トラック 1: 楽器なし"));
   }
 
   void tabGoesThroughTheFieldsInTheirOrder() {
@@ -246,16 +248,49 @@ class TWindowTest : public QObject {
     QCOMPARE(Form1().Edit[1]->text(), released);
   }
 
-  void editsAcceptNoTyping() {
-    for (QLineEdit* edit : {Form1().Edit[0], Form1().Edit9}) {
-      const QString before = edit->text();
-      edit->setFocus();
-      QTest::keyClicks(edit, "55");
-      QTest::keyClick(edit, Qt::Key_Backspace);
-      QCOMPARE(edit->text(), before);
+  void typedNumbersCountWithinTheirRangeOnly() {
+    struct TCase {
+      QLineEdit* Edit;
+      TUpDown* UpDown;
+      std::function<std::string()> Stored;
+      QStringList Refused;
+      const char* Range;
+    };
+    const TCase cases[] = {
+        {Form1().Edit[0], Form1().UpDown[0], [this] { return Pattern().Track(0).Velocity; }, {"200", "x7", "-1"}, "0..127"},
+        {Form1().Edit9, Form1().UpDown9, [this] { return Pattern().Tempo(); }, {"1000", "0", "9x"}, "1..999"}};
+    const std::size_t sent = Rig->Output.Sent.size();
+    for (const TCase& c : cases) {
+      const std::string before = c.Stored();
+      c.Edit->setFocus();
+      // Out of range or no number: refused where it stands, marked, the range shown.
+      for (const QString& bad : c.Refused) {
+        c.Edit->selectAll();
+        QTest::keyClicks(c.Edit, bad);
+        QTest::keyClick(c.Edit, Qt::Key_Return);
+        QCOMPARE(c.Edit->text(), bad);
+        QVERIFY(c.UpDown->Refused());
+        QCOMPARE(c.Edit->toolTip(), QString(c.Range));
+        QCOMPARE(c.Stored(), before);
+      }
+      // Escape puts back what is stored.
+      QTest::keyClick(c.Edit, Qt::Key_Escape);
+      QVERIFY(!c.UpDown->Refused());
+      QCOMPARE(c.Edit->text(), QString::fromStdString(before));
+      // A number typed counts at Enter, and at leaving the edit.
+      c.Edit->selectAll();
+      QTest::keyClicks(c.Edit, "55");
+      QCOMPARE(c.Stored(), before);
+      QTest::keyClick(c.Edit, Qt::Key_Return);
+      QCOMPARE(c.Stored(), std::string("55"));
+      c.Edit->selectAll();
+      QTest::keyClicks(c.Edit, "66");
+      Form1().Volume->setFocus();
+      QCOMPARE(c.Stored(), std::string("66"));
+      QCOMPARE(c.Edit->text(), QString("66"));
     }
-    QCOMPARE(Pattern().Track(0).Velocity, std::string("100"));
-    QCOMPARE(Pattern().Tempo(), std::string("120"));
+    // The digits typed went into the edits, not to auditions.
+    QCOMPARE(Rig->Output.Sent.size(), sent);
   }
 
   void volumeBarAndItsCaption() {
@@ -385,7 +420,7 @@ class TWindowTest : public QObject {
     QCOMPARE(recorder.Seen.size(), 3);
     QCOMPARE(recorder.Seen[0].Title, QString("Pulsimo"));
     QCOMPARE(recorder.Seen[0].Text, QString("ファイルを開けません"));
-    QCOMPARE(recorder.Seen[0].Icon, QMessageBox::NoIcon);
+    QCOMPARE(recorder.Seen[0].Icon, QMessageBox::Warning);
     QCOMPARE(recorder.Seen[0].Buttons, QStringList({"OK"}));
     QCOMPARE(recorder.Seen[1].Title, QString("Pulsimo"));
     QCOMPARE(recorder.Seen[1].Text, QString("'abc' は整数ではありません."));

@@ -33,19 +33,19 @@ TUserSoundFont RememberedSoundFont(TProgramSettings& settings) {
 
 TProgram::TProgram(IMessageBoxes& boxes, const TProgramServices& services)
     : Boxes(boxes),
-      Form1_(std::make_unique<TForm1>(History_, boxes)),
+      Form1_(std::make_unique<TForm1>(History_, Boxes)),
       Synth_(services.Synth),
       Settings_(services.Settings) {
   DeviceList_ = std::make_unique<TComboDeviceList>(*Form1_->MIDIDev);
   Status_ = std::make_unique<TStatusPanelText>(*Form1_->StatusPanel);
   Port_ = std::make_unique<TMidiPort>(services.Output);
   DeviceChoice_ =
-      std::make_unique<TDeviceChoice>(*Port_, *DeviceList_, *Status_, boxes, services.Waits, services.Settings);
+      std::make_unique<TDeviceChoice>(*Port_, *DeviceList_, *Status_, Boxes, services.Waits, services.Settings);
   Sequencer_ = std::make_unique<TStepSequencer>(Pattern_, *Port_);
   TransportView_ = std::make_unique<TWindowTransportView>(*Form1_);
   Later_ = std::make_unique<TEventLoopLaterCalls>();
   Transport_ =
-      std::make_unique<TTransport>(Pattern_, *Sequencer_, services.Clock, *TransportView_, boxes, Later_.get());
+      std::make_unique<TTransport>(Pattern_, *Sequencer_, services.Clock, *TransportView_, Boxes, Later_.get());
   Form1_->SetLinks(DeviceChoice_.get(), Transport_.get(), Sequencer_.get());
   Form1_->SetSynth(services.Synth, &services.Settings);
   KeepQtSettingsBeside(services.Settings.File());
@@ -72,18 +72,19 @@ void TProgram::Start() {
     Pattern_.SetContent(NewPatternContent(true));
     History_.Forget();
   }
+  Boxes.Hold();
   Form1_->FormCreate();
   Form2_ = std::make_unique<TForm2>(*Form1_, History_, Boxes);
   Form2_->SetTransport(Transport_.get());
   Form1_->SetForm2(Form2_.get());
   Started_ = true;
   if (!OutputNotices_.empty()) Form1_->StatusPanel->setText(QString::fromStdString(OutputNotices_.front()));
-  // The program goes on with the installed SoundFonts. Told once the window
-  // is up: at most one box (the device's) comes before it.
-  if (!SoundFontProblem_.empty())
-    QTimer::singleShot(0, Form1_.get(), [this] {
-      if (!EndRequested_) Boxes.ShowMessage(SoundFontProblem_);
-    });
+  // The program goes on with the installed SoundFonts.
+  if (!SoundFontProblem_.empty() && !EndRequested_) Boxes.ShowMessage(SoundFontProblem_);
+  // The rest of start-up's boxes once the window is up.
+  QTimer::singleShot(0, Form1_.get(), [this] {
+    if (!EndRequested_) Boxes.Release();
+  });
   if (!Synth_) return;
   FontWatch_ = new QTimer(Form1_.get());
   QObject::connect(FontWatch_, &QTimer::timeout, Form1_.get(), [this] {

@@ -18,6 +18,7 @@
 #include "sequencer/transport.h"
 #include "ui/main_window/form1.h"
 #include "ui/nrpn_dialog/form2.h"
+#include "ui/startup/start_up_boxes.h"
 #include "ui/startup/views_qt.h"
 #include "ui/widgets/session_end.h"
 
@@ -61,7 +62,8 @@ class TProgram {
 
   // Start-up: the main window's creation handler (open the output and show its
   // messages, bind the controls, the default parameters), then the dialog,
-  // created hidden. Showing the main window is the caller's next step.
+  // created hidden. Showing the main window is the caller's next step; of
+  // start-up's boxes, the first comes at once and the others once the window is up.
   void Start();
 
   // The end of the session (log-off, shutdown, a termination signal, the
@@ -79,7 +81,7 @@ class TProgram {
   TTransport& Transport() { return *Transport_; }
 
  private:
-  IMessageBoxes& Boxes;
+  TStartUpBoxes Boxes;  // every part's, so that start-up shows one box before the window
   TDrumPattern Pattern_;
   TEditHistory History_{Pattern_};
   std::unique_ptr<TForm1> Form1_;
