@@ -401,9 +401,9 @@ TEST_F(OpenPatternTest, FilesThatCannotBeReadAreRefusedWithoutHanging) {
   ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
   std::filesystem::create_directory(dir / "folder");
   const std::pair<std::filesystem::path, std::string> paths[] = {{dir / "missing.dat", SystemReasonText(ENOENT)},
-                                                                  {dir / "folder", NotARegularFileText()},
-                                                                  {dir / "pipe", "Not a regular file"},
-                                                                  {"/dev/zero", "Not a regular file"}};
+                                                                 {dir / "folder", NotARegularFileText()},
+                                                                 {dir / "pipe", "Not a regular file"},
+                                                                 {"/dev/zero", "Not a regular file"}};
   for (const auto& [path, reason] : paths) {
     boxes.Messages.clear();
     EXPECT_FALSE(OpenPattern(pattern, path, boxes)) << path;

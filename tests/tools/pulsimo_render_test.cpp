@@ -289,7 +289,8 @@ TEST_F(PulsimoRenderTest, SpeaksTheLanguageOfTheLocale) {
   const auto missing = (dir / "missing.dat").string();
 
   // The second line names the file and why, in the same language.
-  EXPECT_EQ(Run({missing}, {}, japanese).Err, "ファイルを開けません\n" + missing + ": 指定されたパスが見つかりません\n");
+  EXPECT_EQ(Run({missing}, {}, japanese).Err,
+            "ファイルを開けません\n" + missing + ": 指定されたパスが見つかりません\n");
   const std::string inEnglish = "Cannot open the file\n" + missing + ": The path cannot be found\n";
   EXPECT_EQ(Run({missing}, {}, english).Err, inEnglish);
   // LC_ALL overrides LANG, as everywhere.

@@ -117,9 +117,9 @@ class TWindowTest : public QObject {
     QStringList items;
     for (QAction* a : Form1().N1->actions()) items << a->text();
     // The three items of old among the additions.
-    QCOMPARE(items, QStringList({"新規(&N)", "開く(&O)", "最近使ったファイル(&R)", "保存(&S)", "名前を付けて保存(&A)...",
-                                 "全消去(&C)", "", "MIDI ファイルに書き出す(&M)...", "WAV ファイルに書き出す(&W)...", "",
-                                 "終了(&Q)"}));
+    QCOMPARE(items, QStringList({"新規(&N)", "開く(&O)", "最近使ったファイル(&R)", "保存(&S)",
+                                 "名前を付けて保存(&A)...", "全消去(&C)", "", "MIDI ファイルに書き出す(&M)...",
+                                 "WAV ファイルに書き出す(&W)...", "", "終了(&Q)"}));
     QVERIFY(!Form2().isVisible());
     QCOMPARE(Form2().windowTitle(), QString("NRPN - トラック 1: 楽器なし"));
   }
@@ -257,7 +257,11 @@ class TWindowTest : public QObject {
       const char* Range;
     };
     const TCase cases[] = {
-        {Form1().Edit[0], Form1().UpDown[0], [this] { return Pattern().Track(0).Velocity; }, {"200", "x7", "-1"}, "0..127"},
+        {Form1().Edit[0],
+         Form1().UpDown[0],
+         [this] { return Pattern().Track(0).Velocity; },
+         {"200", "x7", "-1"},
+         "0..127"},
         {Form1().Edit9, Form1().UpDown9, [this] { return Pattern().Tempo(); }, {"1000", "0", "9x"}, "1..999"}};
     const std::size_t sent = Rig->Output.Sent.size();
     for (const TCase& c : cases) {

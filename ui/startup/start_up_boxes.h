@@ -30,7 +30,7 @@ class TStartUpBoxes : public IMessageBoxes {
 
   IMessageBoxes& Boxes_;
   bool Holding_ = false;
-  bool Shown_ = false;                              // one came already while holding
+  bool Shown_ = false;                                 // one came already while holding
   std::vector<std::pair<bool, std::string>> Waiting_;  // error?, text
 };
 

@@ -1,0 +1,184 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Hearing a sound the moment it is touched: the keys, the row's click, the
+// choice in a list, values tried in the NRPN dialog; one undo step per
+// gesture, and Save without a dialog.
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/default_drum_params.h"
+#include "core/drum_lists.h"
+#include "files/pattern_file.h"
+#include "midi/gs_messages.h"
+#include "modal.h"
+#include "rig.h"
+
+using namespace pulsimo;
+using namespace pulsimo::test;
+
+namespace {
+
+class TAuditionTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<TRig> Rig;
+  TForm1& Form1() { return Rig->Form1(); }
+  TDrumPattern& Pattern() { return Rig->Pattern(); }
+  std::vector<TShortMessage>& Sent() { return Rig->Output.Sent; }
+
+  // The words sent since from, in order.
+  std::vector<TShortMessage> SentSince(std::size_t from) {
+    return {Sent().begin() + static_cast<std::ptrdiff_t>(std::min(from, Sent().size())), Sent().end()};
+  }
+  // What the step tick sends for the track, from what the pattern plays now.
+  std::vector<TShortMessage> Burst(int track) {
+    const TPatternSnapshot s = Pattern().Snapshot();
+    const THitBurst burst = HitBurst(s, *s.Tracks[track].Velocity, *s.Tracks[track].Note, track);
+    return {burst.begin(), burst.end()};
+  }
+  void Choose(int track, int index) {
+    Rig->Program->Form1().History.Edit([&](TDrumPattern& p) { ChooseInstrument(p, track, index); });
+  }
+
+ private slots:
+  void init() {
+    Rig = std::make_unique<TRig>();
+    Form1().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Form1()));
+    Form1().activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &Form1());
+  }
+  void cleanup() { Rig.reset(); }
+
+  void aNumberKeyEnterAndARowsClickPlayTheTracksHit() {
+    Choose(2, 7);                 // 42 Closed Hi-Hat
+    Pattern().SetMuted(2, true);  // muted is heard all the same
+    const bool couldUndo = Form1().History.CanUndo();
+    const std::vector<TShortMessage> burst = Burst(2);
+
+    // 3 with the focus on a closed list, which would otherwise search its entries.
+    Form1().ComboBox[0]->setFocus();
+    std::size_t from = Sent().size();
+    QTest::keyClick(Form1().ComboBox[0], Qt::Key_3);
+    QCOMPARE(SentSince(from), burst);
+    QCOMPARE(Form1().ComboBox[0]->currentIndex(), -1);
+    // The note-off follows a step interval later.
+    QTRY_COMPARE(SentSince(from).size(), burst.size() + 1);
+    QCOMPARE(Sent().back(), NoteOffMessage(42));
+
+    Form1().ComboBox[2]->setFocus();
+    from = Sent().size();
+    QTest::keyClick(Form1().ComboBox[2], Qt::Key_Return);
+    QCOMPARE(SentSince(from), burst);
+    QCOMPARE(Form1().ComboBox[2]->currentIndex(), 7);
+
+    from = Sent().size();
+    QTest::mouseClick(Form1().GroupBox[2], Qt::LeftButton, {}, QPoint(275, 6));  // beside the velocity
+    QCOMPARE(SentSince(from), burst);
+    QVERIFY(!Form1().GroupBox[2]->toolTip().isEmpty());
+
+    // A track with nothing to play sends nothing; no audition is an edit.
+    from = Sent().size();
+    QTest::keyClick(Form1().ComboBox[2], Qt::Key_5);
+    QCOMPARE(SentSince(from).size(), 0u);
+    QCOMPARE(Form1().History.CanUndo(), couldUndo);
+    QVERIFY(Form1().History.Modified() == couldUndo);
+  }
+
+  void aChoiceMadeWhileStoppedIsHeardUnlessSwitchedOff() {
+    Form1().ComboBox[1]->setFocus();
+    std::size_t from = Sent().size();
+    QTest::keyClick(Form1().ComboBox[1], Qt::Key_Down);  // 35 Acoustic Bass Drum
+    QCOMPARE(Pattern().Track(1).Instrument, 0);
+    QCOMPARE(SentSince(from), Burst(1));
+
+    // A kit: track 1's hit in the new kit.
+    Choose(0, 3);
+    Form1().DrumSet->setFocus();
+    from = Sent().size();
+    QTest::keyClick(Form1().DrumSet, Qt::Key_Down);
+    QCOMPARE(Pattern().DrumKit(), 1);
+    QCOMPARE(SentSince(from), Burst(0));
+    QCOMPARE(Burst(0)[0], ShortMessage(ProgramChangeCh10, KitProgram(1), 0));
+
+    Form1().AuditionOnChoice->trigger();
+    QVERIFY(!Rig->ProgramSettings->AuditionOnChoice());
+    Form1().ComboBox[1]->setFocus();
+    from = Sent().size();
+    QTest::keyClick(Form1().ComboBox[1], Qt::Key_Down);
+    QCOMPARE(Pattern().Track(1).Instrument, 1);
+    QCOMPARE(SentSince(from).size(), 0u);
+  }
+
+  void valuesTriedInTheDialogAreHeardAndCancelStoresNothing() {
+    Choose(2, 7);
+    const TDrumParams stored = Pattern().Track(2).Params;
+    const bool couldUndo = Form1().History.CanUndo();
+    std::size_t from = Sent().size();
+    QString title, meaning;
+    std::vector<TShortMessage> heard;
+    auto answered = WhenModal([&](QWidget* modal) {
+      auto& dialog = *qobject_cast<TForm2*>(modal);
+      title = dialog.windowTitle();
+      dialog.UpDown[Panpot]->Step(-1);
+      heard = SentSince(from);
+      meaning = dialog.Meaning[Panpot]->text();
+      dialog.Button2->click();
+    });
+    Form1().NrpnButton[2]->click();
+    QVERIFY(*answered);
+    QCOMPARE(title, QString("NRPN - トラック 3: 42 Closed Hi-Hat"));
+    const int tried = stored[Panpot] - 1;
+    QCOMPARE(meaning, tried > 64 ? QString("R%1").arg(tried - 64) : QString("L%1").arg(64 - tried));
+    QVERIFY(std::find(heard.begin(), heard.end(), ShortMessage(ControlChangeCh10, DataEntryMsbControl, tried)) !=
+            heard.end());
+    QCOMPARE(Pattern().Track(2).Params, stored);
+    QCOMPARE(Pattern().Snapshot().Tracks[2].Params, stored);
+    QCOMPARE(Form1().History.CanUndo(), couldUndo);
+  }
+
+  void tenArrowPressesAreOneUndoStep() {
+    Form1().Edit[4]->setFocus();
+    for (int i = 0; i < 10; ++i) QTest::keyClick(Form1().Edit[4], Qt::Key_Up);
+    QCOMPARE(Pattern().Track(4).Velocity, std::string("110"));
+    Form1().Undo->trigger();
+    QCOMPARE(Pattern().Track(4).Velocity, std::string("100"));
+    QVERIFY(!Form1().History.CanUndo());
+  }
+
+  void saveWritesThePatternsOwnFileWithoutADialog() {
+    const std::filesystem::path file = Rig->SettingsFile.parent_path() / "own.dat";
+    Choose(0, 1);
+    auto named = WhenModal([file](QWidget* modal) {
+      auto* edit = modal->findChild<QLineEdit*>("fileNameEdit");
+      edit->setText(QString::fromStdString(file.string()));
+      QTest::keyClick(edit, Qt::Key_Return);
+    });
+    Form1().save->trigger();  // a new pattern asks for its name
+    QVERIFY(*named);
+    QVERIFY(std::filesystem::exists(file));
+
+    QTest::mouseClick(Form1().SpeedButton[0][3], Qt::LeftButton);
+    QVERIFY(Form1().Modified());
+    auto asked = WhenModal([](QWidget* modal) { modal->close(); });
+    Form1().save->trigger();
+    QVERIFY(!Form1().Modified());
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    QCOMPARE(text.str(), FormatPattern(Pattern()));
+    QTRY_VERIFY_WITH_TIMEOUT(!*asked, 100);
+    QCOMPARE(Rig->ProgramSettings->RecentFiles().front(), file.string());
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) { return RunWindowTest<TAuditionTest>(argc, argv); }
+
+#include "audition_test.moc"
