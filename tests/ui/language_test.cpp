@@ -65,6 +65,15 @@ class TLanguageTest : public QObject {
     rig.Form1().MIDIDevChange();  // the status panel's texts
     const QStringList texts = Texts(rig.Form1()) + Texts(rig.Form2());
     QVERIFY(texts.size() > 100);
+    // The program's own spellings in Japanese; English spelt right.
+    const QStringList japanese = {"Chancel", "Drum Instrument Pitch Course", "39 Hand clap", "40 Electoric Snare",
+                                  "45 Loe Tom", "47 Loe Mid Tom", "52 Chinees Cymbal"};
+    const QStringList english = {"Cancel", "Drum Instrument Pitch Coarse", "39 Hand Clap", "40 Electric Snare",
+                                 "45 Low Tom", "47 Low-Mid Tom", "52 Chinese Cymbal"};
+    for (int i = 0; i < japanese.size(); ++i) {
+      QVERIFY2(texts.contains(Japanese() ? japanese[i] : english[i]), qPrintable(english[i]));
+      QVERIFY2(!texts.contains(Japanese() ? english[i] : japanese[i]), qPrintable(japanese[i]));
+    }
     if (Japanese()) {
       QCOMPARE(rig.Form1().N1->title(), QString("ファイル(&F)"));
       QCOMPARE(rig.Form1().StatusPanel->text(), QString("音源切り替え完了"));
@@ -95,7 +104,7 @@ class TLanguageTest : public QObject {
   void theMessagesToo() {
     TBoxRecorder recorder;
     TRig rig(std::vector<std::string>{});
-    QCOMPARE(recorder.Seen.size(), 2);
+    QCOMPARE(recorder.Seen.size(), 1);  // the second once the window is up
     QCOMPARE(recorder.Seen[0].Text, Japanese()
                                         ? QString("ＭＩＤＩ音源がないのでこのソフトは利用できません")
                                         : QString("There is no MIDI sound source, so this program cannot be used"));
