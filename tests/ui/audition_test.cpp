@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Hearing a sound the moment it is touched: the keys, the row's click, the
-// choice in a list, values tried in the NRPN dialog; one undo step per
-// gesture, and Save without a dialog.
+// Hearing a sound the moment it is touched (the keys, the row's click, the
+// choice in a list, values tried in the NRPN dialog), and a window that
+// answers: one undo step per gesture, Save without a dialog, recent files,
+// dialogs that start where the user was, a basic kit on request.
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -165,15 +170,76 @@ class TAuditionTest : public QObject {
 
     QTest::mouseClick(Form1().SpeedButton[0][3], Qt::LeftButton);
     QVERIFY(Form1().Modified());
-    auto asked = WhenModal([](QWidget* modal) { modal->close(); });
+    // A dialog would hold the save; one that came is closed and told.
+    bool asked = false;
+    QTimer::singleShot(300, [&] {
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        asked = true;
+        modal->close();
+      }
+    });
     Form1().save->trigger();
+    QVERIFY(!asked);
     QVERIFY(!Form1().Modified());
     std::ifstream in(file, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     QCOMPARE(text.str(), FormatPattern(Pattern()));
-    QTRY_VERIFY_WITH_TIMEOUT(!*asked, 100);
+    QTest::qWait(350);
+    QVERIFY(!asked);
     QCOMPARE(Rig->ProgramSettings->RecentFiles().front(), file.string());
+  }
+
+  void recentFilesAreRememberedAndOneNoLongerThereGoes() {
+    const std::filesystem::path file = Rig->SettingsFile.parent_path() / "gone.dat";
+    std::ofstream(file, std::ios::binary) << FormatPattern(Pattern());
+    Form1().OpenFile(file);
+    QCOMPARE(Form1().RecentMenu->actions().size(), 1);
+    QVERIFY(Form1().RecentMenu->actions()[0]->text().contains("gone.dat"));
+    std::filesystem::remove(file);
+    TBoxRecorder recorder;
+    Form1().RecentMenu->actions()[0]->trigger();
+    QTRY_COMPARE(recorder.Seen.size(), 1);
+    QCOMPARE(recorder.Seen[0].Text,
+             QString("ファイルを開けません\n%1: 指定されたパスが見つかりません").arg(file.c_str()));
+    QCOMPARE(Form1().RecentMenu->actions().size(), 0);
+    QVERIFY(Rig->ProgramSettings->RecentFiles().empty());
+  }
+
+  void theExportDialogStartsBesideThePatternWithItsName() {
+    const std::filesystem::path folder = Rig->SettingsFile.parent_path() / "songs";
+    std::filesystem::create_directory(folder);
+    const std::filesystem::path file = folder / "groove.dat";
+    std::ofstream(file, std::ios::binary) << FormatPattern(Pattern());
+    Form1().OpenFile(file);
+    QString name, where;
+    auto seen = WhenModal([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      name = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
+      where = dialog->directory().absolutePath();
+      dialog->reject();
+    });
+    Form1().ExportMidi->trigger();
+    QVERIFY(*seen);
+    QCOMPARE(name, QString("groove.mid"));
+    QCOMPARE(where, QString::fromStdString(folder.string()));
+  }
+
+  void aBasicKitOnRequestAndStepsThatCannotSoundShowIt() {
+    Form1().StartWithBasicKit->trigger();
+    QVERIFY(Rig->ProgramSettings->StartWithBasicKit());
+    Form1().New->trigger();
+    const int notes[] = {36, 38, 42, 46};
+    for (int t = 0; t < 4; ++t) {
+      QCOMPARE(*Pattern().NoteOf(t), notes[t]);
+      QCOMPARE(Pattern().Track(t).Params, DefaultDrumParams(notes[t]));
+      QVERIFY(!Form1().SpeedButton[t][0]->Dimmed());
+    }
+    QVERIFY(!Pattern().NoteOf(4));
+    QVERIFY(!Form1().isWindowModified());
+    QTest::mouseClick(Form1().SpeedButton[5][0], Qt::LeftButton);
+    QVERIFY(Form1().SpeedButton[5][0]->Dimmed());
+    QVERIFY2(Form1().StatusPanel->text().contains("トラック 6"), qPrintable(Form1().StatusPanel->text()));
   }
 };
 

@@ -184,7 +184,7 @@ class TEditingTest : public QObject {
   void unsavedChangesAreAskedAbout_data() {
     QTest::addColumn<QString>("action");
     QTest::addColumn<int>("answer");
-    for (const char* action : {"close", "open", "clear"})
+    for (const char* action : {"close", "open", "clear", "new"})
       for (auto [name, answer] : {std::pair("save", QMessageBox::Save), std::pair("discard", QMessageBox::Discard),
                                   std::pair("cancel", QMessageBox::Cancel)})
         QTest::newRow(qPrintable(QString("%1, %2").arg(action, name))) << QString(action) << int(answer);
@@ -211,6 +211,7 @@ class TEditingTest : public QObject {
     if (action == "close") Form1().close();
     if (action == "open") Form1().Open->trigger();
     if (action == "clear") Form1().clear->trigger();
+    if (action == "new") Form1().New->trigger();
     QTRY_VERIFY(*asked);
     if (opened) QTRY_VERIFY(*opened);
 
@@ -227,6 +228,12 @@ class TEditingTest : public QObject {
     if (action == "close") QCOMPARE(Form1().Closed(), !cancelled);
     if (action == "open" && !cancelled) QTRY_COMPARE(Pattern().Tempo(), std::string("90"));
     if (action == "clear" && !cancelled) QVERIFY(!Pattern().Track(0).Steps[0]);
+    // New forgets the file too: nothing to save, the title of a new pattern.
+    if (action == "new" && !cancelled) {
+      QVERIFY(!Pattern().Track(0).Steps[0]);
+      QVERIFY(!Form1().isWindowModified());
+      QCOMPARE(Form1().windowTitle(), QString("Pulsimo[*]"));
+    }
   }
 
   void nothingUnsavedMeansNoQuestion() {

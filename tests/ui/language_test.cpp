@@ -66,10 +66,14 @@ class TLanguageTest : public QObject {
     const QStringList texts = Texts(rig.Form1()) + Texts(rig.Form2());
     QVERIFY(texts.size() > 100);
     // The program's own spellings in Japanese; English spelt right.
-    const QStringList japanese = {"Chancel", "Drum Instrument Pitch Course", "39 Hand clap", "40 Electoric Snare",
-                                  "45 Loe Tom", "47 Loe Mid Tom", "52 Chinees Cymbal"};
-    const QStringList english = {"Cancel", "Drum Instrument Pitch Coarse", "39 Hand Clap", "40 Electric Snare",
-                                 "45 Low Tom", "47 Low-Mid Tom", "52 Chinese Cymbal"};
+    const QStringList japanese = {"Chancel",          "Drum Instrument Pitch Course",
+                                  "39 Hand clap",     "40 Electoric Snare",
+                                  "45 Loe Tom",       "47 Loe Mid Tom",
+                                  "52 Chinees Cymbal"};
+    const QStringList english = {"Cancel",           "Drum Instrument Pitch Coarse",
+                                 "39 Hand Clap",     "40 Electric Snare",
+                                 "45 Low Tom",       "47 Low-Mid Tom",
+                                 "52 Chinese Cymbal"};
     for (int i = 0; i < japanese.size(); ++i) {
       QVERIFY2(texts.contains(Japanese() ? japanese[i] : english[i]), qPrintable(english[i]));
       QVERIFY2(!texts.contains(Japanese() ? english[i] : japanese[i]), qPrintable(japanese[i]));

@@ -53,6 +53,8 @@ constexpr double MinimumScale = 0.75;
 // The controls whose changes in a row are one step of undo.
 constexpr int VelocityControl = 1;  // + the track
 constexpr int TempoControl = 100;
+constexpr int InstrumentControl = 200;  // + the track
+constexpr int KitControl = 300;
 
 int StepX(int step) { return 288 + 101 * (step / 4) + 24 * (step % 4); }
 
@@ -423,7 +425,7 @@ void TForm1::Bind() {
   connect(Label5, &TClickLabel::clicked, this, [this] { Handle([&] { Label5Click(); }); });
   connect(DrumSet, &QComboBox::activated, this, [this](int index) {
     Handle([&] {
-      History.Edit([&](TDrumPattern& p) { p.SetDrumKit(index); });
+      History.Edit([&](TDrumPattern& p) { p.SetDrumKit(index); }, KitControl);
       HearChoice(0);  // the first track's hit in the new kit
     });
   });
@@ -521,7 +523,8 @@ void TForm1::ShowAll() {
 
 void TForm1::ComboBoxChange(int track) {
   const int index = ComboBox[track]->currentIndex();
-  if (index >= 0) History.Edit([&](TDrumPattern& p) { ChooseInstrument(p, track, index); });
+  // Arrow steps through the list in a row are one step of undo.
+  if (index >= 0) History.Edit([&](TDrumPattern& p) { ChooseInstrument(p, track, index); }, InstrumentControl + track);
 }
 
 void TForm1::BitBtnNrpnClick(int track) {
