@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -635,7 +636,7 @@ void TForm1::Label6Click() {
 
 void TForm1::OpenClick() {
   if (!MaySetPatternAside()) return;
-  OpenDialog1->setDirectory(StartFolder());
+  StartIn(*OpenDialog1);
   if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty()) return;
   RememberFolder(*OpenDialog1);
   OpenFile(ToPath(OpenDialog1->selectedFiles().first()));
@@ -684,7 +685,7 @@ void TForm1::saveClick() {
 void TForm1::SaveAsClick() { SaveToChosenFile(); }
 
 bool TForm1::SaveToChosenFile() {
-  SaveDialog1->setDirectory(StartFolder());
+  StartIn(*SaveDialog1);
   SaveDialog1->selectFile(File_ ? QFile::decodeName(File_->filename().c_str()) : QString());
   if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty()) return false;
   RememberFolder(*SaveDialog1);
@@ -730,6 +731,12 @@ QString TForm1::StartFolder() const {
   return QString();
 }
 
+void TForm1::StartIn(QFileDialog& dialog) const {
+  // Only a move reads the folder again.
+  const QString folder = StartFolder();
+  if (!folder.isEmpty() && QDir(folder) != dialog.directory()) dialog.setDirectory(folder);
+}
+
 void TForm1::RememberFolder(const QFileDialog& dialog) {
   if (Settings_) Settings_->SetLastFolder(ToPath(dialog.directory().absolutePath()).string());
 }
@@ -749,7 +756,7 @@ void TForm1::Export(bool wav) {
   ExportDialog->setWindowTitle(wav ? tr("Export WAV") : tr("Export MIDI file"));
   ExportDialog->setNameFilter(wav ? tr("WAV files (*.wav)") : tr("MIDI files (*.mid)"));
   ExportDialog->setDefaultSuffix(wav ? "wav" : "mid");
-  ExportDialog->setDirectory(StartFolder());
+  StartIn(*ExportDialog);
   // Named after the pattern.
   const QString stem = File_ ? QFile::decodeName(File_->stem().c_str()) : tr("Untitled");
   ExportDialog->selectFile(stem + (wav ? ".wav" : ".mid"));

@@ -216,6 +216,7 @@ class TForm1 : public QMainWindow {
   void ShowPlayingSoundFont();
   // Where a file dialog starts: the pattern's folder, else the last one used.
   QString StartFolder() const;
+  void StartIn(QFileDialog& dialog) const;
   void RememberFolder(const QFileDialog& dialog);
   void Export(bool wav);
   // A choice just made in a list is heard, when stopped and the setting says so.
