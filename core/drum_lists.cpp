@@ -36,6 +36,12 @@ int LeadingTwoDigits(std::string_view entry) { return (entry[0] - '0') * 10 + (e
 
 int InstrumentNote(int index) { return LeadingTwoDigits(InstrumentEntries.at(index)); }
 
+std::optional<int> InstrumentOfNote(int note) {
+  const int index = note - InstrumentNote(0);
+  if (index < 0 || index >= InstrumentCount) return std::nullopt;
+  return index;
+}
+
 int KitProgram(int index) { return LeadingTwoDigits(KitEntries.at(index)) - 1; }
 
 }  // namespace pulsimo

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string_view>
 
 namespace pulsimo {
@@ -16,6 +17,8 @@ extern const std::array<std::string_view, KitCount> KitEntries;
 
 // The note of an instrument entry: the number in its first two characters.
 int InstrumentNote(int index);
+// The entry of a note; none for a note the list lacks.
+std::optional<int> InstrumentOfNote(int note);
 // The program value of a kit entry: the number in its first two characters, minus 1.
 int KitProgram(int index);
 

@@ -21,6 +21,9 @@ constexpr const char* AuditionKey = "audition_on_choice";
 constexpr const char* BasicKitKey = "basic_kit";
 constexpr const char* LastFolderKey = "last_folder";
 constexpr const char* RecentSection = "recent";
+constexpr const char* InputSection = "input";
+constexpr const char* InputOnKey = "enabled";
+constexpr const char* InputSourceKey = "source";
 
 std::string RecentKey(int i) { return "file" + std::to_string(i + 1); }
 
@@ -108,6 +111,16 @@ std::string TProgramSettings::LastFolder() const { return Document_.ReadString(W
 
 void TProgramSettings::SetLastFolder(std::string_view folder) {
   if (FitsOneLine(folder)) Change(WindowSection, LastFolderKey, std::string(folder));
+}
+
+bool TProgramSettings::MidiInput() const { return Document_.ReadInteger(InputSection, InputOnKey, 1) != 0; }
+
+void TProgramSettings::SetMidiInput(bool on) { Change(InputSection, InputOnKey, on ? "1" : "0"); }
+
+std::string TProgramSettings::InputSource() const { return Document_.ReadString(InputSection, InputSourceKey, ""); }
+
+void TProgramSettings::SetInputSource(std::string_view source) {
+  if (FitsOneLine(source)) Change(InputSection, InputSourceKey, std::string(source));
 }
 
 }  // namespace pulsimo

@@ -53,6 +53,13 @@ class TProgramSettings {
   bool StartWithBasicKit() const;
   void SetStartWithBasicKit(bool on);
 
+  // Whether keys received on "Pulsimo:in" are heard (on by default), and the
+  // source connected to it at start-up ("JACK:client:port", "ALSA:client:port"; empty: none).
+  bool MidiInput() const;
+  void SetMidiInput(bool on);
+  std::string InputSource() const;
+  void SetInputSource(std::string_view source);
+
   // The pattern files opened or saved last, the newest first, at most MaxRecentFiles.
   static constexpr int MaxRecentFiles = 8;
   std::vector<std::string> RecentFiles() const;

@@ -24,8 +24,28 @@ TSystemOutput MakeSystemOutput(const TSystemOutputConfig& config) {
   TSynthOutputService* synthService = synth.get();
   backEnds.push_back(std::move(synth));
   backEnds.push_back(MakeAlsaOutputService());
-  backEnds.push_back(std::make_unique<TJackOutputService>());
-  TSystemOutput output{std::make_unique<TCombinedOutputService>(std::move(backEnds)), synthService, {}};
+  TSystemOutput output;
+  TJackOutputConfig jack;
+  if (config.KeyInput) {
+    output.JackKeys = std::make_unique<TKeyInput>();
+    jack.Keys = output.JackKeys.get();
+  }
+  auto jackService = std::make_unique<TJackOutputService>(jack);
+  TJackOutputService* jackPort = jackService.get();
+  backEnds.push_back(std::move(jackService));
+  output.Service = std::make_unique<TCombinedOutputService>(std::move(backEnds));
+  output.Synth = synthService;
+  if (config.KeyInput) {
+    output.KeyPorts.push_back({"JACK", output.JackKeys.get(), [jackPort] { return jackPort->InputSources(); },
+                               [jackPort](const std::string& source) { return jackPort->ConnectInput(source); }});
+    output.AlsaKeys = std::make_unique<TKeyInput>();
+    output.AlsaInput = std::make_unique<TAlsaKeyInput>(*output.AlsaKeys);
+    if (output.AlsaInput->Present()) {
+      TAlsaKeyInput* alsa = output.AlsaInput.get();
+      output.KeyPorts.push_back({"ALSA", output.AlsaKeys.get(), [alsa] { return alsa->Sources(); },
+                                 [alsa](const std::string& source) { return alsa->Connect(source); }});
+    }
+  }
   if (std::optional<std::string> jack = JackServerNameProblem()) output.Notices.push_back(std::move(*jack));
   return output;
 }

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "input/key_input.h"
+#include "input/key_port.h"
+#include "output/alsa/alsa_key_input.h"
 #include "output/output_service.h"
 #include "output/synth/sound_fonts.h"
 
@@ -23,6 +26,9 @@ struct TSystemOutputConfig {
   // window program: they load while the window is built).
   bool PreloadSynth = false;
   std::optional<TSoundFontPaths> SynthFonts;  // none: the installed ones
+  // The MIDI input ports "Pulsimo:in" on JACK and the ALSA sequencer (the
+  // window program; pulsimo-render --play has none).
+  bool KeyInput = false;
 };
 
 // The system's MIDI outputs as one service: the devices of every back end,
@@ -31,7 +37,12 @@ struct TSystemOutputConfig {
 // hand for the window program's SoundFont choice. Prints nothing, starts no
 // server, and costs no noticeable time where a back end's system is missing.
 struct TSystemOutput {
+  // Declared first, so that they outlive the ports that hand them keys.
+  std::unique_ptr<TKeyInput> JackKeys;
+  std::unique_ptr<TKeyInput> AlsaKeys;
   std::unique_ptr<IMidiOutputService> Service;
+  std::unique_ptr<TAlsaKeyInput> AlsaInput;
+  std::vector<TKeyPort> KeyPorts;        // those that exist
   TSynthOutputService* Synth = nullptr;  // owned by Service
   // What the user should know of the outputs, a line each (a back end that
   // cannot be used, and why).

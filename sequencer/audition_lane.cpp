@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "core/default_drum_params.h"
+
 namespace pulsimo {
 
 static_assert(std::is_trivially_copyable_v<TAudition>, "an audition crosses the ring as bytes");
@@ -12,8 +14,23 @@ std::optional<TAudition> AuditionOf(const TPatternSnapshot& pattern, int track, 
   if (track < 0 || track >= TrackCount) return std::nullopt;
   const TTrackSnapshot& t = pattern.Tracks[track];
   if (!t.Note || !t.Velocity) return std::nullopt;
-  return TAudition{HitBurst(pattern, *t.Velocity, *t.Note, track), NoteOffMessage(*t.Note), noteOffAfter};
+  return TAudition{HitBurst(pattern, *t.Velocity, *t.Note, track), HitMessageCount, NoteOffMessage(*t.Note),
+                   noteOffAfter};
 }
+
+TKeyAudition KeyPressAudition(const TPatternSnapshot& pattern, int note, int velocity) {
+  // Held until released: a key's note-off is its own.
+  constexpr auto Held = std::chrono::hours(24);
+  for (int t = 0; t < TrackCount; ++t)
+    if (pattern.Tracks[t].Note == note)
+      return {{HitBurst(pattern, velocity, note, t), HitMessageCount, NoteOffMessage(note), Held}, t};
+  TPatternSnapshot own = pattern;
+  own.Tracks[0].Note = note;
+  own.Tracks[0].Params = DefaultDrumParams(note);
+  return {{HitBurst(own, velocity, note, 0), HitMessageCount, NoteOffMessage(note), Held}, std::nullopt};
+}
+
+TAudition KeyReleaseAudition(int note) { return {{}, 0, NoteOffMessage(note), {}}; }
 
 bool TAuditionLane::Post(const TAudition& audition) { return Auditions_.TryWrite(&audition, sizeof audition); }
 
@@ -21,7 +38,7 @@ std::optional<TMessageTime> TAuditionLane::Serve(IMidiOutput& output, TMessageTi
   TAudition audition;
   while (Auditions_.Peek(&audition, sizeof audition)) {
     Auditions_.Skip(sizeof audition);
-    for (TShortMessage word : audition.Burst) output.SendShort(now, word);
+    for (int i = 0; i < audition.Words && i < HitMessageCount; ++i) output.SendShort(now, audition.Burst[i]);
     const TMessageTime due = now + audition.NoteOffAfter;
     // A note heard again keeps sounding its full length: its earlier note-off moves.
     TNoteOff* slot = std::find_if(NoteOffs_.begin(), NoteOffs_.begin() + Waiting_,

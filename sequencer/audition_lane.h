@@ -16,6 +16,7 @@ namespace pulsimo {
 // note-off that follows it a step interval later.
 struct TAudition {
   THitBurst Burst{};
+  int Words = HitMessageCount;  // of Burst sent; 0: the note-off alone
   TShortMessage NoteOff = 0;
   std::chrono::nanoseconds NoteOffAfter{};
 };
@@ -24,6 +25,17 @@ struct TAudition {
 // (kit, six parameters, volume, note at the track's velocity), muted or not;
 // none for a track without an instrument or a velocity.
 std::optional<TAudition> AuditionOf(const TPatternSnapshot& pattern, int track, std::chrono::nanoseconds noteOffAfter);
+
+// A key played: the note as the first track that holds it plays it, at the
+// key's velocity, or with the note's default parameters when no track holds
+// it; its note-off waits for the key's release.
+struct TKeyAudition {
+  TAudition Audition;
+  std::optional<int> Track;  // the track whose parameters it has
+};
+TKeyAudition KeyPressAudition(const TPatternSnapshot& pattern, int note, int velocity);
+// The key's release: the note-off alone, at once.
+TAudition KeyReleaseAudition(int note);
 
 // Hits heard on demand, outside the steps. They are sent by whichever thread
 // sends the pattern's messages at the time, between its ticks, so the output

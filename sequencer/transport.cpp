@@ -34,7 +34,11 @@ void TTransport::StartClock() {
 bool TTransport::Audition(int track) {
   const std::optional<TAudition> audition =
       AuditionOf(Pattern.Snapshot(), track, std::chrono::milliseconds(StepInterval_));
-  if (!audition || !Auditions_.Post(*audition)) return false;
+  return audition && Audition(*audition);
+}
+
+bool TTransport::Audition(const TAudition& audition) {
+  if (!Auditions_.Post(audition)) return false;
   if (Running_)
     Clock.Wake();
   else

@@ -52,6 +52,8 @@ class TTransport {
   // once, between ticks while playing. False when the track sends nothing
   // (no instrument, no velocity) or too many wait already.
   bool Audition(int track);
+  // Any audition, sent the same way (a key's press or release).
+  bool Audition(const TAudition& audition);
 
   std::uint32_t StepInterval() const { return StepInterval_; }
   // True while a clock runs (false in "shown as running, no clock").

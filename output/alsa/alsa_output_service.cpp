@@ -14,35 +14,12 @@
 
 #include "core/translation.h"
 #include "output/alsa/alsa_port_name.h"
+#include "output/alsa/alsa_sequencer.h"
 #include "output/alsa/quiet_alsa.h"
 
 namespace pulsimo {
 
 namespace {
-
-// RtMidi writes to std::cerr before it throws from a constructor, where no
-// error callback can be set yet. Used on the user-interface thread at
-// start-up, before anything else may write to std::cerr.
-class TQuietStandardError {
- public:
-  TQuietStandardError() : Saved_(std::cerr.rdbuf(&Null_)) {}
-  ~TQuietStandardError() { std::cerr.rdbuf(Saved_); }
-  TQuietStandardError(const TQuietStandardError&) = delete;
-  TQuietStandardError& operator=(const TQuietStandardError&) = delete;
-
- private:
-  struct TNull : std::streambuf {
-    int overflow(int c) override { return traits_type::not_eof(c); }
-  } Null_;
-  std::streambuf* Saved_;
-};
-
-bool AlsaSequencerPresent() {
-  snd_seq_t* seq = nullptr;
-  if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK) < 0) return false;
-  snd_seq_close(seq);
-  return true;
-}
 
 class TAlsaOutputService : public IMidiOutputService {
  public:

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "core/translation.h"
+#include "input/key_input.h"
 #include "output/bounded_call.h"
 #include "output/jack/jack_server_name.h"
 #include "output/jack/quiet_jack.h"
@@ -28,6 +29,8 @@ struct TJackOutputService::TState {
 
   jack_client_t* Client = nullptr;
   jack_port_t* Port = nullptr;
+  jack_port_t* InPort = nullptr;  // none without keys to hand over
+  TKeyInput* Keys = nullptr;
   TTimedMessageRing Ring;  // stamps: the jack_get_time() a message is meant for
 
   // Set by JACK's callbacks.
@@ -63,7 +66,7 @@ constexpr std::chrono::milliseconds Bound(TJackOutputService::ServerCallBoundMs)
 int TJackOutputService::CallsInFlight() { return BoundedCallsInFlight(); }
 
 TJackOutputService::TJackOutputService(TJackOutputConfig config)
-    : ClientName_(std::move(config.ClientName)), RingBytes_(config.RingBytes) {}
+    : ClientName_(std::move(config.ClientName)), RingBytes_(config.RingBytes), Keys_(config.Keys) {}
 
 TJackOutputService::~TJackOutputService() {
   Close();
@@ -79,8 +82,9 @@ bool TJackOutputService::Join() {
   auto state = std::make_shared<TState>(RingBytes_);
   auto joined = std::make_shared<std::atomic<bool>>(false);
   const std::string name = ClientName_;
+  TKeyInput* keys = Keys_;
   const bool returned = RunBounded(
-      [state, joined, name] {
+      [state, joined, name, keys] {
         jack_status_t status{};
         jack_client_t* client = jack_client_open(name.c_str(), JackNoStartServer, &status);
         if (!client) return;
@@ -88,6 +92,10 @@ bool TJackOutputService::Join() {
         if (!port) {
           jack_client_close(client);
           return;
+        }
+        if (keys) {
+          state->InPort = jack_port_register(client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+          state->Keys = state->InPort ? keys : nullptr;
         }
         state->Client = client;
         state->Port = port;
@@ -328,8 +336,57 @@ std::string TJackOutputService::OutputPortName() const {
   return State_ && !State_->Gone.load(std::memory_order_acquire) ? jack_port_name(State_->Port) : std::string();
 }
 
+std::vector<std::string> TJackOutputService::InputSources() {
+  if (!Keys_ || !Join() || !State_->InPort) return {};
+  std::shared_ptr<TState> state = State_;
+  auto ports = std::make_shared<std::vector<std::string>>();
+  const bool returned = RunBounded(
+      [state, ports] {
+        if (const char** names = jack_get_ports(state->Client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput)) {
+          for (const char** p = names; *p; ++p) {
+            jack_port_t* port = jack_port_by_name(state->Client, *p);
+            if (port && jack_port_is_mine(state->Client, port)) continue;
+            ports->emplace_back(*p);
+          }
+          jack_free(names);
+        }
+      },
+      Bound);
+  if (!returned) {
+    GiveUp();
+    return {};
+  }
+  return *ports;
+}
+
+bool TJackOutputService::ConnectInput(const std::string& source) {
+  if (!Keys_ || !Join() || !State_->InPort) return false;
+  std::shared_ptr<TState> state = State_;
+  auto result = std::make_shared<std::atomic<int>>(-1);
+  const bool returned = RunBounded(
+      [state, result, source] {
+        result->store(jack_connect(state->Client, source.c_str(), jack_port_name(state->InPort)),
+                      std::memory_order_release);
+      },
+      Bound);
+  if (!returned) {
+    GiveUp();
+    return false;
+  }
+  const int r = result->load(std::memory_order_acquire);
+  return r == 0 || r == EEXIST;
+}
+
 int TJackOutputService::TState::Process(jack_nframes_t frames, void* arg) {
   auto* self = static_cast<TState*>(arg);
+  if (self->Keys) {
+    void* in = jack_port_get_buffer(self->InPort, frames);
+    const jack_nframes_t count = jack_midi_get_event_count(in);
+    for (jack_nframes_t i = 0; i < count; ++i) {
+      jack_midi_event_t event;
+      if (jack_midi_event_get(&event, in, i) == 0) self->Keys->Receive({event.buffer, event.size});
+    }
+  }
   void* buffer = jack_port_get_buffer(self->Port, frames);
   jack_midi_clear_buffer(buffer);
   self->PeriodFrames.store(frames, std::memory_order_relaxed);

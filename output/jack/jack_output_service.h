@@ -42,9 +42,14 @@ namespace pulsimo {
 // one producer. The process callback on JACK's thread is the ring's consumer;
 // JACK's notification thread only sets flags and counters. Both reach only
 // the client's TState, which outlives any client given up.
+class TKeyInput;
+
 struct TJackOutputConfig {
   std::string ClientName = "Pulsimo";
   std::size_t RingBytes = 1 << 16;  // what the sends may have on their way at once
+  // Where the client's MIDI input port "in" hands the keys it receives (read
+  // in the process callback); none: the client has no input port.
+  TKeyInput* Keys = nullptr;
 };
 
 class TJackOutputService : public IMidiOutputService {
@@ -71,6 +76,12 @@ class TJackOutputService : public IMidiOutputService {
   // The full name of the output port, empty without a server.
   std::string OutputPortName() const;
 
+  // The input port's side: the other clients' MIDI outputs, and connecting
+  // one to "in" (joining the server first). Without an input port, or a
+  // server, there are none and nothing connects.
+  std::vector<std::string> InputSources();
+  bool ConnectInput(const std::string& source);
+
   // How long a call that waits for the server may take before its client is given up.
   static constexpr int ServerCallBoundMs = 1000;
   // Calls into libjack still running, given up or not (tests wait for them
@@ -94,6 +105,7 @@ class TJackOutputService : public IMidiOutputService {
 
   const std::string ClientName_;
   const std::size_t RingBytes_;
+  TKeyInput* const Keys_;
   // The joined client, or none. Replaced on the user-interface thread only;
   // the sends read it through the atomic pointer.
   std::shared_ptr<TState> State_;

@@ -202,6 +202,13 @@ void TForm1::BuildMenu() {
   StartWithBasicKit = N2->addAction(tr("Start with a &basic kit"));
   StartWithBasicKit->setObjectName("StartWithBasicKit");
   StartWithBasicKit->setCheckable(true);
+  N2->addSeparator();
+  MidiInput = N2->addAction(tr("MIDI &input: play and choose by key"));
+  MidiInput->setObjectName("MidiInput");
+  MidiInput->setCheckable(true);
+  MidiInput->setChecked(true);
+  InputMenu = N2->addMenu(tr("&Connect MIDI input"));
+  InputMenu->setObjectName("InputMenu");
 }
 
 void TForm1::BuildControls() {
@@ -465,6 +472,11 @@ void TForm1::Bind() {
   }
   connect(AuditionOnChoice, &QAction::triggered, this, [this] { Handle([&] { AuditionOnChoiceClick(); }); });
   connect(StartWithBasicKit, &QAction::triggered, this, [this] { Handle([&] { StartWithBasicKitClick(); }); });
+  if (Settings_) MidiInput->setChecked(Settings_->MidiInput());
+  for (const TKeyPort& port : KeyPorts_) port.Keys->SetEnabled(MidiInput->isChecked());
+  connect(MidiInput, &QAction::triggered, this, [this] { Handle([&] { MidiInputClick(); }); });
+  // The sources there are now, each time the menu opens.
+  connect(InputMenu, &QMenu::aboutToShow, this, [this] { Handle([&] { ShowInputSources(); }); });
   connect(Quit, &QAction::triggered, this, [this] { Handle([&] { QuitClick(); }); });
   connect(Undo, &QAction::triggered, this, [this] { Handle([&] { UndoClick(); }); });
   connect(Redo, &QAction::triggered, this, [this] { Handle([&] { RedoClick(); }); });
@@ -566,6 +578,72 @@ void TForm1::HearChoice(int track) {
 
 void TForm1::AuditionOnChoiceClick() {
   if (Settings_) Settings_->SetAuditionOnChoice(AuditionOnChoice->isChecked());
+}
+
+void TForm1::MidiInputClick() {
+  for (const TKeyPort& port : KeyPorts_) port.Keys->SetEnabled(MidiInput->isChecked());
+  if (Settings_) Settings_->SetMidiInput(MidiInput->isChecked());
+}
+
+void TForm1::ShowInputSources() {
+  InputMenu->clear();
+  const std::string chosen = Settings_ ? Settings_->InputSource() : std::string();
+  for (const TKeyPort& port : KeyPorts_)
+    for (const std::string& source : port.Sources ? port.Sources() : std::vector<std::string>{}) {
+      const std::string name = port.System + ":" + source;
+      QAction* item = InputMenu->addAction(QString::fromStdString(name));
+      item->setCheckable(true);
+      item->setChecked(name == chosen);
+      connect(item, &QAction::triggered, this, [this, name] {
+        Handle([&] {
+          if (!ConnectInput(name)) StatusPanel->setText(tr("Cannot connect %1").arg(QString::fromStdString(name)));
+        });
+      });
+    }
+  if (InputMenu->isEmpty()) InputMenu->addAction(tr("No MIDI sources"))->setEnabled(false);
+}
+
+bool TForm1::ConnectInput(const std::string& source) {
+  for (const TKeyPort& port : KeyPorts_) {
+    const std::string prefix = port.System + ":";
+    if (source.rfind(prefix, 0) != 0 || !port.Connect) continue;
+    if (!port.Connect(source.substr(prefix.size()))) return false;
+    if (Settings_) Settings_->SetInputSource(source);
+    return true;
+  }
+  return false;
+}
+
+std::optional<int> TForm1::TrackInFocus() const {
+  const QWidget* focus = QApplication::focusWidget();
+  if (!focus || focus->window() != this) return std::nullopt;
+  for (int t = 0; t < TrackCount; ++t) {
+    if (focus == ComboBox[t] || focus == Mute[t]) return t;
+    for (const TToggleButton* step : SpeedButton[t])
+      if (focus == step) return t;
+  }
+  return std::nullopt;
+}
+
+void TForm1::KeyReceived(const TKeyEvent& key) {
+  if (Closed_ || !Transport_) return;
+  if (!key.On) {
+    Transport_->Audition(KeyReleaseAudition(key.Note));
+    return;
+  }
+  const std::optional<int> index = InstrumentOfNote(key.Note);
+  // Chosen first, so the key sounds as the track now plays it.
+  const std::optional<int> focused = QApplication::activeModalWidget() ? std::nullopt : TrackInFocus();
+  if (focused && index) History.Edit([&](TDrumPattern& p) { ChooseInstrument(p, *focused, *index); });
+  const TKeyAudition played = KeyPressAudition(Pattern.Snapshot(), key.Note, key.Velocity);
+  Transport_->Audition(played.Audition);
+  if (focused && !index) {
+    StatusPanel->setText(tr("Note %1 is not in the instrument list").arg(key.Note));
+    return;
+  }
+  QString text = index ? tr("Note %1").arg(InstrumentName(*index)) : tr("Note %1").arg(key.Note);
+  if (played.Track) text = tr("%1, track %2").arg(text).arg(*played.Track + 1);
+  StatusPanel->setText(text);
 }
 
 void TForm1::StartWithBasicKitClick() {
@@ -906,7 +984,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return false;
   }
   auto* key = static_cast<QKeyEvent*>(event);
-  const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+  // The keypad's digits count, and Shift where a layout needs it for digits.
+  const Qt::KeyboardModifiers modifiers = key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
   // Space plays and stops wherever the focus is; no control takes it for itself.
   if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
     if (!key->isAutoRepeat()) Handle([&] { PlayOrStop(); });

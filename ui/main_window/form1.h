@@ -18,11 +18,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/drum_pattern.h"
 #include "core/edit_history.h"
 #include "core/message_boxes.h"
 #include "files/program_settings.h"
+#include "input/key_event.h"
+#include "input/key_port.h"
 #include "ui/main_window/grid_focus.h"
 #include "ui/main_window/playhead.h"
 #include "ui/widgets/click_label.h"
@@ -106,8 +109,17 @@ class TForm1 : public QMainWindow {
   void PlayOrStop();
   // One hit of a track heard at once, stopped or playing; stores nothing.
   void Audition(int track);
+  // A key of a MIDI keyboard: heard at once, as the track that holds its
+  // note plays it; with a track's list or grid cell focused, it also chooses
+  // that track's instrument.
+  void KeyReceived(const TKeyEvent& key);
+  // The MIDI input ports the Settings menu connects; set before FormCreate.
+  void SetKeyPorts(std::vector<TKeyPort> ports) { KeyPorts_ = std::move(ports); }
+  // Connects a source ("JACK:client:port") and remembers it; false when it is not there.
+  bool ConnectInput(const std::string& source);
   // The Settings menu's switches, remembered in the settings file.
   void AuditionOnChoiceClick();
+  void MidiInputClick();
   void StartWithBasicKitClick();
   // Whether the pattern holds what the last file opened or saved holds.
   bool Modified() const { return History.Modified(); }
@@ -176,6 +188,8 @@ class TForm1 : public QMainWindow {
   QAction* PlayingSoundFont = nullptr;   // shows which SoundFont plays; takes no click
   QAction* AuditionOnChoice = nullptr;   // checkable
   QAction* StartWithBasicKit = nullptr;  // checkable
+  QAction* MidiInput = nullptr;          // checkable: keys received are heard
+  QMenu* InputMenu = nullptr;            // the sources to connect to "Pulsimo:in"
   QFileDialog* OpenDialog1 = nullptr;
   QFileDialog* SaveDialog1 = nullptr;
   QFileDialog* ExportDialog = nullptr;
@@ -225,6 +239,9 @@ class TForm1 : public QMainWindow {
   std::optional<int> TrackOfRow(const QWidget* widget) const;
   // An edit where 1 to 8 are typed rather than heard.
   bool TakesTypedDigits(const QWidget* widget) const;
+  // The track whose list or grid cell has the focus, if one has.
+  std::optional<int> TrackInFocus() const;
+  void ShowInputSources();
   void StartPlayhead();
   void StopPlayhead();
   template <class F>
@@ -242,6 +259,7 @@ class TForm1 : public QMainWindow {
   bool Closed_ = false;
   std::optional<std::filesystem::path> File_;
   std::unique_ptr<TGridFocus> Grid_;
+  std::vector<TKeyPort> KeyPorts_;
 };
 
 }  // namespace pulsimo

@@ -34,12 +34,12 @@ int main(int argc, char** argv) {
   settings.Load();
   // A SoundFont the user chose replaces the installed ones.
   const TUserSoundFont remembered = RememberedSoundFont(settings);
-  TSystemOutput output = MakeSystemOutput({.PreloadSynth = true, .SynthFonts = remembered.Fonts});
+  TSystemOutput output = MakeSystemOutput({.PreloadSynth = true, .SynthFonts = remembered.Fonts, .KeyInput = true});
   TPreciseStepClock timer;
   TBlockingWaits waits;
   {
-    TProgram program(boxes,
-                     {*output.Service, timer, waits, settings, output.Synth, remembered.Problem, output.Notices});
+    TProgram program(boxes, {*output.Service, timer, waits, settings, output.Synth, remembered.Problem, output.Notices,
+                             output.KeyPorts});
     program.WatchSessionEnd(app);
     program.Start();
     if (program.EndRequested()) {

@@ -2,10 +2,12 @@
 #include "ui/startup/program.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 
 #include "core/default_drum_params.h"
 #include "output/synth/synth_output_service.h"
 #include "ui/startup/application.h"
+#include "ui/widgets/handler_guard.h"
 
 namespace pulsimo {
 
@@ -50,6 +52,8 @@ TProgram::TProgram(IMessageBoxes& boxes, const TProgramServices& services)
   Form1_->SetSynth(services.Synth, &services.Settings);
   KeepQtSettingsBeside(services.Settings.File());
   SoundFontProblem_ = services.SoundFontProblem;
+  KeyPorts_ = services.KeyPorts;
+  Form1_->SetKeyPorts(KeyPorts_);
   OutputNotices_ = services.OutputNotices;
 }
 
@@ -74,6 +78,17 @@ void TProgram::Start() {
   }
   Boxes.Hold();
   Form1_->FormCreate();
+  // Keys are taken on the window's thread as soon as a port hands one over.
+  for (const TKeyPort& port : KeyPorts_) {
+    if (!port.Keys || port.Keys->WakeFd() < 0) continue;
+    auto* notifier = new QSocketNotifier(port.Keys->WakeFd(), QSocketNotifier::Read, Form1_.get());
+    TKeyInput* keys = port.Keys;
+    QObject::connect(notifier, &QSocketNotifier::activated, Form1_.get(), [this, keys] {
+      keys->Take([this](const TKeyEvent& key) { RunHandler(Boxes, [&] { Form1_->KeyReceived(key); }); });
+    });
+  }
+  // The source the user connected last time, if it is there.
+  if (const std::string source = Settings_.InputSource(); !source.empty()) Form1_->ConnectInput(source);
   Form2_ = std::make_unique<TForm2>(*Form1_, History_, Boxes);
   Form2_->SetTransport(Transport_.get());
   Form1_->SetForm2(Form2_.get());

@@ -43,6 +43,8 @@ struct TProgramServices {
   std::string SoundFontProblem;
   // What the status bar tells at start-up of the outputs (a back end that cannot be used).
   std::vector<std::string> OutputNotices = {};
+  // The MIDI input ports "Pulsimo:in"; none in tests that have no input.
+  std::vector<TKeyPort> KeyPorts = {};
 };
 
 // The SoundFont the settings remember, checked: its fonts, or none with the
@@ -100,6 +102,7 @@ class TProgram {
   TSynthOutputService* Synth_ = nullptr;
   TProgramSettings& Settings_;
   QTimer* FontWatch_ = nullptr;
+  std::vector<TKeyPort> KeyPorts_;
   bool Started_ = false;
   bool EndRequested_ = false;
 };

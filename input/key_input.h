@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <span>
+
+#include "input/key_event.h"
+#include "output/spsc_byte_ring.h"
+
+namespace pulsimo {
+
+// The keys one MIDI input port receives, handed from the thread that reads
+// the port (JACK's process callback, the ALSA reader's thread) to the
+// user-interface thread. Receive never blocks and never allocates: what is
+// no key is left out at once, and a key that finds the queue full is dropped
+// and counted. Each key queued makes WakeFd readable, for the window's event
+// loop to wait on.
+//
+// Threads: Receive on the one reading thread; Take, WakeFd and the counts on
+// the user-interface thread; SetEnabled on any. Ring_ is lock-free between the two.
+class TKeyInput {
+ public:
+  TKeyInput();
+  ~TKeyInput();
+  TKeyInput(const TKeyInput&) = delete;
+  TKeyInput& operator=(const TKeyInput&) = delete;
+
+  void Receive(std::span<const std::uint8_t> message);
+  // Every key queued, in order; WakeFd is not readable afterwards until the next.
+  void Take(const std::function<void(const TKeyEvent&)>& each);
+  int WakeFd() const { return Fd_; }
+
+  // Off: everything received is left out.
+  void SetEnabled(bool on) { Enabled_.store(on, std::memory_order_relaxed); }
+  bool Enabled() const { return Enabled_.load(std::memory_order_relaxed); }
+  std::uint64_t Dropped() const { return Dropped_.load(std::memory_order_relaxed); }
+
+  static constexpr std::size_t Capacity = 1024;  // keys waiting at once
+
+ private:
+  TSpscByteRing Ring_{Capacity * sizeof(TKeyEvent)};
+  int Fd_ = -1;
+  std::atomic<bool> Enabled_{true};
+  std::atomic<std::uint64_t> Dropped_{0};
+};
+
+}  // namespace pulsimo
