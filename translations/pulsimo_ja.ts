@@ -419,6 +419,34 @@
         <source>Playing: %1</source>
         <translation>再生中: %1</translation>
     </message>
+    <message>
+        <source>MIDI &amp;input: play and choose by key</source>
+        <translation>MIDI 入力: 鍵盤で試聴・選択(&amp;I)</translation>
+    </message>
+    <message>
+        <source>&amp;Connect MIDI input</source>
+        <translation>MIDI 入力の接続(&amp;C)</translation>
+    </message>
+    <message>
+        <source>Cannot connect %1</source>
+        <translation>%1 に接続できません</translation>
+    </message>
+    <message>
+        <source>No MIDI sources</source>
+        <translation>MIDI 入力元がありません</translation>
+    </message>
+    <message>
+        <source>Note %1 is not in the instrument list</source>
+        <translation>ノート %1 は楽器リストにありません</translation>
+    </message>
+    <message>
+        <source>Note %1</source>
+        <translation>ノート %1</translation>
+    </message>
+    <message>
+        <source>%1, track %2</source>
+        <translation>%1、トラック %2</translation>
+    </message>
 </context>
 <context>
     <name>pulsimo::TForm2</name>

@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStatusBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -240,6 +241,76 @@ class TAuditionTest : public QObject {
     QTest::mouseClick(Form1().SpeedButton[5][0], Qt::LeftButton);
     QVERIFY(Form1().SpeedButton[5][0]->Dimmed());
     QVERIFY2(Form1().StatusPanel->text().contains("トラック 6"), qPrintable(Form1().StatusPanel->text()));
+  }
+
+  // Keys played on "Pulsimo:in" reach the window through its event loop.
+  void Play(std::uint8_t status, std::uint8_t note, std::uint8_t velocity) {
+    const std::uint8_t message[] = {status, note, velocity};
+    Rig->Keys.Receive(message);
+  }
+
+  void aKeyPlaysItsNoteAsTheTrackHoldingItOrWithItsDefaults() {
+    Choose(2, 7);  // 42 Closed Hi-Hat on track 3
+    Rig->Pattern().SetTrackParam(2, Panpot, 20);
+    Form1().Volume->setFocus();  // no track focused: nothing is chosen
+    std::size_t from = Sent().size();
+    Play(0x93, 42, 77);  // any channel
+    QTRY_VERIFY(SentSince(from).size() >= 21);
+    TPatternSnapshot s = Pattern().Snapshot();
+    const THitBurst onTrack = HitBurst(s, 77, 42, 2);
+    QCOMPARE(SentSince(from), std::vector<TShortMessage>(onTrack.begin(), onTrack.end()));
+    QCOMPARE(Form1().StatusPanel->text(), QString("ノート 42 Closed Hi-Hat、トラック 3"));
+    // Its note-off follows the key, not the clock.
+    from = Sent().size();
+    Play(0x83, 42, 0);
+    QTRY_COMPARE(SentSince(from), std::vector<TShortMessage>{NoteOffMessage(42)});
+
+    // A note no track holds: its own defaults.
+    from = Sent().size();
+    Play(0x90, 27, 100);
+    QTRY_VERIFY(SentSince(from).size() >= 21);
+    s.Tracks[0].Note = 27;
+    s.Tracks[0].Params = DefaultDrumParams(27);
+    const THitBurst own = HitBurst(s, 100, 27, 0);
+    QCOMPARE(SentSince(from), std::vector<TShortMessage>(own.begin(), own.end()));
+    QCOMPARE(Form1().StatusPanel->text(), QString("ノート 27"));
+    QVERIFY(!Form1().History.Modified() || Form1().History.CanUndo());
+  }
+
+  void aKeyChoosesTheFocusedTracksInstrumentInOneUndoStep() {
+    Form1().ComboBox[5]->setFocus();
+    Play(0x99, 46, 100);  // 46 Open Hi-Hat
+    QTRY_COMPARE(Pattern().Track(5).Instrument, 11);
+    QCOMPARE(Pattern().Track(5).Params, DefaultDrumParams(46));
+    QCOMPARE(Form1().ComboBox[5]->currentIndex(), 11);
+    Form1().Undo->trigger();
+    QCOMPARE(Pattern().Track(5).Instrument, -1);
+    // A grid cell of a track counts as choosing it; a note the list lacks changes nothing.
+    QTest::mouseClick(Form1().SpeedButton[6][3], Qt::LeftButton);
+    Form1().SpeedButton[6][3]->setFocus();
+    Play(0x99, 27, 100);
+    QTRY_VERIFY(Form1().StatusPanel->text().contains("27"));
+    QCOMPARE(Pattern().Track(6).Instrument, -1);
+    Play(0x99, 38, 100);
+    QTRY_COMPARE(Pattern().Track(6).Instrument, 3);
+  }
+
+  void inputCanBeSwitchedOffAndASourceIsConnectedAndRemembered() {
+    Form1().MidiInput->trigger();
+    QVERIFY(!Rig->ProgramSettings->MidiInput());
+    const std::size_t from = Sent().size();
+    Play(0x99, 42, 100);
+    QTest::qWait(50);
+    QCOMPARE(SentSince(from).size(), 0u);
+
+    emit Form1().InputMenu->aboutToShow();
+    QCOMPARE(Form1().InputMenu->actions().size(), 1);
+    QCOMPARE(Form1().InputMenu->actions()[0]->text(), QString("JACK:Keyboard:out"));
+    Form1().InputMenu->actions()[0]->trigger();
+    QCOMPARE(Rig->Connected, std::vector<std::string>{"Keyboard:out"});
+    QCOMPARE(Rig->ProgramSettings->InputSource(), std::string("JACK:Keyboard:out"));
+    QVERIFY(!Form1().ConnectInput("JACK:Gone:out"));
+    QCOMPARE(Rig->ProgramSettings->InputSource(), std::string("JACK:Keyboard:out"));
   }
 };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "rig.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -43,8 +44,14 @@ TRig::TRig(std::vector<std::string> devices, const std::function<void(TRig&)>& b
   SettingsFile =
       settingsFile.empty() ? std::filesystem::path(Folder.path().toStdString()) / "pulsimo.ini" : settingsFile;
   ProgramSettings = std::make_unique<TProgramSettings>(SettingsFile);
+  // A MIDI input port whose sources are the rig's and whose keys the test receives.
+  TKeyPort port{"JACK", &Keys, [this] { return InputSources; },
+                [this](const std::string& source) {
+                  Connected.push_back(source);
+                  return std::find(InputSources.begin(), InputSources.end(), source) != InputSources.end();
+                }};
   Program = std::make_unique<TProgram>(
-      Boxes, TProgramServices{Output, clock ? *clock : Clock, Waits, *ProgramSettings, synth, {}});
+      Boxes, TProgramServices{Output, clock ? *clock : Clock, Waits, *ProgramSettings, synth, {}, {}, {port}});
   if (beforeStart) beforeStart(*this);
   ProgramSettings->Load();  // as the program reads them at start-up
   Program->Start();

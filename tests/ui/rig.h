@@ -58,6 +58,10 @@ class TRig {
   TFakeStepClock Clock{Log, "clock "};
   TFakeWaits Waits{Log};
   TQtMessageBoxes Boxes;
+  // The MIDI input: what the test plays on it, what it offers, what was connected.
+  TKeyInput Keys;
+  std::vector<std::string> InputSources = {"Keyboard:out"};
+  std::vector<std::string> Connected;
   std::unique_ptr<TProgram> Program;
 
   TDrumPattern& Pattern() { return Program->Pattern(); }
