@@ -8,6 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <jack/jack.h>
+#include <jack/midiport.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -234,6 +237,58 @@ std::vector<TReceivedEvent> TRecorder::Take() {
     events.push_back(std::move(e));
   }
   return events;
+}
+
+TKeySender::TKeySender(const std::string& clientName) {
+  jack_status_t status{};
+  auto* client = jack_client_open(clientName.c_str(), JackNoStartServer, &status);
+  if (!client) return;
+  auto* port = jack_port_register(client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+  jack_set_process_callback(client, &TKeySender::Process, this);
+  if (!port || jack_activate(client) != 0) {
+    jack_client_close(client);
+    return;
+  }
+  Client_ = client;
+  Port_ = port;
+}
+
+TKeySender::~TKeySender() {
+  if (Client_) jack_client_close(static_cast<jack_client_t*>(Client_));
+}
+
+std::string TKeySender::PortName() const {
+  return Port_ ? jack_port_name(static_cast<jack_port_t*>(Port_)) : std::string();
+}
+
+bool TKeySender::Send(const std::vector<std::vector<std::uint8_t>>& messages) {
+  if (!Client_ || Pending_.load(std::memory_order_acquire)) return false;
+  Queued_ = messages;
+  Sent_.store(false, std::memory_order_relaxed);
+  Pending_.store(true, std::memory_order_release);
+  return true;
+}
+
+std::optional<std::uint32_t> TKeySender::WaitSent(std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (!Sent_.load(std::memory_order_acquire)) {
+    if (std::chrono::steady_clock::now() > end) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return SentFrame_.load(std::memory_order_relaxed);
+}
+
+int TKeySender::Process(std::uint32_t frames, void* arg) {
+  auto* self = static_cast<TKeySender*>(arg);
+  void* buffer = jack_port_get_buffer(static_cast<jack_port_t*>(self->Port_), frames);
+  jack_midi_clear_buffer(buffer);
+  if (!self->Pending_.load(std::memory_order_acquire)) return 0;
+  for (const auto& message : self->Queued_)
+    jack_midi_event_write(buffer, 0, message.data(), message.size());
+  self->SentFrame_.store(jack_last_frame_time(static_cast<jack_client_t*>(self->Client_)), std::memory_order_relaxed);
+  self->Pending_.store(false, std::memory_order_release);
+  self->Sent_.store(true, std::memory_order_release);
+  return 0;
 }
 
 }  // namespace pulsimo::testing

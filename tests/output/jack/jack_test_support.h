@@ -6,7 +6,9 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -72,6 +74,33 @@ class TRecorder {
   int FromChild_ = -1;
   std::string Pending_;
   unsigned Xruns_ = 0;
+};
+
+// A MIDI keyboard of the test's own: a client in this process whose port
+// "NAME:out" sends what Send is given, at the start of the next cycle.
+class TKeySender {
+ public:
+  explicit TKeySender(const std::string& clientName);
+  ~TKeySender();
+  TKeySender(const TKeySender&) = delete;
+  TKeySender& operator=(const TKeySender&) = delete;
+
+  bool Running() const { return Client_ != nullptr; }
+  std::string PortName() const;
+  // Queues messages for the next cycle, all at its first frame; false when
+  // the earlier ones have not gone yet.
+  bool Send(const std::vector<std::vector<std::uint8_t>>& messages);
+  // Waits until the queued messages went; the frame time they went at.
+  std::optional<std::uint32_t> WaitSent(std::chrono::milliseconds timeout);
+
+ private:
+  static int Process(std::uint32_t frames, void* self);
+  void* Client_ = nullptr;
+  void* Port_ = nullptr;
+  std::vector<std::vector<std::uint8_t>> Queued_;  // written before Pending_ is set
+  std::atomic<bool> Pending_{false};
+  std::atomic<std::uint32_t> SentFrame_{0};
+  std::atomic<bool> Sent_{false};
 };
 
 // Starts a child process with its output thrown away; -1 on failure.
