@@ -158,7 +158,8 @@ TEST_F(JackKeyInputTest, WhilePlayingAKeysBurstLandsWholeBetweenTicks) {
     if (bytes[i] == wanted.back()) {
       ++found;
       ASSERT_GE(i + 1, wanted.size());
-      EXPECT_TRUE(std::equal(wanted.begin(), wanted.end(), bytes.begin() + static_cast<std::ptrdiff_t>(i + 1 - wanted.size())))
+      EXPECT_TRUE(
+          std::equal(wanted.begin(), wanted.end(), bytes.begin() + static_cast<std::ptrdiff_t>(i + 1 - wanted.size())))
           << "key " << found << " was cut by a tick";
     }
   EXPECT_GE(found, Keys);

@@ -283,8 +283,7 @@ int TKeySender::Process(std::uint32_t frames, void* arg) {
   void* buffer = jack_port_get_buffer(static_cast<jack_port_t*>(self->Port_), frames);
   jack_midi_clear_buffer(buffer);
   if (!self->Pending_.load(std::memory_order_acquire)) return 0;
-  for (const auto& message : self->Queued_)
-    jack_midi_event_write(buffer, 0, message.data(), message.size());
+  for (const auto& message : self->Queued_) jack_midi_event_write(buffer, 0, message.data(), message.size());
   self->SentFrame_.store(jack_last_frame_time(static_cast<jack_client_t*>(self->Client_)), std::memory_order_relaxed);
   self->Pending_.store(false, std::memory_order_release);
   self->Sent_.store(true, std::memory_order_release);
