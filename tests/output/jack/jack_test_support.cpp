@@ -244,13 +244,14 @@ TKeySender::TKeySender(const std::string& clientName) {
   auto* client = jack_client_open(clientName.c_str(), JackNoStartServer, &status);
   if (!client) return;
   auto* port = jack_port_register(client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+  // Set before the process callback can first run.
+  Client_ = client;
+  Port_ = port;
   jack_set_process_callback(client, &TKeySender::Process, this);
   if (!port || jack_activate(client) != 0) {
     jack_client_close(client);
-    return;
+    Client_ = Port_ = nullptr;
   }
-  Client_ = client;
-  Port_ = port;
 }
 
 TKeySender::~TKeySender() {
