@@ -43,19 +43,33 @@ std::string StandardErrorOf(TCall call) {
 // ALSA sequencer exists), the outputs cost no time and print nothing.
 TEST(SystemOutput, MissingSystemsAreSilentAndQuick) {
   ::setenv("JACK_DEFAULT_SERVER", ("pulsimo-absent-" + std::to_string(::getpid())).c_str(), 1);
-  std::chrono::steady_clock::duration took{};
-  const std::string printed = StandardErrorOf([&] {
-    const auto start = std::chrono::steady_clock::now();
-    auto service = MakeSystemOutput().Service;
-    for (int i = 0; i < 3; ++i) service->DeviceCount();  // as start-up asks
-    service->Open(0);
-    service->SendShort(TMessageClock::now(), 0x78B9);
-    service->Close();
-    service.reset();
-    took = std::chrono::steady_clock::now() - start;
-  });
-  EXPECT_EQ(printed, "");
-  EXPECT_LT(took, std::chrono::milliseconds(500));
+  for (const bool keys : {false, true}) {
+    std::chrono::steady_clock::duration took{};
+    const std::string printed = StandardErrorOf([&] {
+      const auto start = std::chrono::steady_clock::now();
+      TSystemOutput system = MakeSystemOutput({.KeyInput = keys});
+      for (int i = 0; i < 3; ++i) system.Service->DeviceCount();  // as start-up asks
+      system.Service->Open(0);
+      system.Service->SendShort(TMessageClock::now(), 0x78B9);
+      // The input ports there are: none of ALSA without a sequencer, JACK's without sources.
+      const bool alsa = system.AlsaInput && system.AlsaInput->Present();
+      EXPECT_EQ(system.KeyPorts.size(), keys ? (alsa ? 2u : 1u) : 0u);
+      if (keys) {
+        EXPECT_EQ(system.KeyPorts[0].System, "JACK");
+        EXPECT_TRUE(system.KeyPorts[0].Sources().empty());
+        EXPECT_FALSE(system.KeyPorts[0].Connect("keyboard:out"));
+      }
+      if (system.AlsaInput && !alsa) {
+        EXPECT_TRUE(system.AlsaInput->Sources().empty());
+        EXPECT_FALSE(system.AlsaInput->Connect("Keyboard:Keyboard MIDI 1"));
+      }
+      system.Service->Close();
+      system = {};
+      took = std::chrono::steady_clock::now() - start;
+    });
+    EXPECT_EQ(printed, "") << "keys " << keys;
+    EXPECT_LT(took, std::chrono::milliseconds(500)) << "keys " << keys;
+  }
 }
 
 }  // namespace
