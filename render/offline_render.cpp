@@ -103,6 +103,8 @@ void TOfflineRenderer::Send(TMessageTime at, std::span<const std::uint8_t> bytes
 
 void TOfflineRenderer::Finish(int maxTailMs) { State_->RenderTail(FrameOf(maxTailMs)); }
 
+int TOfflineRenderer::MissingKitAsked() const { return State_->Synth.MissingKitAsked(); }
+
 TRenderedAudio RenderMessages(std::span<const TRecordedMessage> messages, const TSoundFontPaths& fonts, int maxTailMs) {
   TRenderedAudio audio;
   audio.SampleRate = TGsDrumSynth::SampleRate;

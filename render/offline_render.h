@@ -37,6 +37,9 @@ class TOfflineRenderer : public IMidiOutput {
   static constexpr int DefaultMaxTailMs = 20000;
   static constexpr int SampleRate = 48000;
 
+  // The synth's MissingKitAsked: the kit program last asked for that its SoundFonts lack, or -1.
+  int MissingKitAsked() const;
+
  private:
   class TState;
   std::unique_ptr<TState> State_;

@@ -79,7 +79,10 @@ bool RenderPattern(const TDrumPattern& pattern, std::int64_t steps, TRenderForma
   const std::optional<TExportLayout> layout = ExportLayoutFor(pattern, format, steps);
   if (!layout) throw std::runtime_error(CannotOpenFileText());
   const auto writer = MakeRenderWriter(format, out, *layout, fonts, options);
-  return RenderExport(pattern, *layout, *writer, progress);
+  const bool done = RenderExport(pattern, *layout, *writer, progress);
+  if (done && options.Notice)
+    if (const std::optional<std::string> notice = writer->Notice()) options.Notice(*notice);
+  return done;
 }
 
 namespace {

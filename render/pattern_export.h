@@ -30,6 +30,8 @@ inline constexpr int MaxExportBars = 1000;
 
 struct TExportOptions {
   bool Loop = false;  // a WAV exactly the bars long, its tail folded onto its start
+  // Told once the render is done, what the user should know of it (a kit the SoundFonts lack).
+  std::function<void(const std::string&)> Notice = nullptr;
 };
 
 // The layout of an export of steps steps in a format: a MIDI file has its

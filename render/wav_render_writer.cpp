@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "render/wav_render_writer.h"
 
+#include "output/synth/kit_map.h"
+
 #include <algorithm>
 #include <stdexcept>
 #include <vector>
@@ -102,6 +104,12 @@ std::unique_ptr<IRenderWriter> MakeWavRenderWriter(std::ostream& out, const std:
 std::uint64_t MaxWavRenderBytes(std::uint64_t sessionMs) {
   const std::uint64_t ms = sessionMs + TOfflineRenderer::DefaultMaxTailMs;
   return 44 + ms * TOfflineRenderer::SampleRate / 1000 * 4;
+}
+
+std::optional<std::string> TWavRenderWriter::Notice() const {
+  const int kit = Renderer.MissingKitAsked();
+  if (kit < 0) return std::nullopt;
+  return KitNotInSoundFontText(kit);
 }
 
 }  // namespace pulsimo

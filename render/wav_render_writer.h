@@ -28,6 +28,7 @@ class TWavRenderWriter : public IRenderWriter {
                    std::optional<std::uint64_t> loopFrames = std::nullopt);
   void Send(TMessageTime at, std::span<const std::uint8_t> bytes) override;
   void Finish() override;
+  std::optional<std::string> Notice() const override;
 
  private:
   void Take(const float* left, const float* right, int frames);

@@ -16,6 +16,7 @@
 #include "midi/gs_messages.h"
 #include "output/output_port.h"
 #include "output/output_texts.h"
+#include "output/synth/synth_output_service.h"
 #include "output/system_output.h"
 #include "render/render_session.h"
 #include "sequencer/precise_step_clock.h"
@@ -147,6 +148,9 @@ int RunLivePlay(const TLivePlayOptions& options, std::ostream& err) {
     }
     transport.Stop();
   }
+  // A kit the synth's SoundFonts lack is told, as the window tells it.
+  if (system.Synth)
+    if (const std::optional<std::string> kit = system.Synth->TakeKitNotice()) err << *kit << '\n';
   port.SendShort(TMessageClock::now(), AllSoundOff);
   port.Close();
   // What the output lost or placed late is told at the end; a lost message fails the run.

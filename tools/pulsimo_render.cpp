@@ -294,7 +294,8 @@ int Render(const TRenderArguments& args) {
     std::optional<TSoundFontPaths> fonts;
     if (!ChosenSoundFonts(args, fonts)) return 1;
     errno = 0;
-    RenderPattern(pattern, args.Ticks, args.Format, out, fonts, {args.Loop});
+    RenderPattern(pattern, args.Ticks, args.Format, out, fonts,
+                  {args.Loop, [](const std::string& notice) { std::cerr << notice << '\n'; }});
     out.flush();
     if (file) {
       file->Commit();

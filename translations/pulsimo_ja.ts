@@ -447,6 +447,10 @@
         <source>%1, track %2</source>
         <translation>%1、トラック %2</translation>
     </message>
+    <message>
+        <source>%1 (not in the SoundFont)</source>
+        <translation>%1 (SoundFont にありません)</translation>
+    </message>
 </context>
 <context>
     <name>pulsimo::TForm2</name>

@@ -221,7 +221,10 @@ void TGsDrumSynth::Apply(std::span<const std::uint8_t> bytes) {
       break;
     case 0x80: NoteOff(data1); break;
     case 0xB0: ControlChange(data1, data2); break;
-    case 0xC0: Program_ = data1; break;
+    case 0xC0:
+      Program_ = data1;
+      MissingAsked_.store(KitMissing(data1) ? data1 : -1, std::memory_order_relaxed);
+      break;
     default: break;
   }
 }

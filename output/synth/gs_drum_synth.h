@@ -54,6 +54,14 @@ class TGsDrumSynth : public IMidiOutput {
   void Send(TMessageTime at, std::span<const std::uint8_t> bytes) override;
   // Every sounding note stops at the next Render (the reset of all notes).
   void SoundOff();
+  // Whether the SoundFonts lack the kit of this program (0..127), which then
+  // plays the standard kit; fixed from construction on, for any thread.
+  bool KitMissing(int program) const {
+    return program >= 0 && program < 128 && Kits_.Missing[static_cast<std::size_t>(program)];
+  }
+  // The program of the last kit asked for that the SoundFonts lack; -1 while
+  // the kit asked for last is there. Set by the render, read on any thread.
+  int MissingKitAsked() const { return MissingAsked_.load(std::memory_order_relaxed); }
   // Messages the queue could not take.
   std::uint64_t DroppedCount() const { return Dropped_.load(std::memory_order_relaxed); }
 
@@ -115,6 +123,7 @@ class TGsDrumSynth : public IMidiOutput {
   static constexpr std::size_t QueueBytes = 1 << 16;
   TTimedMessageRing Queue_{QueueBytes};
   std::atomic<std::uint64_t> Dropped_{0};
+  std::atomic<int> MissingAsked_{-1};  // written by the render only
 
   // Render's thread only (the constructor's before it renders).
   TKitMap Kits_;  // the kits found in the SoundFonts

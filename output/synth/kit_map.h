@@ -3,6 +3,7 @@
 
 #include <array>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace pulsimo {
@@ -17,6 +18,8 @@ struct TKitMap {
   std::vector<TKit> Kits;
   // Program 0..127 -> index into Kits.
   std::array<int, 128> KitOfProgram{};
+  // Programs no font holds, which play the standard kit in their place.
+  std::array<bool, 128> Missing{};
 };
 
 inline constexpr int StandardKitProgram = 0;
@@ -25,5 +28,9 @@ inline constexpr int StandardKitProgram = 0;
 // the standard kit. gs is -1 when there is no GS font. hasKit(font, program)
 // tells whether a font holds that drum-bank preset.
 TKitMap MapKits(int generalMidi, int gs, const std::function<bool(int font, int program)>& hasKit);
+
+// What is told when the SoundFonts lack a kit program: "kit 50 Ethnic is not
+// in the SoundFont; 01 Standard plays", in the user's language.
+std::string KitNotInSoundFontText(int program);
 
 }  // namespace pulsimo

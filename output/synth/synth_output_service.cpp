@@ -190,4 +190,18 @@ void TSynthOutputService::Reset() {
   if (Synth_) Synth_->SoundOff();
 }
 
+bool TSynthOutputService::KitMissing(int program) const {
+  if (Synth_) return Synth_->KitMissing(program);
+  if (Ready_) return Ready_->KitMissing(program);
+  return false;
+}
+
+std::optional<std::string> TSynthOutputService::TakeKitNotice() {
+  const int asked = Synth_ ? Synth_->MissingKitAsked() : -1;
+  if (asked == ToldMissing_) return std::nullopt;
+  ToldMissing_ = asked;
+  if (asked < 0) return std::nullopt;
+  return KitNotInSoundFontText(asked);
+}
+
 }  // namespace pulsimo

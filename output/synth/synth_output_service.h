@@ -63,6 +63,14 @@ class TSynthOutputService : public IMidiOutputService {
   // installed ones took its place; told once, then none.
   std::optional<std::string> TakeFontProblem();
 
+  // Whether the loaded synth's SoundFonts lack this kit program (false
+  // before one is loaded).
+  bool KitMissing(int program) const;
+  // Once the open synth was asked for a kit its SoundFonts lack: "kit 50
+  // Ethnic is not in the SoundFont; 01 Standard plays", told once for each
+  // time that kit is asked for after another.
+  std::optional<std::string> TakeKitNotice();
+
   // How long closing the audio output may take before it is given up.
   static constexpr int CloseBoundMs = 1000;
 
@@ -98,6 +106,7 @@ class TSynthOutputService : public IMidiOutputService {
   };
   std::string Driver_;
   std::uint64_t DroppedBefore_ = 0;  // by synths closed since; user-interface thread
+  int ToldMissing_ = -1;             // the kit last told of; user-interface thread
 };
 
 }  // namespace pulsimo

@@ -296,6 +296,16 @@ TEST_F(PulsimoRenderTest, SpeaksTheLanguageOfTheLocale) {
   // LC_ALL overrides LANG, as everywhere.
   EXPECT_EQ(Run({missing}, {}, {"LC_ALL=en_US.UTF-8", "LANG=ja_JP.UTF-8", locales}).Err, inEnglish);
 
+  // A kit the installed SoundFonts lack is told, in the same words as in the window.
+  const std::string kick = KickFile();
+  const std::string ethnic = Pattern("ethnic.dat", "120,9\r\n" + kick.substr(kick.find('\n') + 1));
+  const auto wav = (dir / "ethnic.wav").string();
+  EXPECT_EQ(Run({"--format", "wav", "-o", wav, ethnic}, {}, english).Err,
+            "kit 50 Ethnic is not in the SoundFont; 01 Standard plays\n");
+  EXPECT_EQ(Run({"--format", "wav", "-o", wav, ethnic}, {}, japanese).Err,
+            "キット 50 Ethnic は SoundFont にありません。01 Standard が鳴ります\n");
+  EXPECT_EQ(Run({"--format", "wav", "-o", wav, Pattern("standard.dat", kick)}, {}, english).Err, "");
+
   const TRun bad = Run({"--ticks=ten", missing}, {}, japanese);
   EXPECT_EQ(bad.Status, 2);
   EXPECT_EQ(bad.Err.substr(0, bad.Err.find('\n')),

@@ -678,6 +678,21 @@ void TForm1::WatchOutput() {
   if (!DeviceChoice_ || Closed_) return;
   if (const std::optional<std::string> news = DeviceChoice_->OutputNews())
     StatusPanel->setText(QString::fromStdString(*news));
+  if (!Synth_) return;
+  if (const std::optional<std::string> kit = Synth_->TakeKitNotice())
+    StatusPanel->setText(QString::fromStdString(*kit));
+  ShowKitLabels();
+}
+
+void TForm1::ShowKitLabels() {
+  // While the synth plays, the kits its SoundFonts lack say so in the list.
+  const bool synth = Synth_ && MIDIDev->currentText() == QString(SynthDeviceName);
+  for (int k = 0; k < KitCount && k < DrumSet->count(); ++k) {
+    const std::string_view entry = KitEntries[static_cast<std::size_t>(k)];
+    QString label = QString::fromUtf8(entry.data(), static_cast<int>(entry.size()));
+    if (synth && Synth_->KitMissing(KitProgram(k))) label = tr("%1 (not in the SoundFont)").arg(label);
+    if (DrumSet->itemText(k) != label) DrumSet->setItemText(k, label);
+  }
 }
 
 void TForm1::Label5Click() {

@@ -216,6 +216,7 @@ class TForm1 : public QMainWindow {
   void Bind();
   void ShowChange(const TPatternChange& change);
   void WatchOutput();
+  void ShowKitLabels();
   void ShowTrack(int track);
   void ShowAll();
   void ShowHistory();

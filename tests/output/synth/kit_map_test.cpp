@@ -34,6 +34,14 @@ TEST(KitMap, EachProgramTakesTheFirstFontThatHasIt) {
   const TKitMap gmOnly = MapKits(Gm, -1, has);
   EXPECT_EQ(gmOnly.KitOfProgram[56], 0);
   EXPECT_EQ(gmOnly.Kits.size(), 2U);
+
+  // What falls back is missing, and says so; the standard kit never is.
+  EXPECT_TRUE(gmOnly.Missing[56]);
+  EXPECT_FALSE(map.Missing[56]);
+  EXPECT_TRUE(map.Missing[48]);
+  EXPECT_FALSE(map.Missing[0]);
+  EXPECT_FALSE(map.Missing[8]);
+  EXPECT_EQ(KitNotInSoundFontText(49), "kit 50 Ethnic is not in the SoundFont; 01 Standard plays");
 }
 
 }  // namespace
