@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -49,17 +50,46 @@ struct TJackOutputService::TState {
   std::atomic<std::uint32_t> SampleRate{0};
   jack_nframes_t LastFrameTime = 0;  // process callback only
   bool Cycled = false;               // process callback only
+  // The frame of the moment AnchorUs; process callback only.
+  double AnchorFrame = 0;
+  jack_time_t AnchorUs = 0;
+  bool Anchored = false;
+  // The steady clock's microseconds less JACK's, measured once at the join.
+  std::int64_t ClockOffsetUs = 0;
 
   static int Process(jack_nframes_t frames, void* self);
   static void Shutdown(void* self);
   static int Xrun(void* self);
   static void PortConnect(jack_port_id_t a, jack_port_id_t b, int connect, void* self);
   static void PortRegistration(jack_port_id_t port, int registered, void* self);
+  static void Latency(jack_latency_callback_mode_t mode, void* self);
 };
 
 namespace {
 
 constexpr std::chrono::milliseconds Bound(TJackOutputService::ServerCallBoundMs);
+
+// How much of its error the time-to-frame anchor takes in each cycle.
+constexpr double AnchorSlew = 0.01;
+// The constant delay of every message, in periods.
+constexpr int LatencyPeriods = 2;
+
+// The steady clock against JACK's, from the closest of a few paired readings.
+std::int64_t MeasureClockOffsetUs() {
+  std::int64_t best = 0, gap = -1;
+  for (int i = 0; i < 8; ++i) {
+    const auto before = std::chrono::steady_clock::now();
+    const jack_time_t jack = jack_get_time();
+    const auto after = std::chrono::steady_clock::now();
+    const std::int64_t width = std::chrono::duration_cast<std::chrono::nanoseconds>(after - before).count();
+    if (gap >= 0 && width >= gap) continue;
+    gap = width;
+    const std::int64_t middle =
+        std::chrono::duration_cast<std::chrono::microseconds>((before + (after - before) / 2).time_since_epoch()).count();
+    best = middle - static_cast<std::int64_t>(jack);
+  }
+  return best;
+}
 
 }  // namespace
 
@@ -105,6 +135,7 @@ bool TJackOutputService::Join() {
         jack_set_xrun_callback(client, &TState::Xrun, state.get());
         jack_set_port_connect_callback(client, &TState::PortConnect, state.get());
         jack_set_port_registration_callback(client, &TState::PortRegistration, state.get());
+        jack_set_latency_callback(client, &TState::Latency, state.get());
         jack_on_shutdown(client, &TState::Shutdown, state.get());
         if (jack_activate(client) != 0) {
           jack_client_close(client);
@@ -119,6 +150,7 @@ bool TJackOutputService::Join() {
     return false;
   }
   if (!joined->load(std::memory_order_acquire)) return false;
+  state->ClockOffsetUs = MeasureClockOffsetUs();
   State_ = std::move(state);
   Sending_.store(State_.get(), std::memory_order_release);
   return true;
@@ -306,11 +338,10 @@ void TJackOutputService::WaitForDelivery() {
 void TJackOutputService::Send(TMessageTime at, std::span<const std::uint8_t> bytes) {
   TState* state = Sending_.load(std::memory_order_acquire);
   if (!state || state->Gone.load(std::memory_order_acquire) || bytes.empty()) return;
-  // Meant for at: now on JACK's clock, less how late this send is.
-  jack_time_t stamp = jack_get_time();
-  const auto lateUs = std::chrono::duration_cast<std::chrono::microseconds>(TMessageClock::now() - at).count();
-  if (lateUs > 0 && static_cast<jack_time_t>(lateUs) < stamp) stamp -= static_cast<jack_time_t>(lateUs);
-  if (state->Ring.TryPush(static_cast<std::int64_t>(stamp), bytes))
+  // Meant for at, on JACK's clock: no reading of the clocks at the send.
+  const std::int64_t stamp =
+      std::chrono::duration_cast<std::chrono::microseconds>(at.time_since_epoch()).count() - state->ClockOffsetUs;
+  if (state->Ring.TryPush(stamp, bytes))
     state->Written.fetch_add(1, std::memory_order_release);
   else
     state->Dropped.fetch_add(1, std::memory_order_relaxed);
@@ -391,29 +422,45 @@ int TJackOutputService::TState::Process(jack_nframes_t frames, void* arg) {
   jack_midi_clear_buffer(buffer);
   self->PeriodFrames.store(frames, std::memory_order_relaxed);
 
-  jack_nframes_t cycleFrames = 0;
-  jack_time_t cycleStart = 0, nextCycle = 0;
-  float periodUs = 0;
-  if (jack_get_cycle_times(self->Client, &cycleFrames, &cycleStart, &nextCycle, &periodUs) != 0 ||
-      nextCycle <= cycleStart) {
-    cycleStart = jack_get_time();
-    nextCycle = cycleStart + 1;
-    cycleFrames = self->LastFrameTime + frames;
-  }
+  // Where this cycle starts on the frame clock, and the moment it woke.
+  const jack_nframes_t cycleFrames = jack_last_frame_time(self->Client);
+  const jack_time_t woke = jack_get_time();
   // Cycles that never reached this client are overruns too.
   if (self->Cycled && cycleFrames - self->LastFrameTime > frames) self->Xruns.fetch_add(1, std::memory_order_relaxed);
   self->LastFrameTime = cycleFrames;
   self->Cycled = true;
-  const double framesPerUs = static_cast<double>(frames) / static_cast<double>(nextCycle - cycleStart);
+  // Moments map to frames at the nominal rate from an anchor that follows the
+  // cycles' wake-ups slowly: a wake-up's jitter moves no message, a drift
+  // between the clocks is followed, and after a stall or an overrun the
+  // anchor starts afresh at once.
+  const double framesPerUs = static_cast<double>(self->SampleRate.load(std::memory_order_relaxed)) / 1e6;
+  if (!self->Anchored) {
+    self->AnchorFrame = static_cast<double>(cycleFrames);
+    self->AnchorUs = woke;
+    self->Anchored = true;
+  } else {
+    const double mapped =
+        self->AnchorFrame + (static_cast<double>(woke) - static_cast<double>(self->AnchorUs)) * framesPerUs;
+    const double error = static_cast<double>(cycleFrames) - mapped;
+    if (std::abs(error) > 2.0 * frames) {
+      self->AnchorFrame = static_cast<double>(cycleFrames);
+      self->AnchorUs = woke;
+    } else {
+      self->AnchorFrame += error * AnchorSlew;
+    }
+  }
+  // Every message goes LatencyPeriods periods after its moment: one that is
+  // written late in its period still finds the cycle it is due in.
+  const double latency = static_cast<double>(LatencyPeriods * frames);
 
   std::uint32_t lastOffset = 0;
   bool wroteAny = false;
   TTimedMessageRing::THead h;
   while (self->Ring.Next(h)) {
-    // Due one period after the moment it is meant for: in this cycle at
-    // frames + (meant - start), rounded to the nearest frame.
-    const double due =
-        static_cast<double>(frames) + (static_cast<double>(h.Stamp) - static_cast<double>(cycleStart)) * framesPerUs;
+    // Its frame, as an offset into this cycle, rounded to the nearest.
+    const double due = self->AnchorFrame +
+                       (static_cast<double>(h.Stamp) - static_cast<double>(self->AnchorUs)) * framesPerUs + latency -
+                       static_cast<double>(cycleFrames);
     if (due >= static_cast<double>(frames) - 0.5) break;  // a later cycle's
     std::uint32_t offset = due > 0 ? static_cast<std::uint32_t>(due + 0.5) : 0;
     const bool late = due < -0.5;
@@ -440,6 +487,16 @@ int TJackOutputService::TState::Process(jack_nframes_t frames, void* arg) {
   }
   self->Cycles.fetch_add(1, std::memory_order_release);
   return 0;
+}
+
+// The delay every message is given, told to the graph, so that a patchbay
+// or a DAW can make up for it.
+void TJackOutputService::TState::Latency(jack_latency_callback_mode_t mode, void* arg) {
+  auto* self = static_cast<TState*>(arg);
+  if (mode != JackPlaybackLatency || !self->Port) return;
+  const jack_nframes_t frames = LatencyPeriods * jack_get_buffer_size(self->Client);
+  jack_latency_range_t range{frames, frames};
+  jack_port_set_latency_range(self->Port, JackPlaybackLatency, &range);
 }
 
 void TJackOutputService::TState::Shutdown(void* arg) {

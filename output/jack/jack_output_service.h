@@ -22,9 +22,11 @@ namespace pulsimo {
 // hand (qjackctl, Carla, qpwgraph) while another output is chosen.
 //
 // Every send is stamped with the moment it is meant for (the step clock's grid
-// point inside a tick) and placed in the JACK
-// cycle at that time plus one period, so a step's messages land on the grid
-// to the frame. Sends neither block nor allocate: they go through a lock-free
+// point inside a tick) and placed in the JACK cycle at that time plus two
+// periods, so a step's messages land on the grid to the frame even when the
+// tick writes them late in a period. That constant delay is the output
+// port's playback latency range [2 periods, 2 periods], for a patchbay or a
+// DAW to make up for. Sends neither block nor allocate: they go through a lock-free
 // ring to the process callback; when the ring is full a message is dropped
 // and counted, as are messages that miss their cycle and the server's xruns.
 // Close returns once the cycle carrying the last message sent has run.

@@ -157,6 +157,25 @@ TEST_F(JackOutputTest, ListsTheReceiverAndDeliversResetBurstAndAllSoundOffInOrde
   std::filesystem::remove_all(folder);
 }
 
+TEST_F(JackOutputTest, ThePortTellsTheGraphTheDelayEveryMessageIsGiven) {
+  TJackOutputService service;
+  ASSERT_GE(service.DeviceCount(), 1);
+  jack_status_t status{};
+  jack_client_t* probe = jack_client_open("latency-probe", JackNoStartServer, &status);
+  ASSERT_NE(probe, nullptr);
+  jack_port_t* port = jack_port_by_name(probe, service.OutputPortName().c_str());
+  ASSERT_NE(port, nullptr);
+  jack_latency_range_t range{};
+  for (int i = 0; i < 100 && range.max == 0; ++i) {
+    jack_port_get_latency_range(port, JackPlaybackLatency, &range);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const jack_nframes_t expected = 2 * jack_get_buffer_size(probe);
+  jack_client_close(probe);
+  EXPECT_EQ(range.min, expected);
+  EXPECT_EQ(range.max, expected);
+}
+
 TEST_F(JackOutputTest, MessagesKeepTheirSpacingToTheFrame) {
   TJackOutputService service;
   ASSERT_TRUE(service.Open(IndexOf(service, Receiver.PortName())));
