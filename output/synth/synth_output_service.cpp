@@ -4,6 +4,8 @@
 #include <fluidsynth.h>
 #include <jack/jack.h>
 
+#include <atomic>
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -42,6 +44,12 @@ int RenderForDriver(void* data, int frames, int, float*[], int outputs, float* o
 }
 
 }  // namespace
+
+struct TSynthOutputService::TJackWatch {
+  jack_client_t* Client = nullptr;
+  std::atomic<bool> Gone{false};
+  static void Shutdown(void* self) { static_cast<TJackWatch*>(self)->Gone.store(true, std::memory_order_release); }
+};
 
 void TSynthOutputService::TDriverDeleter::operator()(fluid_audio_driver_t* driver) const {
   delete_fluid_audio_driver(driver);  // stops the audio thread first
@@ -147,6 +155,21 @@ TOpenResult TSynthOutputService::Open(int id) {
     Audio_.reset(new_fluid_audio_driver2(settings, RenderForDriver, Synth_.get()));
     if (Audio_) {
       Driver_ = driver;
+      if (Driver_ == "jack") {
+        auto watch = std::make_shared<TJackWatch>();
+        const bool returned = RunBounded(
+            [watch] {
+              watch->Client = jack_client_open("Pulsimo Synth watch", JackNoStartServer, nullptr);
+              if (!watch->Client) return;
+              jack_on_shutdown(watch->Client, &TJackWatch::Shutdown, watch.get());
+              jack_activate(watch->Client);
+            },
+            std::chrono::milliseconds(CloseBoundMs));
+        if (returned && watch->Client)
+          Watch_ = std::move(watch);
+        else
+          KeepForever(watch);
+      }
       return Opened();
     }
   }
@@ -163,10 +186,20 @@ void TSynthOutputService::Close() {
     auto held = std::make_shared<THeld>();
     held->Audio = std::move(Audio_);
     held->Synth = std::move(Synth_);
-    if (!RunBounded([held] { held->Audio.reset(); }, std::chrono::milliseconds(CloseBoundMs))) {
+    held->Watch = std::move(Watch_);
+    const auto close = [held] {
+      held->Audio.reset();
+      // A client whose server died is never closed: libjack cannot close it.
+      if (held->Watch && !held->Watch->Gone.load(std::memory_order_acquire)) {
+        jack_client_close(held->Watch->Client);
+        held->Watch.reset();
+      }
+    };
+    if (!RunBounded(close, std::chrono::milliseconds(CloseBoundMs))) {
       KeepForever(held);
-    } else if (held->Synth) {
-      DroppedBefore_ += held->Synth->DroppedCount();
+    } else {
+      if (held->Synth) DroppedBefore_ += held->Synth->DroppedCount();
+      if (held->Watch) KeepForever(held->Watch);
     }
     Driver_.clear();
     return;
@@ -183,6 +216,7 @@ void TSynthOutputService::Send(TMessageTime at, std::span<const std::uint8_t> by
 TOutputHealth TSynthOutputService::Health() {
   TOutputHealth health;
   health.Dropped = DroppedBefore_ + (Synth_ ? Synth_->DroppedCount() : 0);
+  health.Lost = Watch_ && Watch_->Gone.load(std::memory_order_acquire);
   return health;
 }
 

@@ -49,7 +49,8 @@ class TSynthOutputService : public IMidiOutputService {
   void Close() override;
   void Send(TMessageTime at, std::span<const std::uint8_t> bytes) override;
   void Reset() override;
-  // Messages the synth's queue could not take, over the whole run.
+  // Messages the synth's queue could not take, over the whole run; lost when
+  // the JACK server its audio goes through went away.
   TOutputHealth Health() override;
 
   // Plays these SoundFonts from the next Open on (none: no device), with the
@@ -99,10 +100,15 @@ class TSynthOutputService : public IMidiOutputService {
   std::unique_ptr<TGsDrumSynth> Synth_;  // while open
   // Declared after the synth: the driver's audio thread stops before the synth goes.
   std::unique_ptr<struct _fluid_audio_driver_t, TDriverDeleter> Audio_;
+  // While the audio goes through JACK: a client of the program's own that
+  // hears the server go away, which FluidSynth's driver does not tell.
+  struct TJackWatch;
+  std::shared_ptr<TJackWatch> Watch_;
   // What a closing driver holds on to, in the order it must go.
   struct THeld {
     std::unique_ptr<TGsDrumSynth> Synth;
     std::unique_ptr<struct _fluid_audio_driver_t, TDriverDeleter> Audio;
+    std::shared_ptr<TJackWatch> Watch;
   };
   std::string Driver_;
   std::uint64_t DroppedBefore_ = 0;  // by synths closed since; user-interface thread

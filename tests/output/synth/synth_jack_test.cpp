@@ -199,5 +199,26 @@ TEST(SynthThroughJack, ClosingOnAFrozenServerIsBounded) {
   EXPECT_TRUE(WaitFor([] { return BoundedCallsInFlight() == 0; }, 10s));
 }
 
+TEST(SynthThroughJack, AServerThatGoesAwayIsToldAndTheSynthOpensAgainOnItsReturn) {
+  QuietJack();
+  testing::TJackServer server;
+  ASSERT_TRUE(server.Running());
+  TSynthOutputService service({FindSoundFonts()});
+  ASSERT_TRUE(service.Open(0));
+  ASSERT_EQ(service.AudioDriver(), "jack");
+  EXPECT_FALSE(service.Health().Lost);
+  server.Kill();
+  EXPECT_TRUE(WaitFor([&] { return service.Health().Lost; }, 3000ms)) << "the server's end was not noticed";
+  service.Close();
+  EXPECT_FALSE(service.Health().Lost) << "nothing open, nothing lost";
+  // Back under its name (which frees its slot), the synth plays through it
+  // again; opening and closing its clients frees their names too.
+  ASSERT_TRUE(server.Restart());
+  ASSERT_TRUE(service.Open(0));
+  EXPECT_EQ(service.AudioDriver(), "jack");
+  EXPECT_FALSE(service.Health().Lost);
+  service.Close();
+}
+
 }  // namespace
 }  // namespace pulsimo
