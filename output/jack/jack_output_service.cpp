@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
@@ -85,7 +85,8 @@ std::int64_t MeasureClockOffsetUs() {
     if (gap >= 0 && width >= gap) continue;
     gap = width;
     const std::int64_t middle =
-        std::chrono::duration_cast<std::chrono::microseconds>((before + (after - before) / 2).time_since_epoch()).count();
+        std::chrono::duration_cast<std::chrono::microseconds>((before + (after - before) / 2).time_since_epoch())
+            .count();
     best = middle - static_cast<std::int64_t>(jack);
   }
   return best;
