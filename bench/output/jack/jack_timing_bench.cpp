@@ -8,12 +8,15 @@
 // program plays: the spacing error of a note is how far the frames between it
 // and the one before lie from the step interval's 720 frames.
 //
-//   jack_timing_bench [SECONDS]     (default 4)
-// Starts its own JACK server (dummy back end, 48 kHz, 256 frames).
+//   jack_timing_bench [SECONDS] [BUSY]     (default 4 s, no busy processes)
+// Starts its own JACK server (dummy back end, 48 kHz, 256 frames), and BUSY
+// processes at nice 0 that keep a core busy each until the bench ends.
 
 #include <RtMidi.h>
 #include <jack/jack.h>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
@@ -40,7 +43,29 @@ constexpr double Rate = 48000.0;
 struct TFigures {
   double Median, P99, Max;
   double Spread;  // latest minus earliest latency
+  double P999 = 0;
 };
+
+// Processes that spin until they are stopped by their process id, or at
+// most for limitSeconds.
+std::vector<pid_t> StartBusy(int count, int limitSeconds) {
+  std::vector<pid_t> pids;
+  for (int i = 0; i < count; ++i) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::alarm(static_cast<unsigned>(limitSeconds));
+      volatile unsigned long spins = 0;
+      for (;;) spins = spins + 1;
+    }
+    if (pid > 0) pids.push_back(pid);
+  }
+  return pids;
+}
+
+void StopBusy(const std::vector<pid_t>& pids) {
+  for (pid_t pid : pids) ::kill(pid, SIGTERM);
+  for (pid_t pid : pids) ::waitpid(pid, nullptr, 0);
+}
 
 // Message i carries i in its note and velocity.
 std::pair<unsigned char, unsigned char> Tag(int i) {
@@ -71,13 +96,14 @@ TFigures SpacingErrors(const std::vector<double>& arrivals, double ideal) {
   if (errors.empty()) return {};
   std::sort(errors.begin(), errors.end());
   auto at = [&](double q) { return errors[std::min(errors.size() - 1, static_cast<std::size_t>(q * errors.size()))]; };
-  return {at(0.5), at(0.99), errors.back(), 0};
+  return {at(0.5), at(0.99), errors.back(), 0, at(0.999)};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const double seconds = std::min(argc > 1 ? std::atof(argv[1]) : 4.0, 60.0);
+  const int busy = std::clamp(argc > 2 ? std::atoi(argv[2]) : 0, 0, 64);
   QuietJack();
 
   testing::TJackServer server;
@@ -106,6 +132,7 @@ int main(int argc, char** argv) {
   theirs.openPort(static_cast<unsigned>(theirIndex), "out");
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // connections settle
   receiver.Take();
+  const std::vector<pid_t> busyPids = StartBusy(busy, static_cast<int>(2 * seconds) + 30);
 
   // Ours on channel 10, RtMidi's on channel 1, sent back to back on each 15 ms step.
   const int count = static_cast<int>(seconds * 1000 / 15);
@@ -141,6 +168,7 @@ int main(int argc, char** argv) {
     realTime = clock.RealTime();
     clock.Stop();
   }
+  StopBusy(busyPids);
   ours.Close();
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   theirs.closePort();
@@ -175,10 +203,11 @@ int main(int argc, char** argv) {
   const double ideal = 15.0 * Rate / 1000.0;
   const TFigures os = SpacingErrors({ourFrames.begin() + count, ourFrames.end()}, ideal);
   const TFigures ts = SpacingErrors({theirFrames.begin() + count, theirFrames.end()}, ideal);
-  std::printf("\n%d steps on the step clock at tempo 999 (15 ms = %.0f frames)\n", count, ideal);
-  std::printf("spacing error, frames     median       p99       max\n");
-  std::printf("Pulsimo JACK back end   %9.1f %9.1f %9.1f\n", os.Median, os.P99, os.Max);
-  std::printf("RtMidi JACK output      %9.1f %9.1f %9.1f\n", ts.Median, ts.P99, ts.Max);
+  std::printf("\n%d steps on the step clock at tempo 999 (15 ms = %.0f frames), %d busy processes\n", count, ideal,
+              busy);
+  std::printf("spacing error, frames     median       p99     p99.9       max\n");
+  std::printf("Pulsimo JACK back end   %9.1f %9.1f %9.1f %9.1f\n", os.Median, os.P99, os.P999, os.Max);
+  std::printf("RtMidi JACK output      %9.1f %9.1f %9.1f %9.1f\n", ts.Median, ts.P99, ts.P999, ts.Max);
   std::printf("ratio RtMidi / Pulsimo  %9.1f %9.1f %9.1f   (1 frame where Pulsimo has 0)\n",
               ts.Median / std::max(os.Median, 1.0), ts.P99 / std::max(os.P99, 1.0), ts.Max / std::max(os.Max, 1.0));
   const TOutputHealth health = ours.Health();
