@@ -153,10 +153,10 @@ int RunLivePlay(const TLivePlayOptions& options, std::ostream& err) {
     if (const std::optional<std::string> kit = system.Synth->TakeKitNotice()) err << *kit << '\n';
   port.SendShort(TMessageClock::now(), AllSoundOff);
   port.Close();
-  // What the output lost or placed late is told at the end; a lost message fails the run.
+  // What the output lost or placed late is told at the end, and fails the run.
   const TOutputHealth health = port.Health();
   if (health.Dropped > 0 || health.Late > 0 || health.Xruns > 0) boxes.ShowMessage(OutputTroubleText(health));
-  if (exitStatus == 0 && (health.Dropped > 0 || health.Xruns > 0)) exitStatus = 1;
+  if (exitStatus == 0 && (health.Dropped > 0 || health.Late > 0 || health.Xruns > 0)) exitStatus = 1;
   return exitStatus;
 }
 

@@ -149,7 +149,8 @@ class LivePlayJackTest : public ::testing::Test {
 };
 
 // Under ThreadSanitizer the program runs many times slower, and its messages
-// may come late to their cycle: it says so, which is no failure of the stream.
+// may come late to their cycle: it says so and fails the run, but the stream
+// the receiver gets is whole all the same.
 #if defined(__SANITIZE_THREAD__)
 constexpr bool SlowedBySanitizer = true;
 #else
@@ -169,14 +170,17 @@ TEST_F(LivePlayJackTest, PlaysExactlyTheRenderedStreamOneStepEvery720Frames) {
     const TRun play = Run({"--play", index, "--ticks", "40", "--volume", "90", File()});
     ASSERT_EQ(play.Out, "");
     const bool told = play.Err.rfind("Output: ", 0) == 0;
-    if (told && !(SlowedBySanitizer && play.Status == 0)) {
+    // Lateness alone, under the sanitizer: told, and the run fails, but the stream is whole.
+    const bool onlyLate = told && play.Err.find("lost 0,") != std::string::npos &&
+                          play.Err.find("overruns 0") != std::string::npos;
+    if (told && !(SlowedBySanitizer && onlyLate)) {
       // The program saw the server overrun a cycle, or its messages come late
       // on a busy machine, and said so.
       failure = "attempt " + std::to_string(attempt) + ": " + play.Err;
       Receiver.Take();
       continue;
     }
-    ASSERT_EQ(play.Status, 0) << play.Err;
+    ASSERT_EQ(play.Status, told ? 1 : 0) << play.Err;
     if (!told) ASSERT_EQ(play.Err, "");
 
     const auto received = Receiver.Take();
