@@ -181,7 +181,9 @@ TEST_F(LivePlayJackTest, PlaysExactlyTheRenderedStreamOneStepEvery720Frames) {
       continue;
     }
     ASSERT_EQ(play.Status, told ? 1 : 0) << play.Err;
-    if (!told) ASSERT_EQ(play.Err, "");
+    if (!told) {
+      ASSERT_EQ(play.Err, "");
+    }
 
     const auto received = Receiver.Take();
     const std::vector<std::uint32_t> kicks = KickFrames(received);
