@@ -171,8 +171,8 @@ TEST_F(LivePlayJackTest, PlaysExactlyTheRenderedStreamOneStepEvery720Frames) {
     ASSERT_EQ(play.Out, "");
     const bool told = play.Err.rfind("Output: ", 0) == 0;
     // Lateness alone, under the sanitizer: told, and the run fails, but the stream is whole.
-    const bool onlyLate = told && play.Err.find("lost 0,") != std::string::npos &&
-                          play.Err.find("overruns 0") != std::string::npos;
+    const bool onlyLate =
+        told && play.Err.find("lost 0,") != std::string::npos && play.Err.find("overruns 0") != std::string::npos;
     if (told && !(SlowedBySanitizer && onlyLate)) {
       // The program saw the server overrun a cycle, or its messages come late
       // on a busy machine, and said so.
