@@ -8,6 +8,9 @@
 // program plays: the spacing error of a note is how far the frames between it
 // and the one before lie from the step interval's 720 frames.
 //
+// Last, a 200 ms stall of the server one second into 5 s of steps, and the
+// spacing in the second after it goes on and from then on.
+//
 //   jack_timing_bench [SECONDS] [BUSY]     (default 4 s, no busy processes)
 // Starts its own JACK server (dummy back end, 48 kHz, 256 frames), and BUSY
 // processes at nice 0 that keep a core busy each until the bench ends.
@@ -214,5 +217,63 @@ int main(int argc, char** argv) {
   std::printf("Pulsimo: dropped %llu, late %llu, xruns %llu; step clock thread %s\n",
               static_cast<unsigned long long>(health.Dropped), static_cast<unsigned long long>(health.Late),
               static_cast<unsigned long long>(health.Xruns), realTime ? "SCHED_FIFO" : "normal scheduler");
+
+  // A 200 ms stall of the server one second into 5 s of steps: how soon the
+  // spacing is exact again once the server goes on.
+  if (!ours.Open(ourIndex)) return 1;
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  receiver.Take();
+  std::atomic<int> stalled{0};
+  std::vector<std::int64_t> tickUs;  // written by the clock's thread, read after Stop
+  tickUs.reserve(400);
+  std::chrono::steady_clock::time_point thawed;
+  {
+    TPreciseStepClock clock;
+    clock.Start(15, [&](TMessageTime at) {
+      const int i = stalled.fetch_add(1, std::memory_order_relaxed);
+      if (i >= 333) return;
+      tickUs.push_back(std::chrono::duration_cast<std::chrono::microseconds>(at.time_since_epoch()).count());
+      ours.SendShort(at, 0x99 + (i / 127) * 256U + (1 + i % 127) * 65536U);
+    });
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    server.Freeze();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    server.Thaw();
+    thawed = std::chrono::steady_clock::now();
+    while (stalled.load() < 333) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    clock.Stop();
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::vector<double> frames(333, -1);
+  for (const auto& e : receiver.Take())
+    if (e.Bytes.size() == 3 && e.Bytes[0] == 0x99) {
+      const int i = Index(e.Bytes[1], e.Bytes[2]);
+      if (i >= 0 && i < 333 && frames[i] < 0) frames[i] = e.Frame;
+    }
+  const std::int64_t thawUs = std::chrono::duration_cast<std::chrono::microseconds>(thawed.time_since_epoch()).count();
+  std::vector<double> soon, later;
+  for (std::size_t i = 1; i < tickUs.size() && i < frames.size(); ++i) {
+    if (frames[i] < 0 || frames[i - 1] < 0 || tickUs[i - 1] < thawUs) continue;
+    (tickUs[i] < thawUs + 1'000'000 ? soon : later).push_back(frames[i] - frames[i - 1]);
+  }
+  const TFigures first = SpacingErrors(
+      [&] {
+        std::vector<double> a = {0};
+        for (double d : soon) a.push_back(a.back() + d);
+        return a;
+      }(),
+      ideal);
+  const TFigures rest = SpacingErrors(
+      [&] {
+        std::vector<double> a = {0};
+        for (double d : later) a.push_back(a.back() + d);
+        return a;
+      }(),
+      ideal);
+  std::printf("\nafter a 200 ms stall: spacing error, frames   median       max\n");
+  std::printf("first second after the server goes on   %9.1f %9.1f   (%zu steps)\n", first.Median, first.Max,
+              soon.size());
+  std::printf("from then on                            %9.1f %9.1f   (%zu steps)\n", rest.Median, rest.Max,
+              later.size());
   return 0;
 }
