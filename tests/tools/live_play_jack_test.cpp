@@ -255,6 +255,23 @@ TEST_F(LivePlayJackTest, ALostServerOrReceiverEndsPlayWithinASecond) {
   }
 }
 
+// The built-in synth playing through JACK, the only audio system here: its
+// server going away ends the run as a MIDI device's does.
+TEST_F(LivePlayJackTest, TheSynthsServerGoingAwayEndsPlayWithStatus1) {
+  const pid_t pid = Start({"--play", "Pulsimo Synth", "--ticks", "100000", File()});
+  ASSERT_GT(pid, 0);
+  std::this_thread::sleep_for(1500ms);  // the synth loads, then plays
+  Server.Kill();
+  const TRun play = Finish(pid, 10s);
+  EXPECT_EQ(play.Status, 1) << play.Err;
+  EXPECT_NE(play.Err.find("The connection to the MIDI device was lost\n"), std::string::npos) << play.Err;
+  // Back under its name, a short run opens and closes every client the killed
+  // one had, so their names are free again.
+  ASSERT_TRUE(Server.Restart());
+  const TRun again = Run({"--play", "Pulsimo Synth", "--ticks", "4", File()});
+  EXPECT_EQ(again.Status, 0) << again.Err;
+}
+
 // A server that hangs does not hold up the end: the stop signal ends the run
 // within a few seconds, and nothing waits on the server for long.
 TEST_F(LivePlayJackTest, AFrozenServerDoesNotHoldTheStop) {
