@@ -6,8 +6,8 @@
 #include <functional>
 #include <span>
 
+#include "core/spsc_byte_ring.h"
 #include "input/key_event.h"
-#include "output/spsc_byte_ring.h"
 
 namespace pulsimo {
 

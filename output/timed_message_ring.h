@@ -5,7 +5,7 @@
 #include <cstring>
 #include <span>
 
-#include "output/spsc_byte_ring.h"
+#include "core/spsc_byte_ring.h"
 
 namespace pulsimo {
 

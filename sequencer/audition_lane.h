@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "core/drum_pattern.h"
+#include "core/spsc_byte_ring.h"
 #include "midi/gs_messages.h"
 #include "output/midi_output.h"
-#include "output/spsc_byte_ring.h"
 
 namespace pulsimo {
 

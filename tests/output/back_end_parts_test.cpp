@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/spsc_byte_ring.h"
 #include "midi/reset_messages.h"
 #include "output/alsa/alsa_port_name.h"
-#include "output/spsc_byte_ring.h"
 
 namespace pulsimo {
 namespace {

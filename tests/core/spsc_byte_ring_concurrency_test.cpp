@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "output/spsc_byte_ring.h"
+#include "core/spsc_byte_ring.h"
 
 #include <gtest/gtest.h>
 
