@@ -26,6 +26,7 @@
 #include "tests/fakes/fake_message_boxes.h"
 #include "tests/fakes/fake_output_service.h"
 #include "tests/fakes/fake_waits.h"
+#include "tests/files/scratch_dir.h"
 #include "tests/output/jack/jack_test_support.h"
 
 namespace pulsimo {
@@ -113,8 +114,8 @@ TEST_F(JackOutputTest, ListsTheReceiverAndDeliversResetBurstAndAllSoundOffInOrde
   expected.push_back({GsReset.begin(), GsReset.end()});
   expected.push_back(Bytes(AllSoundOff));
 
-  const auto folder = std::filesystem::temp_directory_path() / ("pulsimo-jack-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
+  // Removed however the test ends.
+  const testing_files::TScratchDir folder;
   std::uint64_t dropped = 0;
   UntilGood(
       [&] {
@@ -154,7 +155,6 @@ TEST_F(JackOutputTest, ListsTheReceiverAndDeliversResetBurstAndAllSoundOffInOrde
         EXPECT_EQ(dropped, 0u);
         return clean;
       });
-  std::filesystem::remove_all(folder);
 }
 
 TEST_F(JackOutputTest, ThePortTellsTheGraphTheDelayEveryMessageIsGiven) {
