@@ -213,19 +213,21 @@ int TJackOutputService::DeviceCount() {
   return static_cast<int>(Devices_.size());
 }
 
-bool TJackOutputService::List(std::vector<std::string>& devices) {
+bool TJackOutputService::List(std::vector<std::string>& devices) { return OthersPorts(JackPortIsInput, devices); }
+
+bool TJackOutputService::OthersPorts(unsigned long direction, std::vector<std::string>& names) {
   if (!Join()) return false;
   std::shared_ptr<TState> state = State_;
   auto ports = std::make_shared<std::vector<std::string>>();
   const bool returned = RunBounded(
-      [state, ports] {
-        if (const char** names = jack_get_ports(state->Client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput)) {
-          for (const char** p = names; *p; ++p) {
+      [state, ports, direction] {
+        if (const char** found = jack_get_ports(state->Client, nullptr, JACK_DEFAULT_MIDI_TYPE, direction)) {
+          for (const char** p = found; *p; ++p) {
             jack_port_t* port = jack_port_by_name(state->Client, *p);
             if (port && jack_port_is_mine(state->Client, port)) continue;
             ports->emplace_back(*p);
           }
-          jack_free(names);
+          jack_free(found);
         }
       },
       Bound);
@@ -233,7 +235,7 @@ bool TJackOutputService::List(std::vector<std::string>& devices) {
     GiveUp();
     return false;
   }
-  devices = *ports;
+  names = *ports;
   return true;
 }
 
@@ -369,26 +371,9 @@ std::string TJackOutputService::OutputPortName() const {
 }
 
 std::vector<std::string> TJackOutputService::InputSources() {
-  if (!Keys_ || !Join() || !State_->InPort) return {};
-  std::shared_ptr<TState> state = State_;
-  auto ports = std::make_shared<std::vector<std::string>>();
-  const bool returned = RunBounded(
-      [state, ports] {
-        if (const char** names = jack_get_ports(state->Client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput)) {
-          for (const char** p = names; *p; ++p) {
-            jack_port_t* port = jack_port_by_name(state->Client, *p);
-            if (port && jack_port_is_mine(state->Client, port)) continue;
-            ports->emplace_back(*p);
-          }
-          jack_free(names);
-        }
-      },
-      Bound);
-  if (!returned) {
-    GiveUp();
-    return {};
-  }
-  return *ports;
+  std::vector<std::string> sources;
+  if (Keys_ && Join() && State_->InPort) OthersPorts(JackPortIsOutput, sources);
+  return sources;
 }
 
 bool TJackOutputService::ConnectInput(const std::string& source) {

@@ -95,6 +95,8 @@ class TJackOutputService : public IMidiOutputService {
   bool Join();
   // The other clients' MIDI inputs; false without a server.
   bool List(std::vector<std::string>& devices);
+  // The other clients' MIDI ports of one direction (JackPortIsInput or JackPortIsOutput).
+  bool OthersPorts(unsigned long direction, std::vector<std::string>& names);
   void Leave();
   void GiveUp();
   void Drop();
