@@ -35,6 +35,7 @@ bool FitsOneLine(std::string_view value) { return value.find_first_of("\r\n") ==
 void TProgramSettings::Load() { Document_ = TSettingsFile::Load(File_); }
 
 void TProgramSettings::Change(std::string_view section, std::string_view key, std::optional<std::string> value) {
+  if (value && !FitsOneLine(*value)) return;  // a key is one line of the file: such a value is not kept
   if (value)
     Document_.WriteString(section, key, *value);
   else
@@ -110,7 +111,7 @@ void TProgramSettings::SetRecentFiles(const std::vector<std::string>& files) {
 std::string TProgramSettings::LastFolder() const { return Document_.ReadString(WindowSection, LastFolderKey, ""); }
 
 void TProgramSettings::SetLastFolder(std::string_view folder) {
-  if (FitsOneLine(folder)) Change(WindowSection, LastFolderKey, std::string(folder));
+  Change(WindowSection, LastFolderKey, std::string(folder));
 }
 
 bool TProgramSettings::MidiInput() const { return Document_.ReadInteger(InputSection, InputOnKey, 1) != 0; }
@@ -120,7 +121,7 @@ void TProgramSettings::SetMidiInput(bool on) { Change(InputSection, InputOnKey, 
 std::string TProgramSettings::InputSource() const { return Document_.ReadString(InputSection, InputSourceKey, ""); }
 
 void TProgramSettings::SetInputSource(std::string_view source) {
-  if (FitsOneLine(source)) Change(InputSection, InputSourceKey, std::string(source));
+  Change(InputSection, InputSourceKey, std::string(source));
 }
 
 }  // namespace pulsimo

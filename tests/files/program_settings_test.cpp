@@ -5,6 +5,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/files/scratch_dir.h"
 
@@ -34,6 +35,42 @@ TEST(ProgramSettings, DefaultsWithoutAFileAndEachSettingUnderItsOwnKey) {
   EXPECT_EQ(again.Device().Index, 2);
   EXPECT_EQ(again.Device().Name, "Pulsimo Synth");
   EXPECT_EQ(again.SoundFont(), "/x/y.sf2");
+}
+
+TEST(ProgramSettings, TheWindowsSwitchesRecentFilesAndInputComeBackAndNoValueSpansLines) {
+  TScratchDir dir;
+  TProgramSettings settings(dir / "pulsimo.ini");
+  settings.Load();
+  EXPECT_TRUE(settings.AuditionOnChoice());
+  EXPECT_FALSE(settings.StartWithBasicKit());
+  EXPECT_TRUE(settings.MidiInput());
+  EXPECT_TRUE(settings.RecentFiles().empty());
+  settings.SetAuditionOnChoice(false);
+  settings.SetStartWithBasicKit(true);
+  settings.SetMidiInput(false);
+  settings.SetInputSource("JACK:keyboard:out");
+  settings.SetLastFolder("/songs");
+  std::vector<std::string> files;
+  for (int i = 0; i < 10; ++i) files.push_back("/songs/" + std::to_string(i) + ".dat");
+  files.insert(files.begin() + 1, "/songs/two\nlines.dat");  // left out, without a gap
+  settings.SetRecentFiles(files);
+  settings.SetLastFolder("/a\r\nb");  // not kept: the one before stays
+  settings.SetSoundFont("/x\ny.sf2");
+  settings.Save();
+
+  TProgramSettings again(dir / "pulsimo.ini");
+  again.Load();
+  EXPECT_FALSE(again.AuditionOnChoice());
+  EXPECT_TRUE(again.StartWithBasicKit());
+  EXPECT_FALSE(again.MidiInput());
+  EXPECT_EQ(again.InputSource(), "JACK:keyboard:out");
+  EXPECT_EQ(again.LastFolder(), "/songs");
+  EXPECT_EQ(again.SoundFont(), "");
+  const std::vector<std::string> recent = again.RecentFiles();
+  ASSERT_EQ(recent.size(), static_cast<std::size_t>(TProgramSettings::MaxRecentFiles));
+  EXPECT_EQ(recent[0], "/songs/0.dat");
+  EXPECT_EQ(recent[1], "/songs/1.dat");
+  EXPECT_EQ(recent.back(), "/songs/7.dat");
 }
 
 TEST(ProgramSettings, WhatTheProgramDoesNotKnowIsKeptEvenWhenNothingWasRead) {
