@@ -303,9 +303,11 @@ class TWindowTest : public QObject {
     QCOMPARE(Pattern().Volume(), 95);
     QTest::keyClick(Form1().Volume, Qt::Key_PageDown);
     QCOMPARE(Pattern().Volume(), 93);
+    QCOMPARE(Form1().VolumeValue->text(), QString("93"));
     QTest::mouseClick(Form1().Label5, Qt::LeftButton);
     QCOMPARE(Pattern().Volume(), 100);
     QCOMPARE(Form1().Volume->value(), 100);
+    QCOMPARE(Form1().VolumeValue->text(), QString("100"));  // its number follows the caption's reset too
     // A tick for every value, below the bar, in order.
     QVERIFY(Form1().Volume->TickTop() + TTrackBar::TickLength <= Form1().Volume->height());
     QVERIFY(Form1().Volume->TickX(0) < Form1().Volume->TickX(64));

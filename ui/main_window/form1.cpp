@@ -307,10 +307,6 @@ void TForm1::BuildControls() {
   Volume->setObjectName("Volume");
   Volume->setGeometry(527, 460, 179, 45);
   VolumeValue = Caption(QStringLiteral("100"), 710, 462, Qt::white, Client, "VolumeValue");
-  connect(Volume, &QSlider::valueChanged, VolumeValue, [this](int value) {
-    VolumeValue->setText(QString::number(value));
-    VolumeValue->adjustSize();
-  });
 
   Label4 = Caption(tr("MIDI Device"), 398, 8, Qt::white, Client, "Label4");
   MIDIDev = DropDownList(Client, "MIDIDev");
@@ -510,6 +506,9 @@ void TForm1::ShowChange(const TPatternChange& change) {
     case TPatternField::Volume: {
       const QSignalBlocker block(Volume);
       Volume->setValue(Pattern.Volume());
+      // The number follows the pattern, whoever changed it.
+      VolumeValue->setText(QString::number(Pattern.Volume()));
+      VolumeValue->adjustSize();
       break;
     }
     case TPatternField::All: ShowAll(); break;
