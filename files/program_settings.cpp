@@ -19,6 +19,7 @@ constexpr const char* SoundFontKey = "soundfont";
 constexpr const char* WindowSection = "window";
 constexpr const char* AuditionKey = "audition_on_choice";
 constexpr const char* BasicKitKey = "basic_kit";
+constexpr const char* ChangedOnlyKey = "changed_only";
 constexpr const char* LastFolderKey = "last_folder";
 constexpr const char* RecentSection = "recent";
 constexpr const char* InputSection = "input";
@@ -91,6 +92,10 @@ void TProgramSettings::SetAuditionOnChoice(bool on) { Change(WindowSection, Audi
 bool TProgramSettings::StartWithBasicKit() const { return Flag(BasicKitKey, false); }
 
 void TProgramSettings::SetStartWithBasicKit(bool on) { Change(WindowSection, BasicKitKey, on ? "1" : "0"); }
+
+bool TProgramSettings::ChangedOnly() const { return Flag(ChangedOnlyKey, false); }
+
+void TProgramSettings::SetChangedOnly(bool on) { Change(WindowSection, ChangedOnlyKey, on ? "1" : "0"); }
 
 std::vector<std::string> TProgramSettings::RecentFiles() const {
   std::vector<std::string> files;

@@ -52,6 +52,9 @@ class TProgramSettings {
   // Whether a new pattern starts with a basic kit on tracks 1-4 (off by default).
   bool StartWithBasicKit() const;
   void SetStartWithBasicKit(bool on);
+  // Whether a hit sends only the values the device was not last sent (off by default).
+  bool ChangedOnly() const;
+  void SetChangedOnly(bool on);
 
   // Whether keys received on "Pulsimo:in" are heard (on by default), and the
   // source connected to it at start-up ("JACK:client:port", "ALSA:client:port"; empty: none).

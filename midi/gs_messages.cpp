@@ -15,7 +15,7 @@ THitBurst HitBurst(const TPatternSnapshot& pattern, std::int32_t velocity, int n
   std::size_t i = 0;
   burst[i++] = ShortMessage(ProgramChangeCh10, program);
   for (int p = 0; p < DrumParamCount; ++p) {
-    burst[i++] = ShortMessage(ControlChangeCh10, NrpnMsbControl, DrumNrpnMsb[p]);
+    burst[i++] = ShortMessage(ControlChangeCh10, NrpnMsbControl, GsDrumParams[static_cast<std::size_t>(p)].NrpnMsb);
     burst[i++] = ShortMessage(ControlChangeCh10, NrpnLsbControl, note);
     burst[i++] = ShortMessage(ControlChangeCh10, DataEntryMsbControl, params[p]);
   }

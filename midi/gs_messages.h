@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/drum_pattern.h"
+#include "midi/gs_drum_params.h"
 #include "midi/short_message.h"
 
 namespace pulsimo {
@@ -18,9 +19,6 @@ inline constexpr std::uint8_t NrpnMsbControl = 99;
 inline constexpr std::uint8_t NrpnLsbControl = 98;
 inline constexpr std::uint8_t DataEntryMsbControl = 6;
 inline constexpr std::uint8_t ChannelVolumeControl = 7;
-
-// GS drum-instrument NRPN MSBs, by parameter index; the LSB is the note.
-inline constexpr std::array<std::uint8_t, DrumParamCount> DrumNrpnMsb = {0x18, 0x1A, 0x1C, 0x1D, 0x1E, 0x1F};
 
 inline constexpr TShortMessage AllSoundOff = 0x78B9;
 inline constexpr std::array<std::uint8_t, 11> GsReset = {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40,

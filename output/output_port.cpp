@@ -12,6 +12,7 @@ std::vector<TListedDevice> TMidiPort::ListDevices() {
 }
 
 TOpenResult TMidiPort::Open(int id) {
+  ChangedOnly_.Forget();
   TOpenResult opened = Service_.Open(id);
   HoldsDevice_.store(opened.Opened, std::memory_order_release);
   return opened;
@@ -20,15 +21,18 @@ TOpenResult TMidiPort::Open(int id) {
 void TMidiPort::Close() {
   if (!HoldsDevice_.load(std::memory_order_acquire)) return;
   Service_.Close();
+  ChangedOnly_.Forget();
   HoldsDevice_.store(false, std::memory_order_release);
 }
 
 void TMidiPort::Reset() {
-  if (HoldsDevice_.load(std::memory_order_acquire)) Service_.Reset();
+  if (!HoldsDevice_.load(std::memory_order_acquire)) return;
+  ChangedOnly_.Forget();
+  Service_.Reset();
 }
 
 void TMidiPort::Send(TMessageTime at, std::span<const std::uint8_t> bytes) {
-  if (HoldsDevice_.load(std::memory_order_acquire)) Service_.Send(at, bytes);
+  if (HoldsDevice_.load(std::memory_order_acquire)) ChangedOnly_.Send(at, bytes);
 }
 
 }  // namespace pulsimo

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "output/changed_only_output.h"
 #include "output/output_service.h"
 
 namespace pulsimo {
@@ -26,7 +27,7 @@ struct TListedDevice {
 // run on the step clock's thread; they only read whether a device is held.
 class TMidiPort : public IMidiOutput {
  public:
-  explicit TMidiPort(IMidiOutputService& service) : Service_(service) {}
+  explicit TMidiPort(IMidiOutputService& service) : Service_(service), ChangedOnly_(service) {}
 
   // The service's devices, numbered from 0; a device that cannot be asked has no name.
   int DeviceCount() { return Service_.DeviceCount(); }
@@ -48,8 +49,19 @@ class TMidiPort : public IMidiOutput {
   // To the device held; nothing held: does nothing.
   void Send(TMessageTime at, std::span<const std::uint8_t> bytes) override;
 
+  // Each hit's kit, NRPNs and volume only when they differ from what this
+  // device was last sent (for 5-pin MIDI); off at first. Any thread.
+  void SetChangedOnly(bool on) { ChangedOnly_.SetEnabled(on); }
+  bool ChangedOnly() const { return ChangedOnly_.Enabled(); }
+  // The next hit sends everything again (Stop: the device may have been
+  // switched off meanwhile). Any thread.
+  void ForgetSent() { ChangedOnly_.Forget(); }
+
  private:
   IMidiOutputService& Service_;
+  // Every send goes through it; it forgets what was sent when the device
+  // changes or is reset.
+  TChangedOnlyOutput ChangedOnly_;
   // Written by Open and Close only, while no tick can run; read by the sends
   // on either thread.
   std::atomic<bool> HoldsDevice_{false};

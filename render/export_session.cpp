@@ -9,10 +9,10 @@ namespace pulsimo {
 
 TMessageTime TExportLayout::StepTime(std::int64_t k) const {
   // 15 s a step at one beat a minute; each moment from its own step number.
-  constexpr __int128 StepNsAtOneBpm = 15'000'000'000;
-  const __int128 step = k + (SetupBar ? StepCount : 0);
-  const __int128 ns = (step * StepNsAtOneBpm + Tempo / 2) / Tempo;
-  return TMessageTime(std::chrono::nanoseconds(static_cast<std::int64_t>(ns)));
+  // 64 bits hold it to over 600 million steps.
+  constexpr std::int64_t StepNsAtOneBpm = 15'000'000'000;
+  const std::int64_t step = k + (SetupBar ? StepCount : 0);
+  return TMessageTime(std::chrono::nanoseconds((step * StepNsAtOneBpm + Tempo / 2) / Tempo));
 }
 
 std::optional<std::int32_t> ExportTempo(const TDrumPattern& pattern) {

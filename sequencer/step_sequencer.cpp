@@ -5,21 +5,23 @@
 
 namespace pulsimo {
 
-void TStepSequencer::Play(TMessageTime at, bool closePrevious) {
-  const TPatternSnapshot& pattern = Pattern.PlayingSnapshot();
-  const int current = CurrentStep.load(std::memory_order_relaxed);
-  const int step = current - 1;
-  const int previous = current == 1 ? StepCount - 1 : step - 1;
-
+void SendStep(const TPatternSnapshot& pattern, int step, bool closePrevious, TMessageTime at, IMidiOutput& output) {
+  const int previous = step == 0 ? StepCount - 1 : step - 1;
   for (const TTrackSnapshot& track : pattern.Tracks) {
-    if (closePrevious && track.Step(previous) && track.Note) Output.SendShort(at, NoteOffMessage(*track.Note));
+    if (closePrevious && track.Step(previous) && track.Note) output.SendShort(at, NoteOffMessage(*track.Note));
   }
   for (int t = 0; t < TrackCount; ++t) {
     const TTrackSnapshot& track = pattern.Tracks[t];
     // A velocity that is empty, or not a whole number, plays nothing.
     if (track.Step(step) && !track.Muted && track.Note && track.Velocity)
-      for (TShortMessage word : HitBurst(pattern, *track.Velocity, *track.Note, t)) Output.SendShort(at, word);
+      for (TShortMessage word : HitBurst(pattern, *track.Velocity, *track.Note, t)) output.SendShort(at, word);
   }
+}
+
+void TStepSequencer::Play(TMessageTime at, bool closePrevious) {
+  const int current = CurrentStep.load(std::memory_order_relaxed);
+  const int step = current - 1;
+  SendStep(Pattern.PlayingSnapshot(), step, closePrevious, at, Output);
   Sounding_.store(step, std::memory_order_relaxed);
   CurrentStep.store(current == StepCount ? 1 : current + 1, std::memory_order_relaxed);
 }

@@ -9,6 +9,10 @@
 
 namespace pulsimo {
 
+// What one step (0..15) sends, all at at: the note-offs of the step before
+// (unless closePrevious is false), then the hit of each track that plays.
+void SendStep(const TPatternSnapshot& pattern, int step, bool closePrevious, TMessageTime at, IMidiOutput& output);
+
 // The sequencer's musical logic: one call of StepTick plays one step.
 //
 // Threads: StepTick runs on the step clock's thread, never two at once.

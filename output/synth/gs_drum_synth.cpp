@@ -77,7 +77,7 @@ float AttenuationOf(float gain) {
 }
 
 // A GS panpot 1..127 (64 the middle) as FluidSynth's pan, -500 hard left to 500 hard right.
-float PanOf(int panpot) { return static_cast<float>(std::clamp(panpot, 1, 127) - 64) * 500.0F / 63.0F; }
+float PanOf(int panpot) { return static_cast<float>(PanFromCentre(panpot)) * 500.0F / 63.0F; }
 
 float SendOf(int value, float scale) {
   // 0 must be dry even where the SoundFont gives the instrument a send of its own.
@@ -200,6 +200,12 @@ void TGsDrumSynth::ApplyQueued() {
 
 void TGsDrumSynth::Apply(std::span<const std::uint8_t> bytes) {
   if (bytes[0] == 0xF0) {
+    // The drum setup as a module keeps it: the same values as the NRPNs, the pitch as the note played.
+    if (const std::optional<TDrumSetupWrite> write = ReadDrumSetupMessage(bytes)) {
+      const int value = write->Param == PitchCoarse ? CoarseOfPlayNote(write->Note, write->Value) : write->Value;
+      NoteParams_[static_cast<std::size_t>(write->Note)][static_cast<std::size_t>(write->Param)] = value;
+      return;
+    }
     // GS Reset, whatever the device ID: this synth is the only device on its port.
     if (bytes.size() != GsReset.size()) return;
     for (std::size_t i = 0; i < bytes.size(); ++i)
@@ -240,8 +246,8 @@ void TGsDrumSynth::ControlChange(int control, int value) {
       break;
     case DataEntryMsbControl: {
       if (NrpnLsb_ < 0) break;
-      const auto* found = std::find(DrumNrpnMsb.begin(), DrumNrpnMsb.end(), NrpnMsb_);
-      if (found != DrumNrpnMsb.end()) NoteParams_[NrpnLsb_][found - DrumNrpnMsb.begin()] = value;
+      if (const std::optional<int> param = DrumParamOfNrpn(NrpnMsb_))
+        NoteParams_[static_cast<std::size_t>(NrpnLsb_)][static_cast<std::size_t>(*param)] = value;
       break;
     }
     case ChannelVolumeControl:
@@ -291,7 +297,7 @@ int TGsDrumSynth::RandomPanpot() {
 
 void TGsDrumSynth::NoteOn(int note, int velocity) {
   THitSettings wanted{Kits_.KitOfProgram[static_cast<std::size_t>(Program_)], note, NoteParams_[note]};
-  if (wanted.Params[Panpot] == 0) wanted.Params[Panpot] = RandomPanpot();
+  if (PanIsRandom(wanted.Params[Panpot])) wanted.Params[Panpot] = RandomPanpot();
 
   MarkBusyChannels();
   StopExclusiveGroup(note);
@@ -401,7 +407,7 @@ void TGsDrumSynth::ApplySettings(int slot, const THitSettings& settings) {
     fluid_synth_program_select(Synth_.get(), dry, kit.SoundFont, DrumBank, kit.Program);
     fluid_synth_program_select(Synth_.get(), echo, kit.SoundFont, DrumBank, kit.Program);
   }
-  const float coarse = static_cast<float>(p[PitchCoarse] - 64);
+  const float coarse = static_cast<float>(PitchSemitones(p[PitchCoarse]));
   const float level = static_cast<float>(p[TvaLevel]) / 127.0F;
   for (int channel : {dry, echo}) {
     fluid_synth_set_gen(Synth_.get(), channel, GEN_COARSETUNE, coarse);

@@ -6,6 +6,7 @@
 #include "core/default_drum_params.h"
 #include "midi/gs_messages.h"
 #include "output/recording_output.h"
+#include "sequencer/step_bytes.h"
 
 namespace pulsimo {
 namespace {
@@ -122,6 +123,35 @@ TEST_F(StepTickTest, EditsAreHeardOnTheNextHit) {
   EXPECT_EQ(words[0], 0x38C9U);
   EXPECT_EQ(words[18], 0x4D06B9U);
   EXPECT_EQ(words[19], 0x3207B9U);
+}
+
+}  // namespace
+}  // namespace pulsimo
+
+namespace pulsimo {
+namespace {
+
+TEST(BusiestStepBytes, FullBurstsAndChangedValuesAgainstAFivePinStep) {
+  TPatternSnapshot pattern;
+  for (int t = 0; t < TrackCount; ++t) {
+    pattern.Tracks[t].Note = 35 + t;
+    pattern.Tracks[t].Velocity = 100;
+    pattern.Tracks[t].Steps = 0x0001;  // all on step 1
+    pattern.Tracks[t].Params = DefaultDrumParams(35 + t);
+  }
+  // Eight 62-byte bursts; changed only, once round, eight note-ons.
+  EXPECT_EQ(BusiestStepBytes(pattern, false), 8 * 62);
+  EXPECT_EQ(BusiestStepBytes(pattern, true), 8 * 3);
+  // 496 bytes take 158.72 ms at 31250 baud: more than a step at 120 (125 ms).
+  EXPECT_FALSE(FitsFivePinStep(8 * 62, 125));
+  EXPECT_TRUE(FitsFivePinStep(8 * 3, 15));
+
+  // Two tracks on one note with values of their own: each hit sends what differs.
+  pattern.Tracks[1].Note = 35;
+  pattern.Tracks[1].Steps = 0x0100;
+  pattern.Tracks[1].Params[Panpot] = 10;
+  for (int t = 2; t < TrackCount; ++t) pattern.Tracks[t].Steps = 0;
+  EXPECT_EQ(BusiestStepBytes(pattern, true), 3 * 3 + 3);  // the panpot and the note-on
 }
 
 }  // namespace

@@ -4,17 +4,22 @@
 #include <QCoreApplication>
 
 #include "core/drum_pattern.h"
+#include "midi/gs_drum_params.h"
 
 namespace pulsimo {
 
 QString ParamMeaning(int param, int value) {
-  // Both are offsets from 64, the instrument as it stands.
   switch (param) {
-    case PitchCoarse: return value > 64 ? QString("+%1").arg(value - 64) : QString::number(value - 64);
-    case Panpot:
-      if (value == 0) return QCoreApplication::translate("pulsimo::TForm2", "random");
-      if (value == 64) return QStringLiteral("C");
-      return value < 64 ? QString("L%1").arg(64 - value) : QString("R%1").arg(value - 64);
+    case PitchCoarse: {
+      const int semitones = PitchSemitones(value);
+      return semitones > 0 ? QString("+%1").arg(semitones) : QString::number(semitones);
+    }
+    case Panpot: {
+      if (PanIsRandom(value)) return QCoreApplication::translate("pulsimo::TForm2", "random");
+      const int place = PanFromCentre(value);
+      if (place == 0) return QStringLiteral("C");
+      return place < 0 ? QString("L%1").arg(-place) : QString("R%1").arg(place);
+    }
     default: return QString();
   }
 }

@@ -270,7 +270,7 @@ TEST(GsDrumSynth, GsResetRestoresEveryNotesDefaultsAndTheStandardKit) {
     TSession session;
     session.Short(ShortMessage(ProgramChangeCh10, KitProgram(AnalogKit)));
     for (int i = 0; i < DrumParamCount; ++i) {
-      session.Short(ShortMessage(ControlChangeCh10, NrpnMsbControl, DrumNrpnMsb[i]));
+      session.Short(ShortMessage(ControlChangeCh10, NrpnMsbControl, GsDrumParams[i].NrpnMsb));
       session.Short(ShortMessage(ControlChangeCh10, NrpnLsbControl, note));
       session.Short(ShortMessage(ControlChangeCh10, DataEntryMsbControl, i == Panpot ? 127 : 20));
     }
