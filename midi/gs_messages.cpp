@@ -5,15 +5,18 @@
 
 namespace pulsimo {
 
-THitBurst HitBurst(const TPatternSnapshot& pattern, std::int32_t velocity, int note, int track) {
+TShortMessage KitProgramChange(const TPatternSnapshot& pattern) {
   // A kit index outside the list (only a hand-edited file brings one) plays the standard kit.
   const int kit = pattern.DrumKit;
-  const int program = (kit >= 0 && kit < KitCount) ? KitProgram(kit) : 0;
+  return ShortMessage(ProgramChangeCh10, (kit >= 0 && kit < KitCount) ? KitProgram(kit) : 0);
+}
+
+THitBurst HitBurst(const TPatternSnapshot& pattern, std::int32_t velocity, int note, int track) {
   const TDrumParams& params = pattern.Tracks[track].Params;
 
   THitBurst burst{};
   std::size_t i = 0;
-  burst[i++] = ShortMessage(ProgramChangeCh10, program);
+  burst[i++] = KitProgramChange(pattern);
   for (int p = 0; p < DrumParamCount; ++p) {
     burst[i++] = ShortMessage(ControlChangeCh10, NrpnMsbControl, GsDrumParams[static_cast<std::size_t>(p)].NrpnMsb);
     burst[i++] = ShortMessage(ControlChangeCh10, NrpnLsbControl, note);

@@ -28,6 +28,9 @@ inline constexpr int HitMessageCount = 21;
 
 using THitBurst = std::array<TShortMessage, HitMessageCount>;
 
+// The program change of the pattern's kit.
+TShortMessage KitProgramChange(const TPatternSnapshot& pattern);
+
 // One hit, in the order sent: kit program change, six NRPN writes for the
 // note, volume, note-on. Kit, volume and parameters are those of the
 // snapshot the tick took.

@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "render/export_session.h"
 
+#include <algorithm>
+
 #include "core/whole_number.h"
+#include "midi/drum_setup.h"
 #include "midi/gs_messages.h"
+#include "output/changed_only_output.h"
+#include "render/midi_file_writer.h"
 #include "sequencer/step_sequencer.h"
 
 namespace pulsimo {
@@ -11,7 +16,7 @@ TMessageTime TExportLayout::StepTime(std::int64_t k) const {
   // 15 s a step at one beat a minute; each moment from its own step number.
   // 64 bits hold it to over 600 million steps.
   constexpr std::int64_t StepNsAtOneBpm = 15'000'000'000;
-  const std::int64_t step = k + (SetupBar ? StepCount : 0);
+  const std::int64_t step = k + std::int64_t{SetupBars} * StepCount;
   return TMessageTime(std::chrono::nanoseconds((step * StepNsAtOneBpm + Tempo / 2) / Tempo));
 }
 
@@ -21,10 +26,68 @@ std::optional<std::int32_t> ExportTempo(const TDrumPattern& pattern) {
   return tempo;
 }
 
+namespace {
+
+// A song that starts from the drum setup plays the hits as they are: no
+// NRPN, and no kit chosen again, which a module may take as the kit set up
+// afresh. The setup's own program change goes by Setup.
+class TSetupKept : public IMidiOutput {
+ public:
+  explicit TSetupKept(IMidiOutput& next) : Next_(next) {}
+  void Send(TMessageTime at, std::span<const std::uint8_t> bytes) override {
+    if (bytes.size() == 2 && bytes[0] == ProgramChangeCh10) return;
+    if (bytes.size() == 3 && bytes[0] == ControlChangeCh10 &&
+        (bytes[1] == NrpnMsbControl || bytes[1] == NrpnLsbControl || bytes[1] == DataEntryMsbControl))
+      return;
+    Next_.Send(at, bytes);
+  }
+  IMidiOutput& Setup() { return Next_; }
+
+ private:
+  IMidiOutput& Next_;
+};
+
+// The drum setup lies on the MIDI file's ticks, so each gap stays what a
+// module needs once the file has rounded it: tick n falls at n x 125 ms / tempo
+// (480 ticks a quarter note), a gap is whole ticks, one at least.
+constexpr std::int64_t TickNsAtOneBpm = 60'000'000'000 / TMidiFileWriter::TicksPerQuarter;
+std::int64_t TicksFor(std::chrono::nanoseconds span, std::int32_t tempo) {
+  return std::max<std::int64_t>(1, (span.count() * tempo + TickNsAtOneBpm - 1) / TickNsAtOneBpm);
+}
+// The tick of setup message i: 0 the kit, then the drum setup.
+std::int64_t SetupTick(std::int32_t tempo, std::size_t i) {
+  return TicksFor(AfterGsResetWait, tempo) + TicksFor(DrumSetupSpacing, tempo) * static_cast<std::int64_t>(i);
+}
+TMessageTime AtTick(std::int64_t tick, std::int32_t tempo) {
+  return TMessageTime(std::chrono::nanoseconds(tick * TickNsAtOneBpm / tempo));
+}
+
+}  // namespace
+
+int SetupBarsFor(std::int32_t tempo, std::size_t setupMessages) {
+  if (setupMessages == 0) return 1;
+  // The last message has its gap before the pattern too.
+  const std::int64_t needed = SetupTick(tempo, setupMessages + 1);
+  const std::int64_t bar = 4 * TMidiFileWriter::TicksPerQuarter;
+  return static_cast<int>(std::max<std::int64_t>(1, (needed + bar - 1) / bar));
+}
+
 bool RenderExport(const TDrumPattern& pattern, const TExportLayout& layout, IRenderWriter& writer,
-                  const TRenderProgress& progress) {
-  TStepSequencer sequencer(pattern, writer);
-  writer.Send(AfterPlay(0), GsReset);
+                  const TRenderProgress& progress, const TExportSends& sends) {
+  TChangedOnlyOutput changedOnly(writer);  // as the port passes it on
+  changedOnly.SetEnabled(sends.ChangedOnly);
+  TSetupKept setupKept(changedOnly);
+  IMidiOutput& output = sends.DrumSetup ? static_cast<IMidiOutput&>(setupKept) : changedOnly;
+  TStepSequencer sequencer(pattern, output);
+  output.Send(AfterPlay(0), GsReset);
+  if (sends.DrumSetup) {
+    // The kit first: a module sets a kit up afresh when it is chosen.
+    const TPatternSnapshot snapshot = pattern.Snapshot();
+    setupKept.Setup().SendShort(AtTick(SetupTick(layout.Tempo, 0), layout.Tempo), KitProgramChange(snapshot));
+    std::size_t i = 0;
+    for (const TDrumSetupMessage& message : DrumSetupMessages(snapshot))
+      setupKept.Setup().Send(AtTick(SetupTick(layout.Tempo, ++i), layout.Tempo), message);
+  }
   sequencer.Rewind();
   for (std::int64_t k = 0; k < layout.Steps; ++k) {
     if (k == 0)
@@ -35,7 +98,7 @@ bool RenderExport(const TDrumPattern& pattern, const TExportLayout& layout, IRen
   }
   // The last bar ends here: what still sounds is closed, as at Stop.
   sequencer.Release(layout.End());
-  writer.SendShort(layout.End(), AllSoundOff);
+  output.SendShort(layout.End(), AllSoundOff);
   writer.Finish();
   return true;
 }

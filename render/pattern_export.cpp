@@ -9,6 +9,7 @@
 #include "core/translation.h"
 #include "files/file_writer.h"
 #include "files/pattern_file.h"
+#include "midi/drum_setup.h"
 #include "render/midi_file_writer.h"
 #include "render/offline_render.h"
 #include "render/text_writer.h"
@@ -22,8 +23,10 @@ struct TFormatName {
   TRenderFormat Format;
   std::string_view Name;
 };
-constexpr TFormatName FormatNames[] = {
-    {TRenderFormat::Text, "text"}, {TRenderFormat::Midi, "mid"}, {TRenderFormat::Wav, "wav"}};
+constexpr TFormatName FormatNames[] = {{TRenderFormat::Text, "text"},
+                                       {TRenderFormat::Midi, "mid"},
+                                       {TRenderFormat::Wav, "wav"},
+                                       {TRenderFormat::DrumSetup, "syx"}};
 
 }  // namespace
 
@@ -39,10 +42,14 @@ std::string RenderFormatNames() {
   return names;
 }
 
-std::optional<TExportLayout> ExportLayoutFor(const TDrumPattern& pattern, TRenderFormat format, std::int64_t steps) {
+std::optional<TExportLayout> ExportLayoutFor(const TDrumPattern& pattern, TRenderFormat format, std::int64_t steps,
+                                             const TExportSends& sends) {
   const std::optional<std::int32_t> tempo = ExportTempo(pattern);
   if (!tempo) return std::nullopt;
-  return TExportLayout{*tempo, steps, format == TRenderFormat::Midi};
+  int setupBars = 0;
+  if (format == TRenderFormat::Midi)
+    setupBars = SetupBarsFor(*tempo, sends.DrumSetup ? DrumSetupMessages(pattern.Snapshot()).size() : 0);
+  return TExportLayout{*tempo, steps, setupBars};
 }
 
 std::unique_ptr<IRenderWriter> MakeRenderWriter(TRenderFormat format, std::ostream& out, const TExportLayout& layout,
@@ -50,6 +57,7 @@ std::unique_ptr<IRenderWriter> MakeRenderWriter(TRenderFormat format, std::ostre
                                                 const TExportOptions& options) {
   switch (format) {
     case TRenderFormat::Text: return std::make_unique<TTextWriter>(out);
+    case TRenderFormat::DrumSetup: break;  // no session: the messages alone
     case TRenderFormat::Midi: return std::make_unique<TMidiFileWriter>(out, layout.Tempo);
     case TRenderFormat::Wav: {
       std::optional<std::uint64_t> loop;
@@ -74,12 +82,17 @@ bool RenderPattern(const TDrumPattern& pattern, std::int64_t steps, TRenderForma
                    const TRenderProgress& progress) {
   if (format == TRenderFormat::Text) {
     TTextWriter writer(out);
-    return RenderSession(pattern, steps, writer, progress);
+    return RenderSession(pattern, steps, writer, progress, options.Sends);
   }
-  const std::optional<TExportLayout> layout = ExportLayoutFor(pattern, format, steps);
+  if (format == TRenderFormat::DrumSetup) {
+    for (const TDrumSetupMessage& message : DrumSetupMessages(pattern.Snapshot()))
+      out.write(reinterpret_cast<const char*>(message.data()), static_cast<std::streamsize>(message.size()));
+    return true;
+  }
+  const std::optional<TExportLayout> layout = ExportLayoutFor(pattern, format, steps, options.Sends);
   if (!layout) throw std::runtime_error(CannotOpenFileText());
   const auto writer = MakeRenderWriter(format, out, *layout, fonts, options);
-  const bool done = RenderExport(pattern, *layout, *writer, progress);
+  const bool done = RenderExport(pattern, *layout, *writer, progress, options.Sends);
   if (done && options.Notice)
     if (const std::optional<std::string> notice = writer->Notice()) options.Notice(*notice);
   return done;
@@ -89,13 +102,15 @@ namespace {
 
 // How long a session in the format lasts, in milliseconds; none when the
 // pattern cannot be rendered in it.
-std::optional<std::uint64_t> SessionMs(const TDrumPattern& pattern, TRenderFormat format, std::int64_t steps) {
+std::optional<std::uint64_t> SessionMs(const TDrumPattern& pattern, TRenderFormat format, std::int64_t steps,
+                                       const TExportSends& sends) {
+  if (format == TRenderFormat::DrumSetup) return 0;
   if (format == TRenderFormat::Text) {
     const auto interval = PatternStepInterval(pattern);
     if (!interval) return std::nullopt;
     return static_cast<std::uint64_t>(steps) * *interval;
   }
-  const auto layout = ExportLayoutFor(pattern, format, steps);
+  const auto layout = ExportLayoutFor(pattern, format, steps, sends);
   if (!layout) return std::nullopt;
   return static_cast<std::uint64_t>(MillisecondsSincePlay(layout->End()));
 }
@@ -105,7 +120,7 @@ std::optional<std::uint64_t> SessionMs(const TDrumPattern& pattern, TRenderForma
 bool ExportPattern(const TDrumPattern& pattern, std::int64_t steps, TRenderFormat format,
                    const std::filesystem::path& file, const std::optional<TSoundFontPaths>& fonts,
                    const TExportOptions& options, const TRenderProgress& progress) {
-  const auto sessionMs = SessionMs(pattern, format, steps);
+  const auto sessionMs = SessionMs(pattern, format, steps, options.Sends);
   if (!sessionMs) throw std::runtime_error(CannotOpenFileText());
   if (const auto tooLong = TooLongFor(format, *sessionMs)) throw std::runtime_error(CannotSaveFileText(file, *tooLong));
   try {

@@ -19,11 +19,11 @@
 namespace pulsimo {
 
 // What a rendered session can be written as.
-enum class TRenderFormat { Text, Midi, Wav };
+enum class TRenderFormat { Text, Midi, Wav, DrumSetup };
 
-// The formats by the names pulsimo-render's --format takes ("text", "mid", "wav").
+// The formats by the names pulsimo-render's --format takes ("text", "mid", "wav", "syx").
 std::optional<TRenderFormat> RenderFormatNamed(std::string_view name);
-std::string RenderFormatNames();  // "text|mid|wav"
+std::string RenderFormatNames();  // "text|mid|wav|syx"
 
 // The most bars an export takes.
 inline constexpr int MaxExportBars = 1000;
@@ -32,11 +32,13 @@ struct TExportOptions {
   bool Loop = false;  // a WAV exactly the bars long, its tail folded onto its start
   // Told once the render is done, what the user should know of it (a kit the SoundFonts lack).
   std::function<void(const std::string&)> Notice = nullptr;
+  TExportSends Sends{};
 };
 
 // The layout of an export of steps steps in a format: a MIDI file has its
-// setup bar. None when the pattern's tempo gives no beat.
-std::optional<TExportLayout> ExportLayoutFor(const TDrumPattern& pattern, TRenderFormat format, std::int64_t steps);
+// setup bars. None when the pattern's tempo gives no beat.
+std::optional<TExportLayout> ExportLayoutFor(const TDrumPattern& pattern, TRenderFormat format, std::int64_t steps,
+                                             const TExportSends& sends = {});
 
 // The writer of a format. Throws std::runtime_error when a WAV writer has no synth.
 std::unique_ptr<IRenderWriter> MakeRenderWriter(TRenderFormat format, std::ostream& out, const TExportLayout& layout,
@@ -49,7 +51,8 @@ std::optional<std::string> TooLongFor(TRenderFormat format, std::uint64_t sessio
 
 // Renders steps steps of a pattern into file, which is replaced whole once
 // the output is done, or left as it was: the text as live play sends it, a
-// MIDI file or a WAV in the exports' layout. Progress, when given, is asked
+// MIDI file or a WAV in the exports' layout, or the drum setup's messages
+// one after the other (a .syx file). Progress, when given, is asked
 // after every step; false cancels, and then nothing is written. Returns
 // whether the file was written; throws std::runtime_error with the message
 // to show when it cannot be.

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "midi/gs_messages.h"
+#include "output/changed_only_output.h"
 #include "sequencer/step_interval.h"
 #include "sequencer/step_sequencer.h"
 
@@ -20,18 +21,20 @@ void RenderSession(const TDrumPattern& pattern, std::int64_t ticks, IRenderWrite
 }
 
 bool RenderSession(const TDrumPattern& pattern, std::int64_t ticks, IRenderWriter& writer,
-                   const TRenderProgress& progress) {
+                   const TRenderProgress& progress, const TExportSends& sends) {
   const auto interval = PatternStepInterval(pattern);
   if (!interval) throw std::invalid_argument("no step interval for the tempo " + pattern.Tempo());
 
-  TStepSequencer sequencer(pattern, writer);
-  writer.Send(AfterPlay(0), GsReset);
+  TChangedOnlyOutput output(writer);  // as the port passes it on
+  output.SetEnabled(sends.ChangedOnly);
+  TStepSequencer sequencer(pattern, output);
+  output.Send(AfterPlay(0), GsReset);
   sequencer.Rewind();  // Play
   for (std::int64_t k = 1; k <= ticks; ++k) {
     sequencer.StepTick(AfterPlay(k * *interval));
     if (progress && !progress(k, ticks)) return false;
   }
-  writer.SendShort(AfterPlay(ticks * *interval), AllSoundOff);  // Stop, then close the port
+  output.SendShort(AfterPlay(ticks * *interval), AllSoundOff);  // Stop, then close the port
   writer.Finish();
   return true;
 }

@@ -10,6 +10,12 @@
 
 namespace pulsimo {
 
+// What a render sends besides the pattern's hits, and how.
+struct TExportSends {
+  bool ChangedOnly = false;  // each hit's kit, NRPNs and volume only when they changed
+  bool DrumSetup = false;    // exports: the drum setup as SysEx before the pattern, and no NRPN
+};
+
 // The step clock's period for the pattern's tempo; none when the tempo text
 // gives no usable period.
 std::optional<std::uint32_t> PatternStepInterval(const TDrumPattern& pattern);
@@ -27,6 +33,6 @@ using TRenderProgress = std::function<bool(std::int64_t done, std::int64_t total
 // The same, asking progress (when given) after every step. Returns false when
 // it cancelled, and then the writer is not finished.
 bool RenderSession(const TDrumPattern& pattern, std::int64_t ticks, IRenderWriter& writer,
-                   const TRenderProgress& progress);
+                   const TRenderProgress& progress, const TExportSends& sends = {});
 
 }  // namespace pulsimo

@@ -118,6 +118,7 @@ int RunLivePlay(const TLivePlayOptions& options, std::ostream& err) {
   TSystemOutput system = MakeSystemOutput({.SynthFonts = options.SoundFonts});
   for (const std::string& notice : system.Notices) err << notice << '\n';
   TMidiPort port(*system.Service);
+  port.SetChangedOnly(options.ChangedOnly);
   const std::optional<TListedDevice> device = FindDevice(port, options.Device);
   if (!device || !port.Open(device->Id)) {
     boxes.ShowMessage(CannotOpenDeviceText());

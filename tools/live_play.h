@@ -25,6 +25,7 @@ struct TLivePlayOptions {
   int Volume = 100;          // the channel volume (pattern files hold none)
   std::filesystem::path PatternFile;
   std::optional<TSoundFontPaths> SoundFonts;  // the built-in synth's; none: the installed ones
+  bool ChangedOnly = false;                   // only the values that changed before each hit
 };
 
 // --list-devices on the system's devices. Exit status; a failure's text goes to err.

@@ -45,6 +45,7 @@ struct TRenderArguments {
   std::optional<std::string> Play;                 // --play DEVICE: live, in real time
   std::optional<std::filesystem::path> SoundFont;  // the built-in synth's, in place of the installed ones
   bool Loop = false;                               // a WAV exactly the bars long, its tail folded back
+  TExportSends Sends;                              // --changed-only, --drum-setup
 };
 
 // The chosen SoundFont, checked; false (with its message) when it cannot be used.
@@ -67,7 +68,18 @@ struct TBadArguments {
 };
 
 // The options getopt_long takes; the short ones beside them.
-enum TOptionCode : int { Ticks = 1000, Bars, Loop, Volume, FormatOption, Play, SoundFontOption, ListDevices };
+enum TOptionCode : int {
+  Ticks = 1000,
+  Bars,
+  Loop,
+  Volume,
+  FormatOption,
+  Play,
+  SoundFontOption,
+  ListDevices,
+  ChangedOnly,
+  DrumSetup
+};
 const option LongOptions[] = {
     {"ticks", required_argument, nullptr, Ticks},
     {"bars", required_argument, nullptr, Bars},
@@ -78,6 +90,8 @@ const option LongOptions[] = {
     {"play", required_argument, nullptr, Play},
     {"soundfont", required_argument, nullptr, SoundFontOption},
     {"list-devices", no_argument, nullptr, ListDevices},
+    {"changed-only", no_argument, nullptr, ChangedOnly},
+    {"drum-setup", no_argument, nullptr, DrumSetup},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'v'},
     {nullptr, 0, nullptr, 0},
@@ -99,7 +113,8 @@ std::string HelpText() {
          "\n" +
          Format(_("  --format=FORMAT     %1: text, what live play sends, at the times it\n"
                   "                      sends it, one message a line (the default); a\n"
-                  "                      standard MIDI file; or a 16-bit stereo WAV file.\n"
+                  "                      standard MIDI file; a 16-bit stereo WAV file; or\n"
+                  "                      the drum setup as GS system exclusive messages.\n"
                   "                      The MIDI file and the WAV start on a bar line (the\n"
                   "                      MIDI file after a setup bar for the GS Reset) and\n"
                   "                      end at the end of their last bar\n"
@@ -110,6 +125,10 @@ std::string HelpText() {
                   "  --loop              with --format=wav: exactly the bars long, the tail\n"
                   "                      that rings past the end folded onto the start\n"
                   "  --volume=V          the channel volume, 0 to 127 (default 100)\n"
+                  "  --changed-only      before each hit only the kit, NRPNs and volume that\n"
+                  "                      differ from what was last sent (for 5-pin MIDI)\n"
+                  "  --drum-setup        with --format=mid: the drum setup as system\n"
+                  "                      exclusive messages in the setup bar, and no NRPN\n"
                   "  --soundfont=FILE    the built-in synth plays FILE in place of the\n"
                   "                      installed SoundFonts\n"
                   "  --play=DEVICE       plays live on DEVICE, a name or a number that\n"
@@ -197,6 +216,14 @@ TCommand ParseArguments(int argc, char** argv) {
         given.push_back("--soundfont");
         break;
       case ListDevices: list = true; break;
+      case ChangedOnly:
+        args.Sends.ChangedOnly = true;
+        given.push_back("--changed-only");
+        break;
+      case DrumSetup:
+        args.Sends.DrumSetup = true;
+        given.push_back("--drum-setup");
+        break;
       case 'h': command.What = TCommand::Help; return command;
       case 'v':
       case 'V': command.What = TCommand::Version; return command;
@@ -227,6 +254,8 @@ TCommand ParseArguments(int argc, char** argv) {
   }
   if (args.Loop && args.Format != TRenderFormat::Wav)
     throw TBadArguments{Format(_("%1: --loop is for --format=wav"), {Program})};
+  if (args.Sends.DrumSetup && args.Format != TRenderFormat::Midi)
+    throw TBadArguments{Format(_("%1: --drum-setup is for --format=mid"), {Program})};
   if (patterns == 0) throw TBadArguments{Format(_("%1: no pattern file is given"), {Program})};
   if (patterns > 1) throw TBadArguments{Format(_("%1: one pattern file only"), {Program})};
   args.Pattern = std::filesystem::path(argv[optind]);
@@ -257,10 +286,12 @@ int Render(const TRenderArguments& args) {
   if (!OpenPattern(pattern, *args.Pattern, boxes)) return 1;
   // The text is what live play sends; the MIDI file and the WAV are laid out on the beat.
   std::optional<std::uint64_t> sessionMs;
-  if (args.Format == TRenderFormat::Text) {
+  if (args.Format == TRenderFormat::DrumSetup) {
+    sessionMs = 0;  // the messages alone
+  } else if (args.Format == TRenderFormat::Text) {
     if (const auto interval = PatternStepInterval(pattern))
       sessionMs = static_cast<std::uint64_t>(args.Ticks) * *interval;
-  } else if (const auto layout = ExportLayoutFor(pattern, args.Format, args.Ticks)) {
+  } else if (const auto layout = ExportLayoutFor(pattern, args.Format, args.Ticks, args.Sends)) {
     sessionMs = static_cast<std::uint64_t>(MillisecondsSincePlay(layout->End()));
   }
   if (!sessionMs) {
@@ -295,7 +326,7 @@ int Render(const TRenderArguments& args) {
     if (!ChosenSoundFonts(args, fonts)) return 1;
     errno = 0;
     RenderPattern(pattern, args.Ticks, args.Format, out, fonts,
-                  {args.Loop, [](const std::string& notice) { std::cerr << notice << '\n'; }});
+                  {args.Loop, [](const std::string& notice) { std::cerr << notice << '\n'; }, args.Sends});
     out.flush();
     if (file) {
       file->Commit();
@@ -343,7 +374,8 @@ int main(int argc, char** argv) {
     if (args.Play) {
       std::optional<TSoundFontPaths> fonts;
       if (!ChosenSoundFonts(args, fonts)) return 1;
-      return RunLivePlay({*args.Play, static_cast<std::uint64_t>(args.Ticks), args.Volume, *args.Pattern, fonts},
+      return RunLivePlay({*args.Play, static_cast<std::uint64_t>(args.Ticks), args.Volume, *args.Pattern, fonts,
+                          args.Sends.ChangedOnly},
                          std::cerr);
     }
     return Render(args);

@@ -81,6 +81,35 @@ try:
         check(render("--bars", "2", str(source)).stdout == render("--ticks", "32", str(source)).stdout,
               f"tempo {tempo}: --bars 2 and --ticks 32 differ (text)")
 
+    # The drum setup as SysEx: after GS Reset the kit, then each track's six
+    # messages spaced for a module; the hits carry no NRPN and choose no kit
+    # again; at tempo 999 the setup takes two bars, and the pattern the third.
+    for tempo, setup_bars in ((120, 1), (999, 2), (7, 1)):
+        song = mido.MidiFile(file=__import__("io").BytesIO(
+            render("--format", "mid", "--drum-setup", str(pattern(folder, tempo))).stdout))
+        name = f"drum setup at tempo {tempo}"
+        tick, events = 0, []
+        for message in song.tracks[0]:
+            tick += message.time
+            events.append((tick, message))
+        sysex = [(t, m) for t, m in events if m.type == "sysex"]
+        check(len(sysex) == 1 + 12, f"{name}: {len(sysex)} exclusive messages")
+        setup = [list(m.data) for t, m in sysex[1:]]
+        check(setup[0] == [0x41, 0x10, 0x42, 0x12, 0x41, 0x01, 36, 36, 118], f"{name}: first setup message {setup[0]}")
+        check([d[5] for d in setup] == [1, 2, 4, 5, 6, 9] * 2 and [d[6] for d in setup] == [36] * 6 + [46] * 6,
+              f"{name}: setup addresses")
+        check(all(sum(d[4:9]) % 128 == 0 for d in setup), f"{name}: a checksum")
+        times = [mido.tick2second(t, 480, round(60_000_000 / tempo)) for t, m in sysex]
+        check(all(b - a > 0.0199 for a, b in zip(times[1:], times[2:])), f"{name}: setup messages too close")
+        programs = [(t, m) for t, m in events if m.type == "program_change"]
+        check(len(programs) == 1 and 0 < programs[0][0] < sysex[1][0], f"{name}: program changes {programs}")
+        check(not any(m.type == "control_change" and m.control in (6, 98, 99) for t, m in events), f"{name}: an NRPN")
+        hits = [t for t, m in events if m.type == "note_on" and m.velocity > 0]
+        check(hits[0] == 1920 * setup_bars and times[-1] < 4 * 60 / tempo * setup_bars,
+              f"{name}: first note-on at {hits[0]}")
+    run = render("--format", "wav", "--drum-setup", str(pattern(folder, 120)))
+    check(run.returncode == 2 and b"--drum-setup" in run.stderr, f"--drum-setup with wav: {run.returncode}")
+
     for bad in ("0", "1001", "ten", "-1"):
         run = render("--bars", bad, str(pattern(folder, 120)))
         check(run.returncode == 2 and b"--bars" in run.stderr.split(b"\n")[0], f"--bars {bad}: {run.returncode} {run.stderr!r}")

@@ -9,6 +9,7 @@
 
 #include "core/default_drum_params.h"
 #include "core/drum_lists.h"
+#include "midi/drum_setup.h"
 #include "midi/gs_messages.h"
 #include "render/offline_render.h"
 
@@ -286,6 +287,28 @@ TEST(GsDrumSynth, GsResetRestoresEveryNotesDefaultsAndTheStandardKit) {
   auto badChecksum = GsReset;
   badChecksum[9] ^= 1;
   EXPECT_GT(Residual(edited(true, badChecksum), defaults, 0, 2000), energy * 0.1) << "not a GS Reset";
+}
+
+TEST(GsDrumSynth, TheDrumSetupSoundsAsTheNrpnsDo) {
+  // A song that starts from the drum setup sends no NRPN: the synth must
+  // take the same values from the exclusive messages, the pitch as the note played.
+  const TDrumParams cases[] = {{70, 90, 20, 100, 60, 50}, {52, 127, 127, 0, 0, 0}, {64, 40, 64, 127, 127, 127}};
+  for (const TDrumParams& params : cases) {
+    const TRenderedAudio byNrpn = TSession().Hit(Snare, params, AnalogKit).Render(1000);
+    TPatternSnapshot pattern;
+    pattern.DrumKit = AnalogKit;
+    pattern.Tracks[0].Note = Snare;
+    pattern.Tracks[0].Params = params;
+    TSession bySetup;
+    bySetup.Short(KitProgramChange(pattern));
+    for (const TDrumSetupMessage& message : DrumSetupMessages(pattern)) bySetup.Long(message);
+    bySetup.Short(ShortMessage(ControlChangeCh10, ChannelVolumeControl, 100))
+        .Short(ShortMessage(NoteOnCh10, Snare, 100));
+    const TRenderedAudio heard = bySetup.Render(1000);
+    const double energy = Energy(byNrpn, 0, 2000);
+    ASSERT_GT(energy, 0.0);
+    EXPECT_LT(Residual(heard, byNrpn, 0, 2000), energy * 1e-6) << params[0] << " " << params[2];
+  }
 }
 
 TEST(GsDrumSynth, TheKitChangesTheSoundAndAMissingKitPlaysTheStandardOne) {
