@@ -60,6 +60,9 @@ class TDeviceChoice {
   // lost, messages lost or late); none when nothing new happened.
   std::optional<std::string> OutputNews();
 
+  // The port the devices are opened on, for what goes to whichever is held.
+  TMidiPort& Port() { return Port_; }
+
   // Entry i of the device list is the port's device DeviceIdTable()[i].
   // Built once by OpenOutput; it has a place for every listed device.
   const std::vector<int>& DeviceIdTable() const { return DeviceIdTable_; }

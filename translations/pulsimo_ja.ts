@@ -245,6 +245,14 @@
         <source>Bars must be a whole number from 1 to %1</source>
         <translation>小節数は 1 から %1 までの整数にしてください</translation>
     </message>
+    <message>
+        <source>Drum setup as SysEx</source>
+        <translation>ドラムセットアップを SysEx で</translation>
+    </message>
+    <message>
+        <source>The tracks&apos; sounds as GS drum setup messages in the setup bar, and no NRPN before the hits</source>
+        <translation>トラックの音色を GS ドラムセットアップのメッセージとして準備の小節に入れ、ヒットの前に NRPN を送りません</translation>
+    </message>
 </context>
 <context>
     <name>pulsimo::TExportProgress</name>
@@ -450,6 +458,50 @@
     <message>
         <source>%1 (not in the SoundFont)</source>
         <translation>%1 (SoundFont にありません)</translation>
+    </message>
+    <message>
+        <source>Export &amp;drum setup...</source>
+        <translation>ドラムセットアップを書き出す(&amp;D)...</translation>
+    </message>
+    <message>
+        <source>T&amp;ools</source>
+        <translation>ツール(&amp;O)</translation>
+    </message>
+    <message>
+        <source>&amp;Send drum setup</source>
+        <translation>ドラムセットアップを送る(&amp;S)</translation>
+    </message>
+    <message>
+        <source>Sends the tracks&apos; sounds to the device as GS drum setup messages, while stopped</source>
+        <translation>停止中に、トラックの音色を GS ドラムセットアップのメッセージでデバイスへ送ります</translation>
+    </message>
+    <message>
+        <source>Send only &amp;changed values (for 5-pin MIDI)</source>
+        <translation>変わった値だけを送る(&amp;C) (5 ピン MIDI 向け)</translation>
+    </message>
+    <message>
+        <source>The busiest step sends %1 bytes, %2 ms on a 5-pin MIDI cable: longer than a step (%3 ms), so a device on one lags</source>
+        <translation>いちばん多いステップは %1 バイト送り、5 ピン MIDI ケーブルで %2 ms かかります。1 ステップ (%3 ms) より長いため、そのケーブルにつないだデバイスは遅れます</translation>
+    </message>
+    <message>
+        <source>The busiest step sends %1 bytes, %2 ms on a 5-pin MIDI cable: longer than a step (%3 ms), so a device on one lags; Settings &gt; Send only changed values shortens it</source>
+        <translation>いちばん多いステップは %1 バイト送り、5 ピン MIDI ケーブルで %2 ms かかります。1 ステップ (%3 ms) より長いため、そのケーブルにつないだデバイスは遅れます。設定 &gt; 変わった値だけを送る で短くなります</translation>
+    </message>
+    <message>
+        <source>No track has an instrument: there is no drum setup</source>
+        <translation>楽器のあるトラックがないため、ドラムセットアップはありません</translation>
+    </message>
+    <message>
+        <source>Export drum setup</source>
+        <translation>ドラムセットアップを書き出す</translation>
+    </message>
+    <message>
+        <source>GS system exclusive files (*.syx)</source>
+        <translation>GS システムエクスクルーシブ ファイル (*.syx)</translation>
+    </message>
+    <message>
+        <source>Drum setup sent: the kit and %1 messages, %2 ms apart</source>
+        <translation>ドラムセットアップを送りました: キットと %1 個のメッセージを %2 ms 間隔で</translation>
     </message>
 </context>
 <context>

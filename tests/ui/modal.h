@@ -17,8 +17,10 @@ namespace pulsimo::test {
 // answered with Discard, as a user who does not want them would.
 std::shared_ptr<bool> WhenModal(std::function<void(QWidget*)> answer, bool discardFirst = false);
 
-// Answers an export: its file dialog with a name, then the number of bars.
-std::shared_ptr<bool> AnswerExport(const std::filesystem::path& file, int bars, bool loop = false);
+// Answers an export: its file dialog with a name, then the number of bars
+// and its boxes (Loop for a WAV, Drum setup for a MIDI file).
+std::shared_ptr<bool> AnswerExport(const std::filesystem::path& file, int bars, bool loop = false,
+                                   bool drumSetup = false);
 
 // What a message box showed.
 struct TBoxSeen {

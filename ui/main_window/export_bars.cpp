@@ -32,6 +32,12 @@ std::optional<TExportChoice> AskExportChoice(QWidget* parent, const QString& tit
   loop->setObjectName("Loop");
   loop->setVisible(wav);
   if (wav) form->addRow(loop);
+  auto* drumSetup = new QCheckBox(TTexts::tr("Drum setup as SysEx"), &dialog);
+  drumSetup->setObjectName("DrumSetup");
+  drumSetup->setToolTip(
+      TTexts::tr("The tracks' sounds as GS drum setup messages in the setup bar, and no NRPN before the hits"));
+  drumSetup->setVisible(!wav);
+  if (!wav) form->addRow(drumSetup);
   auto* problem = new QLabel(&dialog);
   problem->setObjectName("Problem");
   problem->setStyleSheet(QStringLiteral("color: #c00000"));
@@ -50,7 +56,7 @@ std::optional<TExportChoice> AskExportChoice(QWidget* parent, const QString& tit
       bars->setFocus();
       return;
     }
-    choice = TExportChoice{*n, wav && loop->isChecked()};
+    choice = TExportChoice{*n, wav && loop->isChecked(), !wav && drumSetup->isChecked()};
     dialog.accept();
   });
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;

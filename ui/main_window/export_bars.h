@@ -10,12 +10,14 @@ namespace pulsimo {
 // What an export asks for once its file is chosen.
 struct TExportChoice {
   int Bars = 1;
-  bool Loop = false;  // a WAV only
+  bool Loop = false;       // a WAV only
+  bool DrumSetup = false;  // a MIDI file only: the drum setup as SysEx, and no NRPN
 };
 
 // Asks for the number of bars (1 to the most an export takes, said beside the
 // box; anything else is refused in the dialog, never cut to fit) and, for a
-// WAV, whether it should loop. None when cancelled.
+// WAV, whether it should loop, for a MIDI file whether the drum setup goes
+// in as SysEx. None when cancelled.
 std::optional<TExportChoice> AskExportChoice(QWidget* parent, const QString& title, bool wav);
 
 }  // namespace pulsimo

@@ -23,9 +23,14 @@
 #include "core/whole_number.h"
 #include "device_choice/device_choice.h"
 #include "files/pattern_file.h"
+#include "midi/drum_setup.h"
+#include "midi/gs_messages.h"
 #include "output/synth/sound_fonts.h"
 #include "output/synth/synth_output_service.h"
 #include "render/pattern_export.h"
+#include "sequencer/spaced_sender.h"
+#include "sequencer/step_bytes.h"
+#include "sequencer/step_interval.h"
 #include "sequencer/step_sequencer.h"
 #include "sequencer/transport.h"
 #include "ui/main_window/export_bars.h"
@@ -165,6 +170,8 @@ void TForm1::BuildMenu() {
   ExportMidi->setObjectName("ExportMidi");
   ExportWav = N1->addAction(tr("Export &WAV..."));
   ExportWav->setObjectName("ExportWav");
+  ExportDrumSetup = N1->addAction(tr("Export &drum setup..."));
+  ExportDrumSetup->setObjectName("ExportDrumSetup");
   N1->addSeparator();
   Quit = N1->addAction(tr("&Quit"));
   Quit->setObjectName("Quit");
@@ -187,6 +194,12 @@ void TForm1::BuildMenu() {
     if (!redo.contains(key)) redo << key;
   Redo->setShortcuts(redo);
 
+  ToolsMenu = MainMenu1->addMenu(tr("T&ools"));
+  ToolsMenu->setObjectName("ToolsMenu");
+  SendDrumSetup = ToolsMenu->addAction(tr("&Send drum setup"));
+  SendDrumSetup->setObjectName("SendDrumSetup");
+  SendDrumSetup->setStatusTip(tr("Sends the tracks' sounds to the device as GS drum setup messages, while stopped"));
+
   N2 = MainMenu1->addMenu(tr("Se&ttings"));
   N2->setObjectName("N2");
   SoundFont = N2->addAction(tr("Sound&Font..."));
@@ -202,6 +215,9 @@ void TForm1::BuildMenu() {
   StartWithBasicKit = N2->addAction(tr("Start with a &basic kit"));
   StartWithBasicKit->setObjectName("StartWithBasicKit");
   StartWithBasicKit->setCheckable(true);
+  ChangedOnly = N2->addAction(tr("Send only &changed values (for 5-pin MIDI)"));
+  ChangedOnly->setObjectName("ChangedOnly");
+  ChangedOnly->setCheckable(true);
   N2->addSeparator();
   MidiInput = N2->addAction(tr("MIDI &input: play and choose by key"));
   MidiInput->setObjectName("MidiInput");
@@ -465,7 +481,10 @@ void TForm1::Bind() {
   if (Settings_) {
     AuditionOnChoice->setChecked(Settings_->AuditionOnChoice());
     StartWithBasicKit->setChecked(Settings_->StartWithBasicKit());
+    ChangedOnly->setChecked(Settings_->ChangedOnly());
   }
+  if (DeviceChoice_) DeviceChoice_->Port().SetChangedOnly(ChangedOnly->isChecked());
+  connect(ChangedOnly, &QAction::triggered, this, [this] { Handle([&] { ChangedOnlyClick(); }); });
   connect(AuditionOnChoice, &QAction::triggered, this, [this] { Handle([&] { AuditionOnChoiceClick(); }); });
   connect(StartWithBasicKit, &QAction::triggered, this, [this] { Handle([&] { StartWithBasicKitClick(); }); });
   if (Settings_) MidiInput->setChecked(Settings_->MidiInput());
@@ -478,6 +497,8 @@ void TForm1::Bind() {
   connect(Redo, &QAction::triggered, this, [this] { Handle([&] { RedoClick(); }); });
   connect(ExportMidi, &QAction::triggered, this, [this] { Handle([&] { ExportMidiClick(); }); });
   connect(ExportWav, &QAction::triggered, this, [this] { Handle([&] { ExportWavClick(); }); });
+  connect(ExportDrumSetup, &QAction::triggered, this, [this] { Handle([&] { ExportDrumSetupClick(); }); });
+  connect(SendDrumSetup, &QAction::triggered, this, [this] { Handle([&] { SendDrumSetupClick(); }); });
 
   Subscription_ = Pattern.Subscribe([this](const TPatternChange& change) { ShowChange(change); });
   ShowAll();
@@ -549,12 +570,16 @@ void TForm1::BitBtnNrpnClick(int track) {
 void TForm1::BitBtn2Click() {
   // A device that went away is opened again first, so Play is heard once it is back.
   if (DeviceChoice_ && DeviceChoice_->DeviceLost()) DeviceChoice_->SwitchDevice();
+  // The clock's thread sends from here on, alone.
+  if (DrumSetupSender_) DrumSetupSender_->Finish();
   if (Transport_) Transport_->Play();
   StartPlayhead();
 }
 
 void TForm1::BitBtn1Click() {
   if (Transport_) Transport_->Stop();
+  // The device may be switched off before the next Play: it gets everything again.
+  if (DeviceChoice_) DeviceChoice_->Port().ForgetSent();
   StopPlayhead();
 }
 
@@ -645,6 +670,13 @@ void TForm1::KeyReceived(const TKeyEvent& key) {
   StatusPanel->setText(text);
 }
 
+void TForm1::ChangedOnlyClick() {
+  if (DeviceChoice_) DeviceChoice_->Port().SetChangedOnly(ChangedOnly->isChecked());
+  if (Settings_) Settings_->SetChangedOnly(ChangedOnly->isChecked());
+  SlowStepsTold_ = false;  // the step's bytes are others now
+  WarnOfSlowSteps();
+}
+
 void TForm1::StartWithBasicKitClick() {
   if (Settings_) Settings_->SetStartWithBasicKit(StartWithBasicKit->isChecked());
 }
@@ -670,6 +702,7 @@ QRect TForm1::StepColumn(int step) const {
 }
 
 void TForm1::MIDIDevChange() {
+  if (DrumSetupSender_) DrumSetupSender_->Finish();  // what was meant for the old device
   if (DeviceChoice_) DeviceChoice_->SwitchDevice();
 }
 
@@ -677,10 +710,38 @@ void TForm1::WatchOutput() {
   if (!DeviceChoice_ || Closed_) return;
   if (const std::optional<std::string> news = DeviceChoice_->OutputNews())
     StatusPanel->setText(QString::fromStdString(*news));
+  WarnOfSlowSteps();
   if (!Synth_) return;
   if (const std::optional<std::string> kit = Synth_->TakeKitNotice())
     StatusPanel->setText(QString::fromStdString(*kit));
   ShowKitLabels();
+}
+
+void TForm1::WarnOfSlowSteps() {
+  // The built-in synth has no cable.
+  const bool synth = Synth_ && MIDIDev->currentText() == QString(SynthDeviceName);
+  const std::optional<std::uint32_t> interval = StepIntervalForTempoText(Pattern.Tempo()).Interval;
+  std::int64_t bytes = 0;
+  if (!synth && interval && *interval > 0) bytes = BusiestStepBytes(Pattern.Snapshot(), ChangedOnly->isChecked());
+  if (!interval || FitsFivePinStep(bytes, *interval)) {
+    SlowStepsTold_ = false;
+    return;
+  }
+  if (SlowStepsTold_) return;
+  SlowStepsTold_ = true;
+  const QString ms = QString::number(static_cast<double>(FivePinTime(bytes).count()) / 1000.0, 'f', 1);
+  StatusPanel->setText(
+      ChangedOnly->isChecked()
+          ? tr("The busiest step sends %1 bytes, %2 ms on a 5-pin MIDI cable: longer than a step (%3 ms), so a "
+               "device on one lags")
+                .arg(bytes)
+                .arg(ms)
+                .arg(*interval)
+          : tr("The busiest step sends %1 bytes, %2 ms on a 5-pin MIDI cable: longer than a step (%3 ms), so a "
+               "device on one lags; Settings > Send only changed values shortens it")
+                .arg(bytes)
+                .arg(ms)
+                .arg(*interval));
 }
 
 void TForm1::ShowKitLabels() {
@@ -860,10 +921,47 @@ void TForm1::Export(bool wav) {
   const std::int64_t ticks = std::int64_t{choice->Bars} * StepCount;
   const std::optional<TSoundFontPaths> fonts = Synth_ ? Synth_->SoundFonts() : std::nullopt;
   if (!wav) {
-    ExportPattern(Pattern, ticks, TRenderFormat::Midi, file, fonts);
+    TExportOptions options;
+    options.Sends = {ChangedOnly->isChecked(), choice->DrumSetup};
+    ExportPattern(Pattern, ticks, TRenderFormat::Midi, file, fonts, options);
     return;
   }
   RunExportWithProgress(this, Pattern, ticks, file, fonts, {choice->Loop}, Boxes);
+}
+
+void TForm1::ExportDrumSetupClick() {
+  if (DrumSetupMessages(Pattern.Snapshot()).empty()) {
+    StatusPanel->setText(tr("No track has an instrument: there is no drum setup"));
+    return;
+  }
+  ExportDialog->setWindowTitle(tr("Export drum setup"));
+  ExportDialog->setNameFilter(tr("GS system exclusive files (*.syx)"));
+  ExportDialog->setDefaultSuffix("syx");
+  StartIn(*ExportDialog);
+  const QString stem = File_ ? QFile::decodeName(File_->stem().c_str()) : tr("Untitled");
+  ExportDialog->selectFile(stem + ".syx");
+  if (ExportDialog->exec() != QDialog::Accepted || ExportDialog->selectedFiles().isEmpty()) return;
+  RememberFolder(*ExportDialog);
+  ExportPattern(Pattern, 0, TRenderFormat::DrumSetup, ToPath(ExportDialog->selectedFiles().first()), std::nullopt);
+}
+
+void TForm1::SendDrumSetupClick() {
+  if (!DrumSetupSender_ || !Stopped()) return;
+  const TPatternSnapshot snapshot = Pattern.Snapshot();
+  const std::vector<TDrumSetupMessage> setup = DrumSetupMessages(snapshot);
+  if (setup.empty()) {
+    StatusPanel->setText(tr("No track has an instrument: there is no drum setup"));
+    return;
+  }
+  // The kit first: a module sets a kit up afresh when it is chosen.
+  const TShortMessage kit = KitProgramChange(snapshot);
+  std::vector<std::vector<std::uint8_t>> messages = {{StatusOf(kit), Data1Of(kit)}};
+  for (const TDrumSetupMessage& m : setup) messages.emplace_back(m.begin(), m.end());
+  const auto count = static_cast<int>(messages.size());
+  DrumSetupSender_->Send(std::move(messages), DrumSetupSpacing);
+  StatusPanel->setText(tr("Drum setup sent: the kit and %1 messages, %2 ms apart")
+                           .arg(count - 1)
+                           .arg(static_cast<int>(DrumSetupSpacing.count())));
 }
 
 void TForm1::SoundFontClick() {
@@ -913,7 +1011,10 @@ void TForm1::UseSoundFont(const std::string& file) {
 
 void TForm1::SetDeviceChoiceEnabled(bool enabled) { MIDIDev->setEnabled(enabled); }
 
-void TForm1::SetPlayEnabled(bool enabled) { BitBtn2->setEnabled(enabled); }
+void TForm1::SetPlayEnabled(bool enabled) {
+  BitBtn2->setEnabled(enabled);
+  SendDrumSetup->setEnabled(enabled);  // only the clock's thread sends while playing
+}
 
 void TForm1::SetStepIntervalText(const std::string& text) {
   Label8->setText(QString::fromStdString(text));
@@ -927,6 +1028,7 @@ void TForm1::FormClose() {
   StopPlayhead();
   Handle([this] {
     if (Transport_ && Transport_->Playing()) Transport_->Stop();
+    if (DrumSetupSender_) DrumSetupSender_->Finish();
   });
   // A settings file that cannot be written is reported; the window closes all
   // the same, or it could never be closed.

@@ -44,6 +44,7 @@ class TDeviceChoice;
 class TTransport;
 class TSynthOutputService;
 class TStepSequencer;
+class TSpacedSender;
 
 // The main window. It shows the whole pattern but the drum parameters, and
 // binds each control to the pattern, the device choice and the transport. Of
@@ -59,6 +60,8 @@ class TForm1 : public QMainWindow {
   // The device choice and the transport the window drives; set before FormCreate.
   void SetLinks(TDeviceChoice* deviceChoice, TTransport* transport, const TStepSequencer* sequencer = nullptr);
   void SetForm2(TForm2* form2) { Form2_ = form2; }
+  // What sends the drum setup to the device, a module's gap apart; set before FormCreate.
+  void SetDrumSetupSender(TSpacedSender* sender) { DrumSetupSender_ = sender; }
   void SetSynth(TSynthOutputService* synth, TProgramSettings* settings) {
     Synth_ = synth;
     Settings_ = settings;
@@ -105,6 +108,10 @@ class TForm1 : public QMainWindow {
   // that can cancel it.
   void ExportMidiClick();
   void ExportWavClick();
+  // The drum setup as GS exclusive messages: into a .syx file, or to the
+  // device (stopped only), a module's gap apart.
+  void ExportDrumSetupClick();
+  void SendDrumSetupClick();
   // Space, wherever the focus is in this window: Play when stopped, else Stop.
   void PlayOrStop();
   // One hit of a track heard at once, stopped or playing; stores nothing.
@@ -121,6 +128,7 @@ class TForm1 : public QMainWindow {
   void AuditionOnChoiceClick();
   void MidiInputClick();
   void StartWithBasicKitClick();
+  void ChangedOnlyClick();
   // Whether the pattern holds what the last file opened or saved holds.
   bool Modified() const { return History.Modified(); }
   // Every edit of the user's goes through it, for undo.
@@ -179,15 +187,19 @@ class TForm1 : public QMainWindow {
   QAction* clear = nullptr;
   QAction* ExportMidi = nullptr;
   QAction* ExportWav = nullptr;
+  QAction* ExportDrumSetup = nullptr;
   QAction* Quit = nullptr;
   QMenu* EditMenu = nullptr;
   QAction* Undo = nullptr;
   QAction* Redo = nullptr;
-  QMenu* N2 = nullptr;  // settings
+  QMenu* ToolsMenu = nullptr;
+  QAction* SendDrumSetup = nullptr;  // while stopped
+  QMenu* N2 = nullptr;               // settings
   QAction* SoundFont = nullptr;
   QAction* PlayingSoundFont = nullptr;   // shows which SoundFont plays; takes no click
   QAction* AuditionOnChoice = nullptr;   // checkable
   QAction* StartWithBasicKit = nullptr;  // checkable
+  QAction* ChangedOnly = nullptr;        // checkable: a hit sends only what changed (5-pin MIDI)
   QAction* MidiInput = nullptr;          // checkable: keys received are heard
   QMenu* InputMenu = nullptr;            // the sources to connect to "Pulsimo:in"
   QFileDialog* OpenDialog1 = nullptr;
@@ -217,6 +229,8 @@ class TForm1 : public QMainWindow {
   void ShowChange(const TPatternChange& change);
   void WatchOutput();
   void ShowKitLabels();
+  // Tells once when the busiest step outlasts a step on a 5-pin MIDI cable.
+  void WarnOfSlowSteps();
   void ShowTrack(int track);
   void ShowAll();
   void ShowHistory();
@@ -256,6 +270,8 @@ class TForm1 : public QMainWindow {
   TSynthOutputService* Synth_ = nullptr;
   TProgramSettings* Settings_ = nullptr;  // the program's, for the SoundFont chosen
   const TStepSequencer* Sequencer_ = nullptr;
+  TSpacedSender* DrumSetupSender_ = nullptr;
+  bool SlowStepsTold_ = false;  // until the steps fit again or the setting changes
   int Subscription_ = 0;
   bool Closed_ = false;
   std::optional<std::filesystem::path> File_;

@@ -49,6 +49,9 @@ TProgram::TProgram(IMessageBoxes& boxes, const TProgramServices& services)
   Transport_ =
       std::make_unique<TTransport>(Pattern_, *Sequencer_, services.Clock, *TransportView_, Boxes, Later_.get());
   Form1_->SetLinks(DeviceChoice_.get(), Transport_.get(), Sequencer_.get());
+  SetupLater_ = std::make_unique<TEventLoopLaterCalls>();
+  DrumSetupSender_ = std::make_unique<TSpacedSender>(*Port_, *SetupLater_);
+  Form1_->SetDrumSetupSender(DrumSetupSender_.get());
   Form1_->SetSynth(services.Synth, &services.Settings);
   KeepQtSettingsBeside(services.Settings.File());
   SoundFontProblem_ = services.SoundFontProblem;
@@ -62,6 +65,8 @@ TProgram::~TProgram() {
   Form2_.reset();
   Transport_.reset();  // stops the clock if it still runs
   Later_.reset();
+  DrumSetupSender_.reset();
+  SetupLater_.reset();
   Sequencer_.reset();
   DeviceChoice_.reset();
   Port_.reset();

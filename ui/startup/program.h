@@ -13,6 +13,7 @@
 #include "output/output_port.h"
 #include "output/output_service.h"
 #include "output/synth/sound_fonts.h"
+#include "sequencer/spaced_sender.h"
 #include "sequencer/step_clock.h"
 #include "sequencer/step_sequencer.h"
 #include "sequencer/transport.h"
@@ -94,6 +95,9 @@ class TProgram {
   std::unique_ptr<TStepSequencer> Sequencer_;
   std::unique_ptr<TWindowTransportView> TransportView_;
   std::unique_ptr<TEventLoopLaterCalls> Later_;
+  // The drum setup's own later calls, so cancelling them leaves the transport's.
+  std::unique_ptr<TEventLoopLaterCalls> SetupLater_;
+  std::unique_ptr<TSpacedSender> DrumSetupSender_;
   std::unique_ptr<TTransport> Transport_;
   std::unique_ptr<TForm2> Form2_;
   std::unique_ptr<TSessionEnd> SessionEnd_;

@@ -1,0 +1,146 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// For a GS module on a 5-pin cable: a burst of changed values only, a warning
+// when a step outlasts the cable, and the drum setup sent or kept as SysEx.
+
+#include <QApplication>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "core/default_drum_params.h"
+#include "midi/drum_setup.h"
+#include "midi/gs_messages.h"
+#include "modal.h"
+#include "rig.h"
+
+using namespace pulsimo;
+using namespace pulsimo::test;
+
+namespace {
+
+class TModuleTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<TRig> Rig;
+  TForm1& Form1() { return Rig->Form1(); }
+  TDrumPattern& Pattern() { return Rig->Pattern(); }
+  void Choose(int track, int index) {
+    Form1().History.Edit([&](TDrumPattern& p) { ChooseInstrument(p, track, index); });
+  }
+  // The words one audition of track 1 sent, its note-off let through.
+  std::size_t AuditionWords() {
+    const std::size_t before = Rig->Output.Sent.size();
+    Form1().Audition(0);
+    const std::size_t words = Rig->Output.Sent.size() - before;
+    QTest::qWait(600);  // its note-off, a step later
+    return words;
+  }
+  int LongMessages() const {
+    int n = 0;
+    for (const std::string& line : Rig->Log) n += line == "long";
+    return n;
+  }
+
+ private slots:
+  void init() {
+    Rig = std::make_unique<TRig>();
+    Form1().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Form1()));
+  }
+  void cleanup() { Rig.reset(); }
+
+  void changedValuesOnlyOnRequestAndStopSendsEverythingAgain() {
+    Choose(0, 1);
+    QCOMPARE(AuditionWords(), std::size_t{21});
+    QCOMPARE(AuditionWords(), std::size_t{21});
+    Form1().ChangedOnly->trigger();
+    QVERIFY(Rig->ProgramSettings->ChangedOnly());
+    QCOMPARE(AuditionWords(), std::size_t{21});
+    QCOMPARE(AuditionWords(), std::size_t{1});  // the note-on alone
+    Form1().History.Edit([](TDrumPattern& p) { p.SetTrackParam(0, Panpot, 20); });
+    QCOMPARE(AuditionWords(), std::size_t{3 + 1});
+    Form1().BitBtn2Click();
+    Form1().BitBtn1Click();
+    QCOMPARE(AuditionWords(), std::size_t{21});
+    Form1().ChangedOnly->trigger();
+    QVERIFY(!Rig->ProgramSettings->ChangedOnly());
+    QCOMPARE(AuditionWords(), std::size_t{21});
+  }
+
+  void aStepLongerThanTheCableTakesIsToldOnce() {
+    for (int t = 0; t < TrackCount; ++t) {
+      Choose(t, t);
+      Form1().History.Edit([t](TDrumPattern& p) { p.SetStep(t, 0, true); });
+    }
+    // Eight bursts, 496 bytes: 158.7 ms at 31250 baud, against 125 ms a step.
+    QTRY_VERIFY2(Form1().StatusPanel->text().contains("496"), qPrintable(Form1().StatusPanel->text()));
+    QVERIFY(Form1().StatusPanel->text().contains("158.7"));
+    Form1().StatusPanel->setText("other news");
+    QTest::qWait(3 * TForm1::OutputWatchMs);
+    QCOMPARE(Form1().StatusPanel->text(), QString("other news"));
+    // Changed values only: eight note-ons fit.
+    Form1().ChangedOnly->trigger();
+    QTest::qWait(3 * TForm1::OutputWatchMs);
+    QCOMPARE(Form1().StatusPanel->text(), QString("other news"));
+  }
+
+  void theDrumSetupGoesToTheDeviceAGapApartWhileStopped() {
+    Choose(0, 1);
+    Choose(1, 3);
+    const int before = LongMessages();
+    Form1().SendDrumSetup->trigger();
+    QCOMPARE(Rig->Output.Sent.back(), ShortMessage(ProgramChangeCh10, 0));  // the kit first, at once
+    QCOMPARE(LongMessages(), before);
+    QTRY_COMPARE(LongMessages(), before + 12);
+    QVERIFY2(Form1().StatusPanel->text().contains("12"), qPrintable(Form1().StatusPanel->text()));
+
+    // Play sends what is left at once: only the clock's thread sends while playing.
+    Form1().SendDrumSetup->trigger();
+    Form1().BitBtn2Click();
+    QCOMPARE(LongMessages(), before + 24);
+    QVERIFY(!Form1().SendDrumSetup->isEnabled());
+    Form1().BitBtn1Click();
+    QVERIFY(Form1().SendDrumSetup->isEnabled());
+  }
+
+  void theDrumSetupExportsAsASyxFileAndIntoAMidiFile() {
+    Choose(0, 1);
+    Form1().History.Edit([](TDrumPattern& p) { p.SetTrackParam(0, TvaLevel, 90); });
+    const std::filesystem::path folder = Rig->SettingsFile.parent_path();
+    const std::filesystem::path syx = folder / "setup.syx";
+    auto answered = WhenModal([&](QWidget* modal) {
+      auto* edit = modal->findChild<QLineEdit*>("fileNameEdit");
+      QVERIFY(edit);
+      edit->setText(QString::fromStdString(syx.string()));
+      QTest::keyClick(edit, Qt::Key_Return);
+    });
+    Form1().ExportDrumSetup->trigger();
+    QVERIFY(*answered);
+    std::ifstream in(syx, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    std::vector<std::uint8_t> expected;
+    for (const TDrumSetupMessage& m : DrumSetupMessages(Pattern().Snapshot()))
+      expected.insert(expected.end(), m.begin(), m.end());
+    QCOMPARE(bytes.size(), std::size_t{6 * 11});
+    QVERIFY(bytes == expected);
+    QCOMPARE(bytes[11 + 8], std::uint8_t{90});  // the level's message, second
+
+    const std::filesystem::path mid = folder / "song.mid";
+    auto exported = AnswerExport(mid, 1, false, true);
+    Form1().ExportMidi->trigger();
+    QVERIFY(*exported);
+    std::ifstream song(mid, std::ios::binary);
+    const std::string file{std::istreambuf_iterator<char>(song), {}};
+    // The setup's messages are in it (as F0, length, then the rest), and no NRPN.
+    const std::string level(reinterpret_cast<const char*>(expected.data()) + 12, 9);
+    QVERIFY(file.find(level) != std::string::npos);
+    QVERIFY(file.find("\xB9\x63\x18") == std::string::npos);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) { return RunWindowTest<TModuleTest>(argc, argv); }
+
+#include "module_test.moc"
