@@ -63,7 +63,7 @@ TPatternContent NewPatternContent(bool basicKit) {
   if (!basicKit) return content;
   constexpr std::array<int, 4> BasicKitNotes = {36, 38, 42, 46};
   for (std::size_t t = 0; t < BasicKitNotes.size(); ++t) {
-    content.Tracks[t].Instrument = BasicKitNotes[t] - InstrumentNote(0);
+    content.Tracks[t].Instrument = *InstrumentOfNote(BasicKitNotes[t]);
     content.Tracks[t].Params = DefaultDrumParams(BasicKitNotes[t]);
   }
   return content;

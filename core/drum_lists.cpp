@@ -18,6 +18,11 @@ const std::array<std::string_view, InstrumentCount> InstrumentEntries = {
     "71 Short Whistle",      "72 Long Whistle",    "73 Short Guiro",    "74 Long Guiro",
     "75 Claves",             "76 High Wood Block", "77 Low Wood Block", "78 Mute Cuica",
     "79 Open Cuica",         "80 Mute Triangle",   "81 Open Triangle",
+    // The rest of a GS kit's notes, below and above General MIDI's.
+    "27 High Q",             "28 Slap",            "29 Scratch Push",   "30 Scratch Pull",
+    "31 Sticks",             "32 Square Click",    "33 Metronome Click", "34 Metronome Bell",
+    "82 Shaker",             "83 Jingle Bell",     "84 Belltree",       "85 Castanets",
+    "86 Mute Surdo",         "87 Open Surdo",
 };
 // clang-format on
 
@@ -37,10 +42,18 @@ int LeadingTwoDigits(std::string_view entry) { return (entry[0] - '0') * 10 + (e
 int InstrumentNote(int index) { return LeadingTwoDigits(InstrumentEntries.at(index)); }
 
 std::optional<int> InstrumentOfNote(int note) {
-  const int index = note - InstrumentNote(0);
-  if (index < 0 || index >= InstrumentCount) return std::nullopt;
-  return index;
+  constexpr int FirstNumbered = 35, LastNumbered = 81, HighestNote = 87;
+  if (note >= FirstNumbered && note <= LastNumbered) return note - FirstNumbered;
+  if (note >= LowestInstrumentNote && note < FirstNumbered)
+    return NumberedInstrumentCount + note - LowestInstrumentNote;
+  if (note > LastNumbered && note <= HighestNote)
+    return NumberedInstrumentCount + (FirstNumbered - LowestInstrumentNote) + note - LastNumbered - 1;
+  return std::nullopt;
 }
+
+int InstrumentRow(int index) { return InstrumentNote(index) - LowestInstrumentNote; }
+
+int InstrumentAtRow(int row) { return InstrumentOfNote(row + LowestInstrumentNote).value_or(-1); }
 
 int KitProgram(int index) { return LeadingTwoDigits(KitEntries.at(index)) - 1; }
 

@@ -25,7 +25,7 @@ using TDrumParams = std::array<std::int32_t, DrumParamCount>;
 struct TDrumTrack {
   std::array<bool, StepCount> Steps{};
   bool Muted = false;
-  int Instrument = -1;           // -1: no instrument; else 0..46 into InstrumentEntries
+  int Instrument = -1;           // -1: no instrument; else an index into InstrumentEntries
   std::string Velocity = "100";  // as the velocity box shows it; may be empty
   TDrumParams Params{};
   bool operator==(const TDrumTrack&) const = default;

@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "core/drum_lists.h"
 #include "files/comma_text.h"
 #include "files/file_writer.h"
 #include "files/pattern_reader.h"
@@ -32,6 +33,14 @@ std::optional<std::string> ReadPatternBytes(const std::filesystem::path& file, s
   return bytes;
 }
 
+// Numbers for the entries pattern files have always numbered, so older
+// versions read them; "n" and the note for the others, which older versions
+// refuse with their usual error rather than take for another instrument.
+std::string InstrumentField(int index) {
+  if (index < NumberedInstrumentCount) return std::to_string(index);
+  return "n" + std::to_string(InstrumentNote(index));
+}
+
 }  // namespace
 
 std::string FormatPattern(const TDrumPattern& pattern) {
@@ -39,7 +48,7 @@ std::string FormatPattern(const TDrumPattern& pattern) {
   for (int t = 0; t < TrackCount; ++t) {
     const TDrumTrack& track = pattern.Track(t);
     out += track.Muted ? "true" : "false";
-    out += "," + std::to_string(track.Instrument) + "," + track.Velocity;
+    out += "," + InstrumentField(track.Instrument) + "," + track.Velocity;
     for (bool step : track.Steps) out += step ? ",True" : ",False";
     for (std::int32_t value : track.Params) out += "," + std::to_string(value);
     out += "\r\n";

@@ -2,6 +2,7 @@
 #include "files/pattern_reader.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include <vector>
 
@@ -25,9 +26,21 @@ std::optional<TTrackFileContent> ReadTrackLine(std::string_view line) {
   TTrackFileContent track;
   track.Muted = f[0] == "true";
 
-  const auto instrument = ParseWholeNumber(f[1]);
-  if (!instrument) return std::nullopt;
-  track.Instrument = (*instrument >= 0 && *instrument < InstrumentCount) ? *instrument : -1;
+  if (f[1].starts_with('n')) {
+    // A note the numbered entries lack, as two digits: "n27". Older versions refuse the line.
+    const std::string& field = f[1];
+    const bool twoDigits = field.size() == 3 && std::isdigit(static_cast<unsigned char>(field[1])) &&
+                           std::isdigit(static_cast<unsigned char>(field[2]));
+    const std::optional<int> index =
+        twoDigits ? InstrumentOfNote((field[1] - '0') * 10 + field[2] - '0') : std::nullopt;
+    if (!index) return std::nullopt;
+    track.Instrument = *index;
+  } else {
+    // Any other number stays what it always was: no instrument.
+    const auto instrument = ParseWholeNumber(f[1]);
+    if (!instrument) return std::nullopt;
+    track.Instrument = (*instrument >= 0 && *instrument < NumberedInstrumentCount) ? *instrument : -1;
+  }
 
   if (!f[2].empty()) {
     const auto velocity = WholeNumberIn(f[2], 0, 127);

@@ -19,7 +19,7 @@ struct TTrackFileContent {
   };
 
   bool Muted = false;
-  int Instrument = -1;   // -1 or 0..46
+  int Instrument = -1;   // -1 or an index into InstrumentEntries
   std::string Velocity;  // empty, or the decimal text of 0..127
   std::array<bool, StepCount> Steps{};
   TParams ParamsFrom = TParams::Keep;

@@ -191,6 +191,62 @@
         <source>81 Open Triangle</source>
         <translation>81 Open Triangle</translation>
     </message>
+    <message>
+        <source>27 High Q</source>
+        <translation>27 High Q</translation>
+    </message>
+    <message>
+        <source>28 Slap</source>
+        <translation>28 Slap</translation>
+    </message>
+    <message>
+        <source>29 Scratch Push</source>
+        <translation>29 Scratch Push</translation>
+    </message>
+    <message>
+        <source>30 Scratch Pull</source>
+        <translation>30 Scratch Pull</translation>
+    </message>
+    <message>
+        <source>31 Sticks</source>
+        <translation>31 Sticks</translation>
+    </message>
+    <message>
+        <source>32 Square Click</source>
+        <translation>32 Square Click</translation>
+    </message>
+    <message>
+        <source>33 Metronome Click</source>
+        <translation>33 Metronome Click</translation>
+    </message>
+    <message>
+        <source>34 Metronome Bell</source>
+        <translation>34 Metronome Bell</translation>
+    </message>
+    <message>
+        <source>82 Shaker</source>
+        <translation>82 Shaker</translation>
+    </message>
+    <message>
+        <source>83 Jingle Bell</source>
+        <translation>83 Jingle Bell</translation>
+    </message>
+    <message>
+        <source>84 Belltree</source>
+        <translation>84 Belltree</translation>
+    </message>
+    <message>
+        <source>85 Castanets</source>
+        <translation>85 Castanets</translation>
+    </message>
+    <message>
+        <source>86 Mute Surdo</source>
+        <translation>86 Mute Surdo</translation>
+    </message>
+    <message>
+        <source>87 Open Surdo</source>
+        <translation>87 Open Surdo</translation>
+    </message>
 </context>
 <context>
     <name>pulsimo::TCommandLine</name>

@@ -55,7 +55,7 @@ TEST(DrumPattern, InstrumentIndexOutsideTheListMeansNone) {
     }
   }
 
-  for (int bad : {47, -5, 1000}) {
+  for (int bad : {InstrumentCount, -5, 1000}) {
     p.SetInstrument(2, 46);
     p.SetInstrument(2, bad);
     EXPECT_EQ(p.Track(2).Instrument, -1) << bad;

@@ -64,6 +64,21 @@ TEST(DrumTables, EveryInstrumentEntryAndNote) {
       {"79 Open Cuica", 79},
       {"80 Mute Triangle", 80},
       {"81 Open Triangle", 81},
+      // The rest of a GS kit, after the numbered entries.
+      {"27 High Q", 27},
+      {"28 Slap", 28},
+      {"29 Scratch Push", 29},
+      {"30 Scratch Pull", 30},
+      {"31 Sticks", 31},
+      {"32 Square Click", 32},
+      {"33 Metronome Click", 33},
+      {"34 Metronome Bell", 34},
+      {"82 Shaker", 82},
+      {"83 Jingle Bell", 83},
+      {"84 Belltree", 84},
+      {"85 Castanets", 85},
+      {"86 Mute Surdo", 86},
+      {"87 Open Surdo", 87},
   };
   for (int i = 0; i < InstrumentCount; ++i) {
     EXPECT_EQ(InstrumentEntries[i], entries[i].text) << "index " << i;

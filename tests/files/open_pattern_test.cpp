@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/default_drum_params.h"
+#include "core/drum_lists.h"
 #include "core/system_reason.h"
 #include "files/pattern_file.h"
 #include "files/read_file.h"
@@ -142,6 +143,31 @@ TEST(FormatPattern, WritesTheInitialPatternAndASnareTrack) {
   EXPECT_NE(text.find(",False,-5,0,0,0,0,0\r\n"), std::string::npos);
 }
 
+TEST_F(OpenPatternTest, EveryNumberedInstrumentKeepsItsNoteAndTheOthersTravelAsNotes) {
+  // The numbers files have always held: 0 to 46, notes 35 to 81, read as before.
+  for (int number = 0; number < NumberedInstrumentCount; ++number) {
+    TFileText f = BaseFile();
+    f.Field(2, 2) = std::to_string(number);
+    ASSERT_TRUE(Open(f.Text())) << number;
+    EXPECT_EQ(pattern.NoteOf(0), 35 + number);
+    EXPECT_EQ(pattern.Track(0).Params, (TDrumParams{1, 2, 3, 4, 5, 6}));
+    EXPECT_NE(FormatPattern(pattern).find("false," + std::to_string(number) + ",100,"), std::string::npos);
+  }
+  // Every other GS note is written and read back as "n" and the note.
+  for (int note : {27, 28, 34, 82, 86, 87}) {
+    PreparePattern(pattern);
+    ChooseInstrument(pattern, 0, *InstrumentOfNote(note));
+    const std::string text = FormatPattern(pattern);
+    EXPECT_NE(text.find(",n" + std::to_string(note) + ",77,"), std::string::npos) << text;
+    TDrumPattern opened;
+    SavePattern(pattern, file);
+    ASSERT_TRUE(OpenPattern(opened, file, boxes)) << note;
+    EXPECT_EQ(opened.NoteOf(0), note);
+    EXPECT_EQ(opened.Track(0).Params, DefaultDrumParams(note));
+  }
+  EXPECT_TRUE(boxes.Messages.empty());
+}
+
 TEST_F(OpenPatternTest, RoundTripOfARichPattern) {
   TDrumPattern rich;
   rich.SetTempo("95");
@@ -259,6 +285,18 @@ TEST_F(OpenPatternTest, ReadsFieldsByTheirRules) {
        }},
       {"instrument -5", [](TFileText& f) { f.Field(4, 2) = "-5"; },
        [](const TDrumPattern& p) { EXPECT_EQ(p.Track(2).Instrument, -1); }},
+      {"instrument 60: past the numbered ones, still none", [](TFileText& f) { f.Field(4, 2) = "60"; },
+       [](const TDrumPattern& p) { EXPECT_EQ(p.Track(2).Instrument, -1); }},
+      {"instrument n27, its parameters read", [](TFileText& f) { f.Field(4, 2) = "n27"; },
+       [](const TDrumPattern& p) {
+         EXPECT_EQ(p.NoteOf(2), 27);
+         EXPECT_EQ(p.Track(2).Params, (TDrumParams{10, 20, 30, 40, 50, 60}));
+       }},
+      {"instrument n87, 19 fields: its defaults", [](TFileText& f) { f.Field(9, 2) = "n87"; },
+       [](const TDrumPattern& p) {
+         EXPECT_EQ(p.NoteOf(7), 87);
+         EXPECT_EQ(p.Track(7).Params, DefaultDrumParams(87));
+       }},
       {"19 fields with instrument 3", [](TFileText& f) { f.Field(2, 2) = "3", f.Lines[1].resize(19); },
        [](const TDrumPattern& p) {
          EXPECT_EQ(p.Track(0).Params, (TDrumParams{64, 99, 64, 127, 0, 0}));
@@ -352,6 +390,12 @@ TEST_F(OpenPatternTest, RefusesAndChangesNothing) {
       {"line 1 without a kit", fieldCount(1, 1)},
       {"instrument not a number", field(9, 2, "kick")},
       {"instrument empty", field(9, 2, "")},
+      {"instrument n26: no GS drum note", field(9, 2, "n26")},
+      {"instrument n88", field(9, 2, "n88")},
+      {"instrument n", field(9, 2, "n")},
+      {"instrument n027", field(9, 2, "n027")},
+      {"instrument N27", field(9, 2, "N27")},
+      {"instrument n+7", field(9, 2, "n+7")},
       {"velocity 128", field(4, 3, "128")},
       {"velocity -1", field(4, 3, "-1")},
       {"velocity not a number", field(4, 3, "loud")},

@@ -81,7 +81,7 @@ class TAuditionTest : public QObject {
     from = Sent().size();
     QTest::keyClick(Form1().ComboBox[2], Qt::Key_Return);
     QCOMPARE(SentSince(from), burst);
-    QCOMPARE(Form1().ComboBox[2]->currentIndex(), 7);
+    QCOMPARE(Form1().ComboBox[2]->currentIndex(), InstrumentRow(7));
 
     from = Sent().size();
     QTest::mouseClick(Form1().GroupBox[2], Qt::LeftButton, {}, QPoint(275, 6));  // beside the velocity
@@ -99,8 +99,8 @@ class TAuditionTest : public QObject {
   void aChoiceMadeWhileStoppedIsHeardUnlessSwitchedOff() {
     Form1().ComboBox[1]->setFocus();
     std::size_t from = Sent().size();
-    QTest::keyClick(Form1().ComboBox[1], Qt::Key_Down);  // 35 Acoustic Bass Drum
-    QCOMPARE(Pattern().Track(1).Instrument, 0);
+    QTest::keyClick(Form1().ComboBox[1], Qt::Key_Down);  // 27 High Q, the list's first
+    QCOMPARE(Pattern().Track(1).Instrument, InstrumentOfNote(27));
     QCOMPARE(SentSince(from), Burst(1));
 
     // A kit: track 1's hit in the new kit.
@@ -117,7 +117,7 @@ class TAuditionTest : public QObject {
     Form1().ComboBox[1]->setFocus();
     from = Sent().size();
     QTest::keyClick(Form1().ComboBox[1], Qt::Key_Down);
-    QCOMPARE(Pattern().Track(1).Instrument, 1);
+    QCOMPARE(Pattern().Track(1).Instrument, InstrumentOfNote(28));
     QCOMPARE(SentSince(from).size(), 0u);
   }
 
@@ -273,7 +273,7 @@ class TAuditionTest : public QObject {
     s.Tracks[0].Params = DefaultDrumParams(27);
     const THitBurst own = HitBurst(s, 100, 27, 0);
     QCOMPARE(SentSince(from), std::vector<TShortMessage>(own.begin(), own.end()));
-    QCOMPARE(Form1().StatusPanel->text(), QString("ノート 27"));
+    QCOMPARE(Form1().StatusPanel->text(), QString("ノート 27 High Q"));
     QVERIFY(!Form1().History.Modified() || Form1().History.CanUndo());
   }
 
@@ -282,14 +282,14 @@ class TAuditionTest : public QObject {
     Play(0x99, 46, 100);  // 46 Open Hi-Hat
     QTRY_COMPARE(Pattern().Track(5).Instrument, 11);
     QCOMPARE(Pattern().Track(5).Params, DefaultDrumParams(46));
-    QCOMPARE(Form1().ComboBox[5]->currentIndex(), 11);
+    QCOMPARE(Form1().ComboBox[5]->currentIndex(), InstrumentRow(11));
     Form1().Undo->trigger();
     QCOMPARE(Pattern().Track(5).Instrument, -1);
     // A grid cell of a track counts as choosing it; a note the list lacks changes nothing.
     QTest::mouseClick(Form1().SpeedButton[6][3], Qt::LeftButton);
     Form1().SpeedButton[6][3]->setFocus();
-    Play(0x99, 27, 100);
-    QTRY_VERIFY(Form1().StatusPanel->text().contains("27"));
+    Play(0x99, 88, 100);
+    QTRY_VERIFY(Form1().StatusPanel->text().contains("88"));
     QCOMPARE(Pattern().Track(6).Instrument, -1);
     Play(0x99, 38, 100);
     QTRY_COMPARE(Pattern().Track(6).Instrument, 3);

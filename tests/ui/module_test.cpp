@@ -3,6 +3,7 @@
 // when a step outlasts the cable, and the drum setup sent or kept as SysEx.
 
 #include <QApplication>
+#include <QComboBox>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -49,6 +50,22 @@ class TModuleTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&Form1()));
   }
   void cleanup() { Rig.reset(); }
+
+  void everyGsDrumNoteIsInTheListsInNoteOrder() {
+    QComboBox* list = Form1().ComboBox[0];
+    QCOMPARE(list->count(), 61);
+    QCOMPARE(list->itemText(0), QString("27 High Q"));
+    QCOMPARE(list->itemText(8), QString("35 Acoustic Bass Drum"));
+    QCOMPARE(list->itemText(60), QString("87 Open Surdo"));
+    // Choosing a new note brings its defaults and plays it.
+    list->setFocus();
+    const std::size_t before = Rig->Output.Sent.size();
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(Pattern().NoteOf(0), 27);
+    QCOMPARE(Pattern().Track(0).Params, DefaultDrumParams(27));
+    QCOMPARE(Rig->Output.Sent.size() - before, std::size_t{21});
+    QCOMPARE(Rig->Output.Sent.back(), ShortMessage(NoteOnCh10, 27, 100));
+  }
 
   void changedValuesOnlyOnRequestAndStopSendsEverythingAgain() {
     Choose(0, 1);

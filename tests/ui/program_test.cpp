@@ -415,8 +415,8 @@ class TProgramTest : public QObject {
     Show(rig);
     TForm1& form = rig.Form1();
     form.ComboBox[3]->setFocus();
-    for (int i = 0; i < 8; ++i) QTest::keyClick(form.ComboBox[3], Qt::Key_Down);  // 42 Closed Hi-Hat
-    rig.Pattern().SetTrackParam(3, Panpot, 12);                                   // as if edited in the dialog
+    for (int i = 0; i < 16; ++i) QTest::keyClick(form.ComboBox[3], Qt::Key_Down);  // 27 ... 42 Closed Hi-Hat
+    rig.Pattern().SetTrackParam(3, Panpot, 12);                                    // as if edited in the dialog
     QTest::mouseClick(form.SpeedButton[3][2], Qt::LeftButton);
     QTest::mouseClick(form.Mute[3], Qt::LeftButton);
     form.Edit9->setFocus();

@@ -168,10 +168,10 @@ class TWindowTest : public QObject {
   }
 
   void choosingAnInstrumentLoadsItsDefaultsWhichTheDialogShows() {
-    ChooseWithKeyboard(Form1().ComboBox[1], 2);  // none -> 35 -> 36 Bass Drum 1
+    ChooseWithKeyboard(Form1().ComboBox[1], 10);  // none -> 27 High Q ... 36 Bass Drum 1, in note order
     QCOMPARE(Pattern().Track(1).Instrument, 1);
     QCOMPARE(Form1().ComboBox[1]->currentText(), QString("36 Bass Drum 1"));
-    ChooseWithMouse(Form1().ComboBox[6], 7);  // 42 Closed Hi-Hat
+    ChooseWithMouse(Form1().ComboBox[6], InstrumentRow(7));  // 42 Closed Hi-Hat
     QCOMPARE(Pattern().Track(6).Instrument, 7);
 
     InDialog(1, [](TForm2& dialog) {
@@ -187,7 +187,7 @@ class TWindowTest : public QObject {
     });
     QCOMPARE(Pattern().GetTrackParam(6, TvaLevel), 104);
     // ...then choosing the same entry again puts the defaults back.
-    ChooseWithMouse(Form1().ComboBox[6], 7);
+    ChooseWithMouse(Form1().ComboBox[6], InstrumentRow(7));
     QCOMPARE(Pattern().GetTrackParam(6, TvaLevel), 105);
     // The other tracks kept theirs.
     QCOMPARE(Texts(Pattern().Track(1).Params), Texts(DefaultDrumParams(36)));

@@ -265,7 +265,7 @@ void TForm1::BuildControls() {
     const int editY = t == 3 ? 15 : 16;
     ComboBox[t] = DropDownList(frame, QString("ComboBox%1").arg(t + 1));
     ComboBox[t]->setPalette(ControlPalette(MoneyGreen));
-    for (int i = 0; i < InstrumentCount; ++i) ComboBox[t]->addItem(InstrumentName(i));
+    for (int row = 0; row < InstrumentCount; ++row) ComboBox[t]->addItem(InstrumentName(InstrumentAtRow(row)));
     ComboBox[t]->setCurrentIndex(-1);
     ComboBox[t]->setGeometry(first ? 41 : 40, 16, first ? 160 : 161, 21);
 
@@ -543,7 +543,7 @@ void TForm1::ShowTrack(int t) {
     SpeedButton[t][s]->SetDimmed(track.Instrument < 0);
   }
   Mute[t]->SetDown(track.Muted);
-  ComboBox[t]->setCurrentIndex(track.Instrument);  // -1: no entry
+  ComboBox[t]->setCurrentIndex(track.Instrument < 0 ? -1 : InstrumentRow(track.Instrument));  // -1: no entry
   Edit[t]->setText(QString::fromStdString(track.Velocity));
 }
 
@@ -555,7 +555,8 @@ void TForm1::ShowAll() {
 }
 
 void TForm1::ComboBoxChange(int track) {
-  const int index = ComboBox[track]->currentIndex();
+  const int row = ComboBox[track]->currentIndex();
+  const int index = row < 0 ? -1 : InstrumentAtRow(row);
   // Arrow steps through the list in a row are one step of undo.
   if (index >= 0) History.Edit([&](TDrumPattern& p) { ChooseInstrument(p, track, index); }, InstrumentControl + track);
 }

@@ -10,7 +10,7 @@ namespace pulsimo {
 
 namespace {
 
-// In the order of the list; the notes are the list's own.
+// In the order of the entries' indexes; the notes are the list's own.
 constexpr std::array<const char*, InstrumentCount> EnglishNames = {
     QT_TRANSLATE_NOOP("pulsimo::Instruments", "35 Acoustic Bass Drum"),
     QT_TRANSLATE_NOOP("pulsimo::Instruments", "36 Bass Drum 1"),
@@ -59,6 +59,20 @@ constexpr std::array<const char*, InstrumentCount> EnglishNames = {
     QT_TRANSLATE_NOOP("pulsimo::Instruments", "79 Open Cuica"),
     QT_TRANSLATE_NOOP("pulsimo::Instruments", "80 Mute Triangle"),
     QT_TRANSLATE_NOOP("pulsimo::Instruments", "81 Open Triangle"),
+    QT_TRANSLATE_NOOP("pulsimo::Instruments", "27 High Q"),
+    QT_TRANSLATE_NOOP("pulsimo::Instruments", "28 Slap"),
+    QT_TRANSLATE_NOOP("pulsimo::Instruments", "29 Scratch Push"),
+    QT_TRANSLATE_NOOP("pulsimo::Instruments", "30 Scratch Pull"),
+    QT_TRANSLATE_NOOP("pulsimo::Instruments", "31 Sticks"),
+    QT_TRANSLATE_NOOP("pulsimo::Instruments", "32 Square Click"),
+    QT_TRANSLATE_NOOP("pulsimo::Instruments", "33 Metronome Click"),
+    QT_TRANSLATE_NOOP("pulsimo::Instruments", "34 Metronome Bell"),
+    QT_TRANSLATE_NOOP("pulsimo::Instruments", "82 Shaker"),
+    QT_TRANSLATE_NOOP("pulsimo::Instruments", "83 Jingle Bell"),
+    QT_TRANSLATE_NOOP("pulsimo::Instruments", "84 Belltree"),
+    QT_TRANSLATE_NOOP("pulsimo::Instruments", "85 Castanets"),
+    QT_TRANSLATE_NOOP("pulsimo::Instruments", "86 Mute Surdo"),
+    QT_TRANSLATE_NOOP("pulsimo::Instruments", "87 Open Surdo"),
 };
 
 }  // namespace
