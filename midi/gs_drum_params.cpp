@@ -38,6 +38,25 @@ std::optional<TDrumSetupWrite> ReadDrumSetupMessage(std::span<const std::uint8_t
   return std::nullopt;
 }
 
+int ExclusiveGroup(int note) {
+  switch (note) {
+    case 42:
+    case 44:
+    case 46: return 1;  // hi-hats
+    case 71:
+    case 72: return 2;  // whistles
+    case 73:
+    case 74: return 3;  // guiros
+    case 78:
+    case 79: return 4;  // cuicas
+    case 80:
+    case 81: return 5;  // triangles
+    case 86:
+    case 87: return 6;  // surdos
+    default: return 0;
+  }
+}
+
 std::optional<int> DrumParamOfNrpn(int msb) {
   for (int p = 0; p < DrumParamCount; ++p)
     if (GsDrumParams[static_cast<std::size_t>(p)].NrpnMsb == msb) return p;

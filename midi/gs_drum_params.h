@@ -46,6 +46,10 @@ constexpr int PanFromCentre(int panpot) { return std::clamp(panpot, 1, 127) - Gs
 constexpr int PlayNoteOf(int note, int coarse) { return std::clamp(note + PitchSemitones(coarse), 0, 127); }
 constexpr int CoarseOfPlayNote(int note, int playNote) { return std::clamp(playNote - note + GsCentre, 0, 127); }
 
+// The GS kits' exclusive groups (assign groups): a note of a group cuts the
+// others of it; 0 for a note in none.
+int ExclusiveGroup(int note);
+
 // Roland's exclusive messages: F0 41 <device> 42 12 <address> <data> <sum> F7.
 inline constexpr std::uint8_t RolandId = 0x41;
 inline constexpr std::uint8_t GsModelId = 0x42;

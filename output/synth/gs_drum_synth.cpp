@@ -50,26 +50,6 @@ constexpr float ChorusLevel = EffectReturnLevel * 0.1889F;  // 1 / sqrt(28.03)
 constexpr float EchoSendScale = 0.3984F;
 constexpr float SilentAttenuation = 1440.0F;  // centibels: FluidSynth's maximum
 
-// The GS kits' exclusive groups: a note cuts the others of its group.
-int ExclusiveGroup(int note) {
-  switch (note) {
-    case 42:
-    case 44:
-    case 46: return 1;  // hi-hats
-    case 71:
-    case 72: return 2;  // whistles
-    case 73:
-    case 74: return 3;  // guiros
-    case 78:
-    case 79: return 4;  // cuicas
-    case 80:
-    case 81: return 5;  // triangles
-    case 86:
-    case 87: return 6;  // surdos
-    default: return 0;
-  }
-}
-
 // A level 0..127 as FluidSynth attenuation, on the same square law as MIDI volume.
 float AttenuationOf(float gain) {
   if (gain <= 0.0F) return SilentAttenuation;
