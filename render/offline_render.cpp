@@ -9,6 +9,7 @@
 
 #include "files/file_writer.h"
 #include "output/synth/gs_drum_synth.h"
+#include "render/hit_mix.h"
 #include "render/wav_file.h"
 
 namespace pulsimo {
@@ -38,34 +39,28 @@ std::int64_t FrameOf(TMessageTime at) {
 
 }  // namespace
 
-class TOfflineRenderer::TState {
+// Hands the audio on with its silences cut from the end: silent frames go
+// only once a sound follows them.
+class TOfflineRenderer::TTrim {
  public:
-  TState(const TSoundFontPaths& fonts, TSink sink)
-      : Synth(fonts, TGsDrumSynth::SampleRate, RenderThreads()), Sink(std::move(sink)) {}
+  explicit TTrim(TSink sink) : Sink(std::move(sink)) {}
 
-  void RenderTo(std::int64_t frame) {
-    while (Frames < frame) Block(static_cast<int>(std::min<std::int64_t>(BlockFrames, frame - Frames)));
-  }
-
-  // Returns when nothing sounds and nothing can sound any more.
-  void RenderTail(std::int64_t maxFrames) {
-    const std::int64_t end = Frames + maxFrames;
-    const std::int64_t quietNeeded = FrameOf(TGsDrumSynth::EchoDelayMs + 50);
-    while (Frames < end) {
-      Block(static_cast<int>(std::min<std::int64_t>(BlockFrames, end - Frames)));
-      if (Synth.ActiveVoiceCount() == 0 && Silent >= quietNeeded) break;
+  void Take(const float* left, const float* right, int frames) {
+    while (frames > 0) {
+      const int n = std::min(frames, BlockFrames);
+      Block(left, right, n);
+      left += n;
+      right += n;
+      frames -= n;
     }
   }
-
-  TGsDrumSynth Synth;
+  std::int64_t Silent = 0;  // silent frames since the last sound, not handed on yet
 
  private:
-  void Block(int frames) {
-    Synth.Render(Left.data(), Right.data(), frames);
-    Frames += frames;
+  void Block(const float* left, const float* right, int frames) {
     int last = -1;  // the block's last sounding frame
     for (int i = frames - 1; i >= 0; --i)
-      if (std::fabs(Left[i]) > SilenceLevel || std::fabs(Right[i]) > SilenceLevel) {
+      if (std::fabs(left[i]) > SilenceLevel || std::fabs(right[i]) > SilenceLevel) {
         last = i;
         break;
       }
@@ -79,39 +74,91 @@ class TOfflineRenderer::TState {
       Sink(Zeros.data(), Zeros.data(), n);
       Silent -= n;
     }
-    Sink(Left.data(), Right.data(), last + 1);
+    Sink(left, right, last + 1);
     Silent = frames - (last + 1);
   }
 
   TSink Sink;
-  std::vector<float> Left = std::vector<float>(BlockFrames);
-  std::vector<float> Right = std::vector<float>(BlockFrames);
   const std::vector<float> Zeros = std::vector<float>(BlockFrames, 0.0F);
-  std::int64_t Frames = 0;  // rendered so far
-  std::int64_t Silent = 0;  // silent frames since the last sound, not handed on yet
 };
 
-TOfflineRenderer::TOfflineRenderer(const TSoundFontPaths& fonts, TSink sink)
-    : State_(std::make_unique<TState>(fonts, std::move(sink))) {}
+// The synth straight through.
+class TOfflineRenderer::TState {
+ public:
+  TState(const TSoundFontPaths& fonts, TTrim& trim)
+      : Synth(fonts, TGsDrumSynth::SampleRate, RenderThreads()), Trim(trim) {}
+
+  void RenderTo(std::int64_t frame) {
+    while (Frames < frame) Block(static_cast<int>(std::min<std::int64_t>(BlockFrames, frame - Frames)));
+  }
+
+  // Returns when nothing sounds and nothing can sound any more.
+  void RenderTail(std::int64_t maxFrames) {
+    const std::int64_t end = Frames + maxFrames;
+    const std::int64_t quietNeeded = FrameOf(TGsDrumSynth::EchoDelayMs + 50);
+    while (Frames < end) {
+      Block(static_cast<int>(std::min<std::int64_t>(BlockFrames, end - Frames)));
+      if (Synth.ActiveVoiceCount() == 0 && Trim.Silent >= quietNeeded) break;
+    }
+  }
+
+  TGsDrumSynth Synth;
+
+ private:
+  void Block(int frames) {
+    Synth.Render(Left.data(), Right.data(), frames);
+    Frames += frames;
+    Trim.Take(Left.data(), Right.data(), frames);
+  }
+
+  TTrim& Trim;
+  std::vector<float> Left = std::vector<float>(BlockFrames);
+  std::vector<float> Right = std::vector<float>(BlockFrames);
+  std::int64_t Frames = 0;  // rendered so far
+};
+
+TOfflineRenderer::TOfflineRenderer(const TSoundFontPaths& fonts, TSink sink, TOfflineMode mode)
+    : Trim_(std::make_unique<TTrim>(std::move(sink))) {
+  if (mode == TOfflineMode::Straight)
+    State_ = std::make_unique<TState>(fonts, *Trim_);
+  else
+    Mix_ = std::make_unique<THitMix>(
+        fonts, [this](const float* left, const float* right, int frames) { Trim_->Take(left, right, frames); });
+}
 
 TOfflineRenderer::~TOfflineRenderer() = default;
 
 void TOfflineRenderer::Send(TMessageTime at, std::span<const std::uint8_t> bytes) {
+  if (Mix_) {
+    Mix_->Send(FrameOf(at), bytes);
+    return;
+  }
   State_->RenderTo(FrameOf(at));
   State_->Synth.Send(at, bytes);
 }
 
-void TOfflineRenderer::Finish(int maxTailMs) { State_->RenderTail(FrameOf(maxTailMs)); }
+void TOfflineRenderer::Finish(int maxTailMs) {
+  if (Mix_)
+    Mix_->Finish(FrameOf(maxTailMs));
+  else
+    State_->RenderTail(FrameOf(maxTailMs));
+}
 
-int TOfflineRenderer::MissingKitAsked() const { return State_->Synth.MissingKitAsked(); }
+int TOfflineRenderer::MissingKitAsked() const {
+  return Mix_ ? Mix_->MissingKitAsked() : State_->Synth.MissingKitAsked();
+}
 
-TRenderedAudio RenderMessages(std::span<const TRecordedMessage> messages, const TSoundFontPaths& fonts, int maxTailMs) {
+TRenderedAudio RenderMessages(std::span<const TRecordedMessage> messages, const TSoundFontPaths& fonts, int maxTailMs,
+                              TOfflineMode mode) {
   TRenderedAudio audio;
   audio.SampleRate = TGsDrumSynth::SampleRate;
-  TOfflineRenderer renderer(fonts, [&audio](const float* left, const float* right, int frames) {
-    audio.Left.insert(audio.Left.end(), left, left + frames);
-    audio.Right.insert(audio.Right.end(), right, right + frames);
-  });
+  TOfflineRenderer renderer(
+      fonts,
+      [&audio](const float* left, const float* right, int frames) {
+        audio.Left.insert(audio.Left.end(), left, left + frames);
+        audio.Right.insert(audio.Right.end(), right, right + frames);
+      },
+      mode);
   for (const TRecordedMessage& message : messages) renderer.Send(message.At, message.Bytes);
   renderer.Finish(maxTailMs);
   return audio;

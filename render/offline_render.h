@@ -13,6 +13,12 @@
 
 namespace pulsimo {
 
+// How the offline renderer plays the synth: hit by hit, each hit on the exact
+// frame of its moment (THitMix), as the exports do; or straight through one
+// synth as it plays live, each message at the start of the synth's next
+// 64-frame block.
+enum class TOfflineMode { HitByHit, Straight };
+
 // Plays timed messages through a fresh built-in synth on a virtual clock, as
 // they come: each message takes effect at the frame of its moment since Play,
 // to the nearest (times that go back take effect at once), and the audio before it is handed on block by
@@ -24,7 +30,7 @@ class TOfflineRenderer : public IMidiOutput {
   using TSink = std::function<void(const float* left, const float* right, int frames)>;
 
   // Throws std::runtime_error when the synth cannot start.
-  TOfflineRenderer(const TSoundFontPaths& fonts, TSink sink);
+  TOfflineRenderer(const TSoundFontPaths& fonts, TSink sink, TOfflineMode mode = TOfflineMode::HitByHit);
   ~TOfflineRenderer() override;
   TOfflineRenderer(const TOfflineRenderer&) = delete;
   TOfflineRenderer& operator=(const TOfflineRenderer&) = delete;
@@ -41,13 +47,17 @@ class TOfflineRenderer : public IMidiOutput {
   int MissingKitAsked() const;
 
  private:
+  class TTrim;
   class TState;
+  std::unique_ptr<TTrim> Trim_;
   std::unique_ptr<TState> State_;
+  std::unique_ptr<class THitMix> Mix_;
 };
 
 // All of it in memory, for tests and measurements of short sessions.
 TRenderedAudio RenderMessages(std::span<const TRecordedMessage> messages, const TSoundFontPaths& fonts,
-                              int maxTailMs = TOfflineRenderer::DefaultMaxTailMs);
+                              int maxTailMs = TOfflineRenderer::DefaultMaxTailMs,
+                              TOfflineMode mode = TOfflineMode::HitByHit);
 
 // The same, written as a 16-bit stereo WAV file at the synth's 48 kHz.
 // Throws std::runtime_error naming the file and the reason when it cannot be written.

@@ -57,7 +57,9 @@ class TSession {
     Sink.Send(Now, bytes);
     return *this;
   }
-  TRenderedAudio Render(int maxTailMs = 1500) const { return RenderMessages(Sink.Messages, Fonts(), maxTailMs); }
+  TRenderedAudio Render(int maxTailMs = 1500) const {
+    return RenderMessages(Sink.Messages, Fonts(), maxTailMs, TOfflineMode::Straight);
+  }
 
   TRecordingOutput Sink;
   TMessageTime Now = AfterPlay(0);

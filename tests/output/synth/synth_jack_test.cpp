@@ -168,7 +168,7 @@ TEST(SynthThroughJack, AHitSentToTheOpenDeviceIsHeard) {
   // The same hit rendered offline at 48 kHz: the same main frequency.
   TRecordingOutput recorder;
   for (TShortMessage word : HitBurst(pattern, 100, Cowbell, 0)) recorder.SendShort(AfterPlay(0), word);
-  const TRenderedAudio offline = RenderMessages(recorder.Messages, *FindSoundFonts(), 200);
+  const TRenderedAudio offline = RenderMessages(recorder.Messages, *FindSoundFonts(), 200, TOfflineMode::Straight);
   std::size_t onset = 0;
   while (onset < heardAt && std::fabs(ear.Heard[onset]) < 1e-4F) ++onset;
   const double live = MainFrequency(ear.Heard.data() + onset + 441 * 5 / 10, 44100 * 55 / 1000, 44100);

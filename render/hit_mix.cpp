@@ -1,0 +1,289 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "render/hit_mix.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/default_drum_params.h"
+#include "midi/gs_messages.h"
+
+namespace pulsimo {
+
+namespace {
+
+constexpr int BlockFrames = 1024;  // a multiple of the synth's 64
+constexpr int SynthBlock = 64;
+// A hit has rung out once it stays below one 16-bit step; the echo may still come.
+constexpr float SilenceLevel = 1.0F / 32767.0F;
+constexpr std::int64_t MaxHitFrames = std::int64_t{20} * TGsDrumSynth::SampleRate;
+// What the cache may hold (100 MB) before the hits not sounding go.
+constexpr std::size_t MaxCachedFrames = std::size_t{100} * 1024 * 1024 / (2 * sizeof(float));
+
+bool IsGsReset(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() != GsReset.size()) return false;
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    if (i != 2 && bytes[i] != GsReset[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+std::int64_t THitMix::THit::NaturalEnd() const {
+  return Onset + static_cast<std::int64_t>(Audio ? Audio->Left.size() : 0);
+}
+
+std::int64_t THitMix::THit::End() const {
+  if (Cut == INT64_MAX) return NaturalEnd();
+  // Cut as it starts, as two notes of a group on one step: nothing sounds.
+  if (Cut <= Onset) return Onset;
+  return std::min(NaturalEnd(), Cut + CutFrames);
+}
+
+THitMix::THitMix(const TSoundFontPaths& fonts, TSink sink) : Synth_(fonts), Sink_(std::move(sink)) {
+  ResetToGsDefaults();
+}
+
+THitMix::~THitMix() = default;
+
+void THitMix::ResetToGsDefaults() {
+  for (int note = 0; note < 128; ++note) NoteParams_[static_cast<std::size_t>(note)] = DefaultDrumParams(note);
+  Program_ = 0;
+  Volume_ = 100;
+  NrpnMsb_ = NrpnLsb_ = -1;
+}
+
+int THitMix::RandomPanpot() {
+  RandomState_ ^= RandomState_ << 13;
+  RandomState_ ^= RandomState_ >> 17;
+  RandomState_ ^= RandomState_ << 5;
+  return 1 + static_cast<int>(RandomState_ % 127);
+}
+
+void THitMix::Send(std::int64_t frame, std::span<const std::uint8_t> bytes) {
+  frame = std::max(frame, Now_);
+  Now_ = frame;
+  EmitTo(frame);
+  if (!bytes.empty()) Apply(frame, bytes);
+}
+
+void THitMix::Apply(std::int64_t frame, std::span<const std::uint8_t> bytes) {
+  if (bytes[0] == 0xF0) {
+    if (const std::optional<TDrumSetupWrite> write = ReadDrumSetupMessage(bytes)) {
+      const int value = write->Param == PitchCoarse ? CoarseOfPlayNote(write->Note, write->Value) : write->Value;
+      NoteParams_[static_cast<std::size_t>(write->Note)][static_cast<std::size_t>(write->Param)] = value;
+    } else if (IsGsReset(bytes)) {
+      Cut(frame, 0);
+      ResetToGsDefaults();
+    }
+    return;
+  }
+  const TShortMessage word = ShortWordOf(bytes);
+  const int status = StatusOf(word);
+  const int data1 = Data1Of(word) & 0x7F;
+  const int data2 = Data2Of(word) & 0x7F;
+  if ((status & 0x0F) != 9) return;  // the drum part listens on channel 10 only
+  switch (status & 0xF0) {
+    case 0x90:
+      if (data2 == 0)
+        NoteOff(frame, data1);
+      else
+        NoteOn(frame, data1, data2);
+      break;
+    case 0x80: NoteOff(frame, data1); break;
+    case 0xC0:
+      Program_ = data1;
+      MissingAsked_ = Synth_.KitMissing(data1) ? data1 : -1;
+      break;
+    case 0xB0:
+      switch (data1) {
+        case NrpnMsbControl: NrpnMsb_ = data2; break;
+        case NrpnLsbControl: NrpnLsb_ = data2; break;
+        case 100:
+        case 101:
+        case 121: NrpnMsb_ = NrpnLsb_ = -1; break;
+        case DataEntryMsbControl:
+          if (NrpnLsb_ < 0) break;
+          if (const std::optional<int> param = DrumParamOfNrpn(NrpnMsb_))
+            NoteParams_[static_cast<std::size_t>(NrpnLsb_)][static_cast<std::size_t>(*param)] = data2;
+          break;
+        case ChannelVolumeControl: Volume_ = data2; break;
+        case 120: Cut(frame, 0); break;  // All Sound Off
+        default: break;
+      }
+      break;
+    default: break;
+  }
+}
+
+void THitMix::NoteOn(std::int64_t frame, int note, int velocity) {
+  if (const int group = ExclusiveGroup(note)) Cut(frame, group);
+  TDrumParams params = NoteParams_[static_cast<std::size_t>(note)];
+  if (PanIsRandom(params[Panpot])) params[Panpot] = RandomPanpot();
+  Waiting_.push_back({frame, {Program_, note, velocity, Volume_, params, -1}});
+}
+
+void THitMix::NoteOff(std::int64_t frame, int note) {
+  for (auto it = Waiting_.begin(); it != Waiting_.end();) {
+    if (it->Key.Note != note) {
+      ++it;
+      continue;
+    }
+    // The synth takes the note-off at the block it falls in, counted from the hit's own start.
+    it->Key.GateBlocks = (frame - it->Onset + SynthBlock - 1) / SynthBlock;
+    Place(*it);
+    it = Waiting_.erase(it);
+  }
+}
+
+void THitMix::Cut(std::int64_t frame, int group) {
+  const auto cuts = [&](const THit& hit) {
+    return hit.Onset <= frame && hit.Cut == INT64_MAX && (group == 0 || ExclusiveGroup(hit.Key.Note) == group);
+  };
+  for (THit& hit : Waiting_)
+    if (cuts(hit)) hit.Cut = frame;
+  for (THit& hit : Placed_) {
+    if (!cuts(hit) || hit.End() <= frame) continue;
+    // Out goes what it would have sounded from the cut on; in, its fade.
+    AddPlain(hit, frame, INT64_MAX, -1.0F);
+    hit.Cut = frame;
+    AddFade(hit);
+  }
+}
+
+std::shared_ptr<const THitMix::TAudio> THitMix::AudioOf(const TKey& key) {
+  if (const auto found = Cache_.find(key); found != Cache_.end()) return found->second;
+  // The hit alone, from a block's start: its kit, values and volume, then the note.
+  const TMessageTime at{};
+  Synth_.Send(at, GsReset);
+  Synth_.SendShort(at, ShortMessage(ProgramChangeCh10, key.Program));
+  for (int p = 0; p < DrumParamCount; ++p) {
+    Synth_.SendShort(
+        at, ShortMessage(ControlChangeCh10, NrpnMsbControl, GsDrumParams[static_cast<std::size_t>(p)].NrpnMsb));
+    Synth_.SendShort(at, ShortMessage(ControlChangeCh10, NrpnLsbControl, key.Note));
+    Synth_.SendShort(at, ShortMessage(ControlChangeCh10, DataEntryMsbControl, key.Params[static_cast<std::size_t>(p)]));
+  }
+  Synth_.SendShort(at, ShortMessage(ControlChangeCh10, ChannelVolumeControl, key.Volume));
+  Synth_.SendShort(at, ShortMessage(NoteOnCh10, key.Note, key.Velocity));
+
+  auto audio = std::make_shared<TAudio>();
+  // The first block comes out silent and goes: the note-off falls a block later here.
+  const std::int64_t gate = key.GateBlocks < 0 ? -1 : (key.GateBlocks + 1) * SynthBlock;
+  const std::int64_t quietNeeded = std::int64_t{TGsDrumSynth::EchoDelayMs + 50} * TGsDrumSynth::SampleRate / 1000;
+  std::int64_t frames = 0, lastSound = 0;
+  std::vector<float> left(BlockFrames), right(BlockFrames);
+  while (frames < MaxHitFrames) {
+    if (frames == gate) Synth_.SendShort(at, NoteOffMessage(key.Note));
+    int n = BlockFrames;
+    if (gate > frames) n = static_cast<int>(std::min<std::int64_t>(n, gate - frames));
+    Synth_.Render(left.data(), right.data(), n);
+    audio->Left.insert(audio->Left.end(), left.begin(), left.begin() + n);
+    audio->Right.insert(audio->Right.end(), right.begin(), right.begin() + n);
+    for (int i = 0; i < n; ++i)
+      if (std::fabs(left[i]) > SilenceLevel || std::fabs(right[i]) > SilenceLevel) lastSound = frames + i + 1;
+    frames += n;
+    if (frames >= gate && Synth_.ActiveVoiceCount() == 0 && frames - lastSound >= quietNeeded) break;
+  }
+  audio->Left.resize(static_cast<std::size_t>(lastSound));
+  audio->Right.resize(static_cast<std::size_t>(lastSound));
+  // The synth's first block comes out silent, whatever the note: the hit starts after it.
+  const auto lead = std::min<std::size_t>(SynthBlock, audio->Left.size());
+  if (std::all_of(audio->Left.begin(), audio->Left.begin() + static_cast<std::ptrdiff_t>(lead),
+                  [](float x) { return x == 0.0F; }) &&
+      std::all_of(audio->Right.begin(), audio->Right.begin() + static_cast<std::ptrdiff_t>(lead),
+                  [](float x) { return x == 0.0F; })) {
+    audio->Left.erase(audio->Left.begin(), audio->Left.begin() + static_cast<std::ptrdiff_t>(lead));
+    audio->Right.erase(audio->Right.begin(), audio->Right.begin() + static_cast<std::ptrdiff_t>(lead));
+  }
+  audio->Left.shrink_to_fit();
+  audio->Right.shrink_to_fit();
+
+  // A cache past its size lets go of what no hit still plays.
+  if (CachedFrames_ > MaxCachedFrames)
+    for (auto it = Cache_.begin(); it != Cache_.end();) {
+      if (it->second.use_count() == 1) {
+        CachedFrames_ -= it->second->Left.size();
+        it = Cache_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  CachedFrames_ += audio->Left.size();
+  return Cache_[key] = std::move(audio);
+}
+
+void THitMix::MakeRoom(std::int64_t end) {
+  const std::size_t needed = Head_ + static_cast<std::size_t>(end - Emitted_);
+  if (MixLeft_.size() < needed) {
+    MixLeft_.resize(needed, 0.0F);
+    MixRight_.resize(needed, 0.0F);
+  }
+}
+
+void THitMix::AddPlain(const THit& hit, std::int64_t from, std::int64_t to, float factor) {
+  const std::int64_t begin = std::max(from, hit.Onset);
+  const std::int64_t end = std::min(to, hit.NaturalEnd());
+  if (end <= begin) return;
+  MakeRoom(end);
+  const float* left = hit.Audio->Left.data() + (begin - hit.Onset);
+  const float* right = hit.Audio->Right.data() + (begin - hit.Onset);
+  float* mixLeft = MixLeft_.data() + Head_ + (begin - Emitted_);
+  float* mixRight = MixRight_.data() + Head_ + (begin - Emitted_);
+  for (std::int64_t i = 0; i < end - begin; ++i) {
+    mixLeft[i] += left[i] * factor;
+    mixRight[i] += right[i] * factor;
+  }
+}
+
+void THitMix::AddFade(const THit& hit) {
+  const std::int64_t begin = std::max(hit.Cut, hit.Onset), end = hit.End();
+  if (end <= begin) return;
+  MakeRoom(end);
+  for (std::int64_t t = begin; t < end; ++t) {
+    const auto i = static_cast<std::size_t>(t - hit.Onset);
+    const float gain = 1.0F - static_cast<float>(t - hit.Cut) / CutFrames;
+    const std::size_t at = Head_ + static_cast<std::size_t>(t - Emitted_);
+    MixLeft_[at] += hit.Audio->Left[i] * gain;
+    MixRight_[at] += hit.Audio->Right[i] * gain;
+  }
+}
+
+void THitMix::Place(THit& hit) {
+  hit.Audio = AudioOf(hit.Key);
+  AddPlain(hit, hit.Onset, hit.Cut, 1.0F);
+  if (hit.Cut != INT64_MAX) AddFade(hit);
+  if (hit.End() > Now_) Placed_.push_back(hit);
+}
+
+void THitMix::EmitTo(std::int64_t frame) {
+  std::int64_t limit = frame;
+  for (const THit& hit : Waiting_) limit = std::min(limit, hit.Onset);
+  while (Emitted_ < limit) {
+    const int n = static_cast<int>(std::min<std::int64_t>(BlockFrames, limit - Emitted_));
+    if (MixLeft_.size() < Head_ + static_cast<std::size_t>(n)) {
+      MixLeft_.resize(Head_ + static_cast<std::size_t>(n), 0.0F);
+      MixRight_.resize(Head_ + static_cast<std::size_t>(n), 0.0F);
+    }
+    Sink_(MixLeft_.data() + Head_, MixRight_.data() + Head_, n);
+    std::fill_n(MixLeft_.begin() + static_cast<std::ptrdiff_t>(Head_), n, 0.0F);
+    std::fill_n(MixRight_.begin() + static_cast<std::ptrdiff_t>(Head_), n, 0.0F);
+    Head_ += static_cast<std::size_t>(n);
+    Emitted_ += n;
+    // What is handed on goes from the front now and then.
+    if (Head_ > MixLeft_.size() / 2 && Head_ >= std::size_t{1} << 16) {
+      MixLeft_.erase(MixLeft_.begin(), MixLeft_.begin() + static_cast<std::ptrdiff_t>(Head_));
+      MixRight_.erase(MixRight_.begin(), MixRight_.begin() + static_cast<std::ptrdiff_t>(Head_));
+      Head_ = 0;
+    }
+  }
+  std::erase_if(Placed_, [this](const THit& hit) { return hit.End() <= Emitted_; });
+}
+
+void THitMix::Finish(std::int64_t maxFrames) {
+  for (THit& hit : Waiting_) Place(hit);  // no note-off came
+  Waiting_.clear();
+  // As far as anything was mixed in.
+  const std::int64_t end = Emitted_ + static_cast<std::int64_t>(MixLeft_.size() - Head_);
+  EmitTo(std::min(end, Now_ + maxFrames));
+}
+
+}  // namespace pulsimo

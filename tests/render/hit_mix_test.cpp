@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Exports heard hit by hit: every onset on its frame, exclusive groups cut,
+// and the sound of the synth played straight through where both can agree.
+#include "render/hit_mix.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/default_drum_params.h"
+#include "core/drum_lists.h"
+#include "midi/gs_messages.h"
+#include "render/export_session.h"
+#include "render/offline_render.h"
+
+namespace pulsimo {
+namespace {
+
+constexpr double Rate = TOfflineRenderer::SampleRate;
+
+struct TKeepingWriter : IRenderWriter {
+  void Send(TMessageTime at, std::span<const std::uint8_t> bytes) override {
+    Messages.push_back(TRecordedMessage::Of(at, bytes));
+  }
+  void Finish() override {}
+  std::vector<TRecordedMessage> Messages;
+};
+
+// The export's messages of a pattern, without the closing All Sound Off, as the WAV writer plays them.
+std::vector<TRecordedMessage> ExportMessages(const TDrumPattern& pattern, std::int32_t tempo, std::int64_t steps) {
+  TKeepingWriter kept;
+  RenderExport(pattern, {tempo, steps, 0}, kept);
+  kept.Messages.pop_back();
+  return kept.Messages;
+}
+
+std::int64_t GridFrame(std::int32_t tempo, std::int64_t k) {
+  return std::llround(static_cast<double>(k) * 15.0 / tempo * Rate);
+}
+
+// Where the hit of step k starts: the first frame at which the pattern
+// differs from the pattern without that step.
+std::int64_t OnsetOfStep(const TDrumPattern& pattern, std::int32_t tempo, int k, TOfflineMode mode) {
+  TDrumPattern without;
+  without.SetContent(pattern.Content());
+  without.SetStep(0, k, false);
+  const TRenderedAudio with = RenderMessages(ExportMessages(pattern, tempo, 16), *FindSoundFonts(), 200, mode);
+  const TRenderedAudio less = RenderMessages(ExportMessages(without, tempo, 16), *FindSoundFonts(), 200, mode);
+  for (std::size_t t = 0; t < with.Left.size(); ++t) {
+    const float other = t < less.Left.size() ? less.Left[t] : 0.0F;
+    if (with.Left[t] != other) return static_cast<std::int64_t>(t);
+  }
+  return -1;
+}
+
+void EveryStep(TDrumPattern& pattern, int note) {
+  ChooseInstrument(pattern, 0, *InstrumentOfNote(note));
+  pattern.SetTrackParams(0, {64, 127, 64, 0, 0, 0});
+  for (int s = 0; s < StepCount; ++s) pattern.SetStep(0, s, true);
+}
+
+TEST(HitMix, EveryHitStartsOnTheFrameOfItsStep) {
+  TDrumPattern claves;
+  EveryStep(claves, 75);
+  // A hit alone starts at the first frame.
+  TDrumPattern one;
+  ChooseInstrument(one, 0, *InstrumentOfNote(75));
+  one.SetStep(0, 0, true);
+  const TRenderedAudio alone = RenderMessages(ExportMessages(one, 999, 16), *FindSoundFonts(), 200);
+  ASSERT_FALSE(alone.Left.empty());
+  EXPECT_TRUE(alone.Left[0] != 0.0F || alone.Right[0] != 0.0F);
+
+  // Each step's hit among the others, on the grid of the tempo to the frame.
+  std::vector<std::int64_t> straight;
+  for (const std::int32_t tempo : {999, 97})
+    for (const int k : {1, 2, 5, 11, 15}) {
+      EXPECT_EQ(OnsetOfStep(claves, tempo, k, TOfflineMode::HitByHit), GridFrame(tempo, k)) << tempo << " " << k;
+      if (tempo == 999) straight.push_back(OnsetOfStep(claves, tempo, k, TOfflineMode::Straight) - GridFrame(tempo, k));
+    }
+  // Played straight, the synth starts a note at its next 64-frame block, a block late.
+  EXPECT_GT(*std::max_element(straight.begin(), straight.end()), 8);
+}
+
+TEST(HitMix, SoundsAsTheSynthPlayedStraightWhereEveryStepFallsOnABlock) {
+  // At tempo 125 a step is 5760 frames, 90 blocks: both renders start every
+  // note on its frame. Dry hits, so no effect's modulation differs, and none
+  // retriggered while it still rings, which the synth straight through releases.
+  TDrumPattern pattern;
+  const int notes[] = {36, 38, 75, 76};
+  for (int t = 0; t < 4; ++t) {
+    ChooseInstrument(pattern, t, *InstrumentOfNote(notes[t]));
+    pattern.SetTrackParams(t, {64 - 3 * t, 110, 20 + 30 * t, 0, 0, 0});
+    for (int s = t; s < StepCount; s += 4) pattern.SetStep(t, s, true);
+  }
+  const std::vector<TRecordedMessage> messages = ExportMessages(pattern, 125, 32);
+  const TRenderedAudio exact = RenderMessages(messages, *FindSoundFonts(), 2000);
+  const TRenderedAudio straight = RenderMessages(messages, *FindSoundFonts(), 2000, TOfflineMode::Straight);
+  double signal = 0, error = 0;
+  const std::size_t n = std::max(exact.Left.size(), straight.Left.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto at = [i](const std::vector<float>& v) { return i < v.size() ? static_cast<double>(v[i]) : 0.0; };
+    signal += at(straight.Left) * at(straight.Left) + at(straight.Right) * at(straight.Right);
+    const double l = at(exact.Left) - at(straight.Left), r = at(exact.Right) - at(straight.Right);
+    error += l * l + r * r;
+  }
+  ASSERT_GT(signal, 0.0);
+  EXPECT_GT(10 * std::log10(signal / std::max(error, 1e-30)), 60.0);
+}
+
+TEST(HitMix, AClosedHiHatCutsTheOpenOneWithinAFewMilliseconds) {
+  TDrumPattern pattern;
+  ChooseInstrument(pattern, 0, *InstrumentOfNote(46));
+  ChooseInstrument(pattern, 1, *InstrumentOfNote(42));
+  pattern.SetTrackParams(0, {64, 127, 64, 0, 0, 0});
+  pattern.SetTrackParams(1, {64, 127, 64, 0, 0, 0});
+  pattern.SetStep(0, 0, true);
+  TDrumPattern both;
+  both.SetContent(pattern.Content());
+  both.SetStep(1, 2, true);  // 250 ms on at tempo 120
+  TDrumPattern closedAlone;
+  closedAlone.SetContent(both.Content());
+  closedAlone.SetStep(0, 0, false);
+  const auto render = [](const TDrumPattern& p) {
+    return RenderMessages(ExportMessages(p, 120, 16), *FindSoundFonts(), 2000);
+  };
+  const TRenderedAudio open = render(pattern), mixed = render(both), closed = render(closedAlone);
+  const auto cut = static_cast<std::size_t>(0.25 * Rate);
+  double openAfter = 0, left = 0;
+  // From 3 ms after the closed hi-hat, what sounds is the closed one alone.
+  for (std::size_t i = cut + 144; i < cut + 4800 && i < mixed.Left.size(); ++i) {
+    const double o = i < open.Left.size() ? open.Left[i] : 0.0;
+    const double c = i < closed.Left.size() ? closed.Left[i] : 0.0;
+    openAfter += o * o;
+    left += (mixed.Left[i] - c) * (mixed.Left[i] - c);
+  }
+  ASSERT_GT(openAfter, 0.0);
+  EXPECT_LT(left, openAfter * 1e-6);
+}
+
+}  // namespace
+}  // namespace pulsimo
