@@ -13,6 +13,7 @@ namespace {
 
 constexpr int BlockFrames = 1024;  // a multiple of the synth's 64
 constexpr int SynthBlock = 64;
+constexpr std::int64_t PruneFrames = TGsDrumSynth::SampleRate / 10;
 // A hit has rung out once it stays below one 16-bit step; the echo may still come.
 constexpr float SilenceLevel = 1.0F / 32767.0F;
 constexpr std::int64_t MaxHitFrames = std::int64_t{20} * TGsDrumSynth::SampleRate;
@@ -224,14 +225,14 @@ void THitMix::AddPlain(const THit& hit, std::int64_t from, std::int64_t to, floa
   const std::int64_t end = std::min(to, hit.NaturalEnd());
   if (end <= begin) return;
   MakeRoom(end);
-  const float* left = hit.Audio->Left.data() + (begin - hit.Onset);
-  const float* right = hit.Audio->Right.data() + (begin - hit.Onset);
-  float* mixLeft = MixLeft_.data() + Head_ + (begin - Emitted_);
-  float* mixRight = MixRight_.data() + Head_ + (begin - Emitted_);
-  for (std::int64_t i = 0; i < end - begin; ++i) {
-    mixLeft[i] += left[i] * factor;
-    mixRight[i] += right[i] * factor;
-  }
+  // Most of the work of a render: kept free of aliasing so that it vectorizes.
+  const float* __restrict left = hit.Audio->Left.data() + (begin - hit.Onset);
+  const float* __restrict right = hit.Audio->Right.data() + (begin - hit.Onset);
+  float* __restrict mixLeft = MixLeft_.data() + Head_ + (begin - Emitted_);
+  float* __restrict mixRight = MixRight_.data() + Head_ + (begin - Emitted_);
+  const std::int64_t n = end - begin;
+  for (std::int64_t i = 0; i < n; ++i) mixLeft[i] += left[i] * factor;
+  for (std::int64_t i = 0; i < n; ++i) mixRight[i] += right[i] * factor;
 }
 
 void THitMix::AddFade(const THit& hit) {
@@ -275,7 +276,11 @@ void THitMix::EmitTo(std::int64_t frame) {
       Head_ = 0;
     }
   }
-  std::erase_if(Placed_, [this](const THit& hit) { return hit.End() <= Emitted_; });
+  // Now and then, the hits that have ended go (each End is cheap, but there are many).
+  if (Emitted_ >= NextPrune_) {
+    std::erase_if(Placed_, [this](const THit& hit) { return hit.End() <= Emitted_; });
+    NextPrune_ = Emitted_ + PruneFrames;
+  }
 }
 
 void THitMix::Finish(std::int64_t maxFrames) {

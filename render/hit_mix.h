@@ -96,9 +96,10 @@ class THitMix {
   std::uint32_t RandomState_ = 0x9E3779B9U;
   int MissingAsked_ = -1;
 
-  std::vector<THit> Waiting_;  // for their note-off, by onset
-  std::vector<THit> Placed_;   // mixed in and still sounding: a cut may come
-  std::int64_t Now_ = 0;       // the latest message's frame
+  std::vector<THit> Waiting_;   // for their note-off, by onset
+  std::vector<THit> Placed_;    // mixed in and still sounding: a cut may come
+  std::int64_t Now_ = 0;        // the latest message's frame
+  std::int64_t NextPrune_ = 0;  // when Placed_ next loses the hits that ended
   // The mix of the frames from Emitted_ on, from Head_ in these.
   std::int64_t Emitted_ = 0;
   std::size_t Head_ = 0;
