@@ -348,6 +348,7 @@ void TGsDrumSynth::MarkBusyChannels() {
 }
 
 void TGsDrumSynth::StopExclusiveGroup(int note) {
+  CutNow_.reset();
   const int group = ExclusiveGroup(note);
   if (group == 0) return;
   for (std::size_t slot = 0; slot < Slots_.size(); ++slot) {
@@ -356,6 +357,7 @@ void TGsDrumSynth::StopExclusiveGroup(int note) {
     if (!BusyChannels_.test(2 * slot) && !BusyChannels_.test(2 * slot + 1)) continue;
     fluid_synth_all_sounds_off(Synth_.get(), static_cast<int>(2 * slot));
     fluid_synth_all_sounds_off(Synth_.get(), static_cast<int>(2 * slot + 1));
+    CutNow_.set(slot);
   }
 }
 
@@ -365,7 +367,9 @@ int TGsDrumSynth::ChooseSlot(const THitSettings& wanted) {
   int oldest = 0;
   for (std::size_t i = 0; i < Slots_.size(); ++i) {
     const TSlot& slot = Slots_[i];
-    if (slot.Settings == wanted) return static_cast<int>(i);
+    // Not a pair just cut: a note-on there would release its dying voice
+    // of the same note back into a long release.
+    if (slot.Settings == wanted && !CutNow_.test(i)) return static_cast<int>(i);
     const bool busy = BusyChannels_.test(2 * i) || BusyChannels_.test(2 * i + 1);
     if (!busy && (silent < 0 || slot.LastHit < Slots_[silent].LastHit)) silent = static_cast<int>(i);
     if (slot.LastHit < Slots_[oldest].LastHit) oldest = static_cast<int>(i);

@@ -136,6 +136,7 @@ class TGsDrumSynth : public IMidiOutput {
   std::uint64_t HitCount_ = 0;
   std::uint32_t RandomState_ = 0x9E3779B9U;
   std::bitset<256> BusyChannels_;
+  std::bitset<128> CutNow_;                        // the pairs the note-on being played cut
   std::vector<struct _fluid_voice_t*> VoiceList_;  // scratch, sized once
   std::vector<std::uint8_t> Message_;              // scratch, sized once
   std::vector<float> EchoSendLeft_, EchoSendRight_;

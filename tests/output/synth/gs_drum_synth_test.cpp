@@ -11,6 +11,7 @@
 #include "core/drum_lists.h"
 #include "midi/drum_setup.h"
 #include "midi/gs_messages.h"
+#include "output/synth/gs_drum_synth.h"
 #include "render/offline_render.h"
 
 namespace pulsimo {
@@ -259,6 +260,33 @@ TEST(GsDrumSynth, ClosedHiHatCutsTheOpenOne) {
   const TRenderedAudio both = TSession().Hit(OpenHiHat, Dry).At(100).Hit(ClosedHiHat, Dry).Render(1000);
   ASSERT_GT(Energy(open, 150, 600), 0.0);
   EXPECT_LT(Residual(both, closed, 150, 600), Energy(open, 150, 600) * 0.01);
+}
+
+TEST(GsDrumSynth, ARetriggeredOpenHiHatCutsItsPredecessor) {
+  // What rings from 3 ms after the second hit on is the second hit alone.
+  const TRenderedAudio second = TSession().At(100).Hit(OpenHiHat, Dry).Render(1000);
+  const TRenderedAudio both = TSession().Hit(OpenHiHat, Dry).At(100).Hit(OpenHiHat, Dry).Render(1000);
+  const TRenderedAudio first = TSession().Hit(OpenHiHat, Dry).Render(1000);
+  ASSERT_GT(Energy(first, 103, 600), 0.0);
+  EXPECT_LT(Residual(both, second, 103, 600), Energy(first, 103, 600) * 0.01);
+}
+
+TEST(GsDrumSynth, NoVoiceIsLeftAfterAllSoundOffAtFullPolyphony) {
+  for (const int threads : {1, 4}) {
+    TGsDrumSynth synth(Fonts(), TGsDrumSynth::SampleRate, threads);
+    std::vector<float> left(1024), right(1024);
+    // Far more voices than the synth's 128: cymbals that ring, on every step at tempo 999.
+    for (int i = 0; i < 400; ++i) {
+      TPatternSnapshot pattern;
+      pattern.Tracks[0].Params = {64, 127, 64 + i % 50, 127, 127, 127};
+      for (TShortMessage word : HitBurst(pattern, 100, 49 + i % 11, 0)) synth.SendShort(AfterPlay(0), word);
+      synth.Render(left.data(), right.data(), 720);
+    }
+    ASSERT_GT(synth.ActiveVoiceCount(), 100);
+    synth.SendShort(AfterPlay(0), AllSoundOff);
+    synth.Render(left.data(), right.data(), 1024);
+    EXPECT_EQ(synth.ActiveVoiceCount(), 0) << threads << " threads";
+  }
 }
 
 TEST(GsDrumSynth, AllSoundOffSilencesARingingCymbal) {
