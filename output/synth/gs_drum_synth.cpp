@@ -412,6 +412,47 @@ int TGsDrumSynth::ActiveVoiceCount() const { return fluid_synth_get_active_voice
 
 void TGsDrumSynth::Render(float* left, float* right, int frames) {
   ApplyQueued();
+  RenderFrames(left, right, frames);
+}
+
+void TGsDrumSynth::RenderLive(float* left, float* right, int frames) {
+  const double nowNs = static_cast<double>(TMessageClock::now().time_since_epoch().count());
+  // Where this period starts on the messages' clock: the last one's start and
+  // length, drawn slowly toward the moment the driver asks for it, so that
+  // the driver's jitter moves no message; a stall starts afresh from now.
+  if (LastFrames_ == 0) {
+    LatencyNs_ = 2.0 * frames * 1e9 / Rate_;
+    PeriodStartNs_ = nowNs;
+  } else {
+    const double expected = PeriodStartNs_ + LastFrames_ * 1e9 / Rate_;
+    const double drift = nowNs - expected;
+    PeriodStartNs_ = std::fabs(drift) > LatencyNs_ ? nowNs : expected + drift * 0.01;
+  }
+  LastFrames_ = frames;
+  const double framesPerNs = Rate_ / 1e9;
+  int done = 0;
+  while (done < frames) {
+    int until = frames;
+    TTimedMessageRing::THead head;
+    while (Queue_.Next(head)) {
+      const double due = (static_cast<double>(head.Stamp) + LatencyNs_ - PeriodStartNs_) * framesPerNs;
+      if (due >= done + 1) {
+        until = due < frames ? static_cast<int>(due) : frames;
+        break;
+      }
+      // Due now, or late: at once.
+      if (head.Size <= Message_.size()) {
+        Queue_.Bytes(head, Message_.data());
+        Apply(std::span<const std::uint8_t>(Message_.data(), head.Size));
+      }
+      Queue_.Pop(head);
+    }
+    RenderFrames(left + done, right + done, until - done);
+    done = until;
+  }
+}
+
+void TGsDrumSynth::RenderFrames(float* left, float* right, int frames) {
   const std::size_t echoFrames = EchoLineLeft_.size();
   while (frames > 0) {
     const int n = std::min(frames, RenderBlockFrames);

@@ -66,8 +66,14 @@ class TGsDrumSynth : public IMidiOutput {
   std::uint64_t DroppedCount() const { return Dropped_.load(std::memory_order_relaxed); }
 
   // Applies the queued messages, then writes the next frames of the stereo
-  // output, replacing what the buffers hold.
+  // output, replacing what the buffers hold (offline: the caller times the
+  // messages by when it renders).
   void Render(float* left, float* right, int frames);
+  // The same for an audio driver, in real time: each message takes effect
+  // at the frame its moment falls on, two of the driver's periods later (the
+  // synth's latency, the same for every message), to the synth's 64-frame
+  // block; a message that comes too late for that takes effect at once.
+  void RenderLive(float* left, float* right, int frames);
   // On Render's thread.
   int ActiveVoiceCount() const;
   int Rate() const { return Rate_; }
@@ -92,6 +98,7 @@ class TGsDrumSynth : public IMidiOutput {
   };
 
   void Apply(std::span<const std::uint8_t> bytes);
+  void RenderFrames(float* left, float* right, int frames);
   void ApplyQueued();
   void ControlChange(int control, int value);
   void NoteOn(int note, int velocity);
@@ -142,6 +149,11 @@ class TGsDrumSynth : public IMidiOutput {
   std::vector<float> EchoSendLeft_, EchoSendRight_;
   std::vector<float> EchoLineLeft_, EchoLineRight_;
   std::size_t EchoPosition_ = 0;
+  // RenderLive's clock: where the period starts on the messages' clock, the
+  // last period's length and the latency, in ns.
+  double PeriodStartNs_ = 0;
+  double LatencyNs_ = 0;
+  int LastFrames_ = 0;
 };
 
 }  // namespace pulsimo

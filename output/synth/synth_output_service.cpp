@@ -38,7 +38,7 @@ std::optional<int> RunningJackServerRate() {
 
 int RenderForDriver(void* data, int frames, int, float*[], int outputs, float* out[]) {
   if (outputs < 2) return FLUID_FAILED;
-  static_cast<TGsDrumSynth*>(data)->Render(out[0], out[1], frames);
+  static_cast<TGsDrumSynth*>(data)->RenderLive(out[0], out[1], frames);
   for (int i = 2; i < outputs; ++i) std::fill(out[i], out[i] + frames, 0.0F);
   return FLUID_OK;
 }

@@ -291,4 +291,49 @@ int TKeySender::Process(std::uint32_t frames, void* arg) {
   return 0;
 }
 
+TAudioEar::TAudioEar(const std::string& server, int seconds, int rate)
+    : Heard(static_cast<std::size_t>(seconds) * static_cast<std::size_t>(rate)) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!Client && std::chrono::steady_clock::now() < end) {
+    Client = jack_client_open("pulsimo-ear", static_cast<jack_options_t>(JackNoStartServer | JackServerName), nullptr,
+                              server.c_str());
+    if (!Client) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!Client) return;
+  auto* client = static_cast<jack_client_t*>(Client);
+  Left_ = jack_port_register(client, "left", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+  Right_ = jack_port_register(client, "right", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+  jack_set_process_callback(client, Process, this);
+  jack_activate(client);
+}
+
+TAudioEar::~TAudioEar() {
+  if (Client) jack_client_close(static_cast<jack_client_t*>(Client));
+}
+
+bool TAudioEar::ListenTo(const std::string& client) {
+  auto* self = static_cast<jack_client_t*>(Client);
+  const char** ports = jack_get_ports(self, ("^" + client + ":").c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
+  if (!ports) return false;
+  int connected = 0;
+  void* mine[] = {Left_, Right_};
+  for (int i = 0; ports[i] && i < 2; ++i)
+    connected += jack_connect(self, ports[i], jack_port_name(static_cast<jack_port_t*>(mine[i]))) == 0;
+  jack_free(ports);
+  return connected == 2;
+}
+
+int TAudioEar::Process(std::uint32_t frames, void* arg) {
+  auto* ear = static_cast<TAudioEar*>(arg);
+  const auto* left = static_cast<const float*>(jack_port_get_buffer(static_cast<jack_port_t*>(ear->Left_), frames));
+  const auto* right = static_cast<const float*>(jack_port_get_buffer(static_cast<jack_port_t*>(ear->Right_), frames));
+  double sum = 0;
+  for (std::uint32_t i = 0; i < frames; ++i) sum += left[i] * left[i] + right[i] * right[i];
+  const std::uint64_t at = ear->Frames.load();
+  for (std::uint32_t i = 0; i < frames && at + i < ear->Heard.size(); ++i) ear->Heard[at + i] = left[i];
+  ear->Energy.fetch_add(sum);
+  ear->Frames.fetch_add(frames);
+  return 0;
+}
+
 }  // namespace pulsimo::testing

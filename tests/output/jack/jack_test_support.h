@@ -103,6 +103,29 @@ class TKeySender {
   std::atomic<bool> Sent_{false};
 };
 
+// A client of the test's own with two audio inputs, "left" and "right": it
+// adds up the energy it hears and keeps the left channel's first seconds.
+class TAudioEar {
+ public:
+  TAudioEar(const std::string& server, int seconds = 10, int rate = 44100);
+  ~TAudioEar();
+  TAudioEar(const TAudioEar&) = delete;
+  TAudioEar& operator=(const TAudioEar&) = delete;
+
+  // Connects the first two audio outputs of client to the ear.
+  bool ListenTo(const std::string& client);
+
+  void* Client = nullptr;
+  std::atomic<double> Energy{0};
+  std::atomic<std::uint64_t> Frames{0};
+  std::vector<float> Heard;  // the left channel, from the start; written by the process callback
+
+ private:
+  static int Process(std::uint32_t frames, void* self);
+  void* Left_ = nullptr;
+  void* Right_ = nullptr;
+};
+
 // Starts a child process with its output thrown away; -1 on failure.
 pid_t Spawn(const std::vector<std::string>& argv, int stdinFd = -1, int stdoutFd = -1);
 // Waits up to timeout for the child to end; kills it after that. Returns its status.

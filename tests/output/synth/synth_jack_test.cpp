@@ -69,59 +69,6 @@ class TJackServer {
   pid_t Pid = -1;
 };
 
-// A client with two inputs that adds up the energy it hears.
-class TEar {
- public:
-  explicit TEar(const std::string& server) {
-    WaitFor(
-        [&] {
-          Client = jack_client_open("pulsimo-ear", static_cast<jack_options_t>(JackNoStartServer | JackServerName),
-                                    nullptr, server.c_str());
-          return Client != nullptr;
-        },
-        5000ms);
-    if (!Client) return;
-    Left = jack_port_register(Client, "left", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-    Right = jack_port_register(Client, "right", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-    jack_set_process_callback(Client, Process, this);
-    jack_activate(Client);
-  }
-  ~TEar() {
-    if (Client) jack_client_close(Client);
-  }
-  bool ListenTo(const std::string& client) {
-    const char** ports =
-        jack_get_ports(Client, ("^" + client + ":").c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
-    if (!ports) return false;
-    int connected = 0;
-    jack_port_t* mine[] = {Left, Right};
-    for (int i = 0; ports[i] && i < 2; ++i) connected += jack_connect(Client, ports[i], jack_port_name(mine[i])) == 0;
-    jack_free(ports);
-    return connected == 2;
-  }
-  static int Process(jack_nframes_t frames, void* self) {
-    auto* ear = static_cast<TEar*>(self);
-    double sum = 0;
-    for (jack_port_t* port : {ear->Left, ear->Right}) {
-      const auto* samples = static_cast<const float*>(jack_port_get_buffer(port, frames));
-      for (jack_nframes_t i = 0; i < frames; ++i) sum += samples[i] * samples[i];
-    }
-    const auto* left = static_cast<const float*>(jack_port_get_buffer(ear->Left, frames));
-    const std::uint64_t at = ear->Frames.load();
-    for (jack_nframes_t i = 0; i < frames && at + i < ear->Heard.size(); ++i) ear->Heard[at + i] = left[i];
-    ear->Energy.fetch_add(sum);
-    ear->Frames.fetch_add(frames);
-    return 0;
-  }
-
-  jack_client_t* Client = nullptr;
-  jack_port_t* Left = nullptr;
-  jack_port_t* Right = nullptr;
-  std::atomic<double> Energy{0};
-  std::atomic<std::uint64_t> Frames{0};
-  std::vector<float> Heard = std::vector<float>(10 * 44100);  // the left channel, from the start
-};
-
 // The strongest frequency in a stretch of samples, on a grid of 1/4 semitones.
 double MainFrequency(const float* samples, std::size_t count, double rate) {
   double best = 0, bestFrequency = 0;
@@ -144,7 +91,7 @@ TEST(SynthThroughJack, AHitSentToTheOpenDeviceIsHeard) {
   TJackServer server;
   ASSERT_GT(server.Pid, 0);
   ::setenv("JACK_DEFAULT_SERVER", server.Name.c_str(), 1);
-  TEar ear(server.Name);
+  testing::TAudioEar ear(server.Name);
   ASSERT_NE(ear.Client, nullptr) << "the test's JACK server did not start";
 
   TSynthOutputService service({FindSoundFonts()});
@@ -178,6 +125,52 @@ TEST(SynthThroughJack, AHitSentToTheOpenDeviceIsHeard) {
   service.Reset();
   service.Close();
   EXPECT_TRUE(service.AudioDriver().empty());
+}
+
+TEST(SynthThroughJack, EachHitSoundsAtTheFrameOfItsMomentToTheSynthsBlock) {
+  QuietJack();
+  TJackServer server;
+  ASSERT_GT(server.Pid, 0);
+  ::setenv("JACK_DEFAULT_SERVER", server.Name.c_str(), 1);
+  testing::TAudioEar ear(server.Name);
+  ASSERT_NE(ear.Client, nullptr) << "the test's JACK server did not start";
+  TSynthOutputService service({FindSoundFonts()});
+  ASSERT_TRUE(service.Open(0));
+  ASSERT_EQ(service.AudioDriver(), "jack");
+  ASSERT_TRUE(ear.ListenTo(SynthDeviceName));
+  const std::uint64_t start = ear.Frames.load();
+  ASSERT_TRUE(WaitFor([&] { return ear.Frames.load() > start + 4410; }, 3000ms)) << "no audio flows";
+
+  // Claves every fourth step at tempo 999, each sent at its moment as a step
+  // tick sends it, a little late or not: 60 ms apart, 2646 frames.
+  constexpr int Hits = 40;
+  TPatternSnapshot pattern;
+  pattern.Tracks[0].Params = {64, 127, 64, 0, 0, 0};
+  const TMessageTime first = TMessageClock::now() + 100ms;
+  for (int k = 0; k < Hits; ++k) {
+    const TMessageTime at = first + k * 60ms;
+    std::this_thread::sleep_until(at + std::chrono::microseconds(k % 7 * 150));
+    for (TShortMessage word : HitBurst(pattern, 100, 75, 0)) service.SendShort(at, word);
+  }
+  const std::uint64_t sent = ear.Frames.load();
+  ASSERT_TRUE(WaitFor([&] { return ear.Frames.load() > sent + 8192; }, 3000ms));
+  ASSERT_LT(ear.Frames.load(), ear.Heard.size());
+
+  float peak = 0;
+  for (float x : ear.Heard) peak = std::max(peak, std::fabs(x));
+  ASSERT_GT(peak, 0.01F);
+  std::vector<std::int64_t> onsets;
+  for (std::size_t t = 0; t < ear.Heard.size() && onsets.size() < Hits; ++t)
+    if (std::fabs(ear.Heard[t]) > peak / 3) {
+      onsets.push_back(static_cast<std::int64_t>(t));
+      t += 1500;  // past this hit's loud part
+    }
+  ASSERT_EQ(onsets.size(), static_cast<std::size_t>(Hits));
+  std::int64_t worst = 0;
+  for (std::size_t k = 1; k < onsets.size(); ++k) worst = std::max(worst, std::abs(onsets[k] - onsets[k - 1] - 2646));
+  // Each onset within the synth's block of its moment: two differ by less than two blocks.
+  EXPECT_LE(worst, 2 * 64) << "the spacing of two hits is off by " << worst << " frames";
+  service.Close();
 }
 
 TEST(SynthThroughJack, ClosingOnAFrozenServerIsBounded) {
