@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <thread>
 #include <vector>
 
 #include "files/file_writer.h"
@@ -23,9 +22,6 @@ constexpr int BlockFrames = TGsDrumSynth::SampleRate / 100;  // 10 ms
 // step is -90.3 dBFS, so the last sample that is written as two steps or more.
 constexpr float SilenceLevel = 1.5F / 32767.0F;
 
-// Offline, the voices render on up to four threads: the output is the same
-// to the bit, and the render about twice as fast.
-int RenderThreads() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1U, 4U)); }
 
 std::int64_t FrameOf(std::int64_t timeMs) {
   return std::max<std::int64_t>(0, timeMs) * TGsDrumSynth::SampleRate / 1000;
@@ -86,7 +82,7 @@ class TOfflineRenderer::TTrim {
 class TOfflineRenderer::TState {
  public:
   TState(const TSoundFontPaths& fonts, TTrim& trim)
-      : Synth(fonts, TGsDrumSynth::SampleRate, RenderThreads()), Trim(trim) {}
+      : Synth(fonts, TGsDrumSynth::SampleRate), Trim(trim) {}
 
   void RenderTo(std::int64_t frame) {
     while (Frames < frame) Block(static_cast<int>(std::min<std::int64_t>(BlockFrames, frame - Frames)));
