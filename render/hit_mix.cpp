@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/default_drum_params.h"
 #include "midi/gs_messages.h"
 
 namespace pulsimo {
@@ -20,13 +19,6 @@ constexpr std::int64_t MaxHitFrames = std::int64_t{20} * TGsDrumSynth::SampleRat
 // What the cache may hold (100 MB) before the hits not sounding go.
 constexpr std::size_t MaxCachedFrames = std::size_t{100} * 1024 * 1024 / (2 * sizeof(float));
 
-bool IsGsReset(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() != GsReset.size()) return false;
-  for (std::size_t i = 0; i < bytes.size(); ++i)
-    if (i != 2 && bytes[i] != GsReset[i]) return false;
-  return true;
-}
-
 }  // namespace
 
 std::int64_t THitMix::THit::NaturalEnd() const {
@@ -40,18 +32,9 @@ std::int64_t THitMix::THit::End() const {
   return std::min(NaturalEnd(), Cut + CutFrames);
 }
 
-THitMix::THitMix(const TSoundFontPaths& fonts, TSink sink) : Synth_(fonts), Sink_(std::move(sink)) {
-  ResetToGsDefaults();
-}
+THitMix::THitMix(const TSoundFontPaths& fonts, TSink sink) : Synth_(fonts), Sink_(std::move(sink)) {}
 
 THitMix::~THitMix() = default;
-
-void THitMix::ResetToGsDefaults() {
-  for (int note = 0; note < 128; ++note) NoteParams_[static_cast<std::size_t>(note)] = DefaultDrumParams(note);
-  Program_ = 0;
-  Volume_ = 100;
-  NrpnMsb_ = NrpnLsb_ = -1;
-}
 
 int THitMix::RandomPanpot() {
   RandomState_ ^= RandomState_ << 13;
@@ -68,59 +51,23 @@ void THitMix::Send(std::int64_t frame, std::span<const std::uint8_t> bytes) {
 }
 
 void THitMix::Apply(std::int64_t frame, std::span<const std::uint8_t> bytes) {
-  if (bytes[0] == 0xF0) {
-    if (const std::optional<TDrumSetupWrite> write = ReadDrumSetupMessage(bytes)) {
-      const int value = write->Param == PitchCoarse ? CoarseOfPlayNote(write->Note, write->Value) : write->Value;
-      NoteParams_[static_cast<std::size_t>(write->Note)][static_cast<std::size_t>(write->Param)] = value;
-    } else if (IsGsReset(bytes)) {
-      Cut(frame, 0);
-      ResetToGsDefaults();
-    }
-    return;
-  }
-  const TShortMessage word = ShortWordOf(bytes);
-  const int status = StatusOf(word);
-  const int data1 = Data1Of(word) & 0x7F;
-  const int data2 = Data2Of(word) & 0x7F;
-  if ((status & 0x0F) != 9) return;  // the drum part listens on channel 10 only
-  switch (status & 0xF0) {
-    case 0x90:
-      if (data2 == 0)
-        NoteOff(frame, data1);
-      else
-        NoteOn(frame, data1, data2);
-      break;
-    case 0x80: NoteOff(frame, data1); break;
-    case 0xC0:
-      Program_ = data1;
-      MissingAsked_ = Synth_.KitMissing(data1) ? data1 : -1;
-      break;
-    case 0xB0:
-      switch (data1) {
-        case NrpnMsbControl: NrpnMsb_ = data2; break;
-        case NrpnLsbControl: NrpnLsb_ = data2; break;
-        case 100:
-        case 101:
-        case 121: NrpnMsb_ = NrpnLsb_ = -1; break;
-        case DataEntryMsbControl:
-          if (NrpnLsb_ < 0) break;
-          if (const std::optional<int> param = DrumParamOfNrpn(NrpnMsb_))
-            NoteParams_[static_cast<std::size_t>(NrpnLsb_)][static_cast<std::size_t>(*param)] = data2;
-          break;
-        case ChannelVolumeControl: Volume_ = data2; break;
-        case 120: Cut(frame, 0); break;  // All Sound Off
-        default: break;
-      }
-      break;
-    default: break;
+  const TDrumPartEvent event = Part_.Take(bytes);
+  switch (event.Kind) {
+    case TDrumPartEvent::NoteOn: NoteOn(frame, event.Note, event.Value); break;
+    case TDrumPartEvent::NoteOff: NoteOff(frame, event.Note); break;
+    case TDrumPartEvent::SoundOff:
+    case TDrumPartEvent::Reset: Cut(frame, 0); break;
+    case TDrumPartEvent::Program: MissingAsked_ = Synth_.KitMissing(event.Value) ? event.Value : -1; break;
+    case TDrumPartEvent::Volume:
+    case TDrumPartEvent::None: break;
   }
 }
 
 void THitMix::NoteOn(std::int64_t frame, int note, int velocity) {
   if (const int group = ExclusiveGroup(note)) Cut(frame, group);
-  TDrumParams params = NoteParams_[static_cast<std::size_t>(note)];
+  TDrumParams params = Part_.Params(note);
   if (PanIsRandom(params[Panpot])) params[Panpot] = RandomPanpot();
-  Waiting_.push_back({frame, {Program_, note, velocity, Volume_, params, -1}});
+  Waiting_.push_back({frame, {Part_.Program(), note, velocity, Part_.Volume(), params, -1}});
 }
 
 void THitMix::NoteOff(std::int64_t frame, int note) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/drum_pattern.h"
+#include "midi/gs_drum_part.h"
 #include "output/synth/gs_drum_synth.h"
 
 namespace pulsimo {
@@ -70,7 +71,6 @@ class THitMix {
   void NoteOff(std::int64_t frame, int note);
   // Cuts from frame the hits sounding then of an exclusive group (0: all).
   void Cut(std::int64_t frame, int group);
-  void ResetToGsDefaults();
   int RandomPanpot();
   std::shared_ptr<const TAudio> AudioOf(const TKey& key);
   // Mixes a hit whose note-off came into what is to be handed on.
@@ -88,11 +88,7 @@ class THitMix {
   std::map<TKey, std::shared_ptr<const TAudio>> Cache_;
   std::size_t CachedFrames_ = 0;
 
-  // What the messages have set so far.
-  int Program_ = 0;
-  int Volume_ = 100;
-  int NrpnMsb_ = -1, NrpnLsb_ = -1;
-  std::array<TDrumParams, 128> NoteParams_{};
+  TGsDrumPart Part_;  // what the messages have set so far
   std::uint32_t RandomState_ = 0x9E3779B9U;
   int MissingAsked_ = -1;
 

@@ -22,7 +22,6 @@ constexpr int BlockFrames = TGsDrumSynth::SampleRate / 100;  // 10 ms
 // step is -90.3 dBFS, so the last sample that is written as two steps or more.
 constexpr float SilenceLevel = 1.5F / 32767.0F;
 
-
 std::int64_t FrameOf(std::int64_t timeMs) {
   return std::max<std::int64_t>(0, timeMs) * TGsDrumSynth::SampleRate / 1000;
 }
@@ -81,8 +80,7 @@ class TOfflineRenderer::TTrim {
 // The synth straight through.
 class TOfflineRenderer::TState {
  public:
-  TState(const TSoundFontPaths& fonts, TTrim& trim)
-      : Synth(fonts, TGsDrumSynth::SampleRate), Trim(trim) {}
+  TState(const TSoundFontPaths& fonts, TTrim& trim) : Synth(fonts, TGsDrumSynth::SampleRate), Trim(trim) {}
 
   void RenderTo(std::int64_t frame) {
     while (Frames < frame) Block(static_cast<int>(std::min<std::int64_t>(BlockFrames, frame - Frames)));

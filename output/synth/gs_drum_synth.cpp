@@ -179,87 +179,35 @@ void TGsDrumSynth::ApplyQueued() {
 }
 
 void TGsDrumSynth::Apply(std::span<const std::uint8_t> bytes) {
-  if (bytes[0] == 0xF0) {
-    // The drum setup as a module keeps it: the same values as the NRPNs, the pitch as the note played.
-    if (const std::optional<TDrumSetupWrite> write = ReadDrumSetupMessage(bytes)) {
-      const int value = write->Param == PitchCoarse ? CoarseOfPlayNote(write->Note, write->Value) : write->Value;
-      NoteParams_[static_cast<std::size_t>(write->Note)][static_cast<std::size_t>(write->Param)] = value;
-      return;
-    }
-    // GS Reset, whatever the device ID: this synth is the only device on its port.
-    if (bytes.size() != GsReset.size()) return;
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-      if (i != 2 && bytes[i] != GsReset[i]) return;
-    ResetToGsDefaults();
-    return;
-  }
-  const TShortMessage word = ShortWordOf(bytes);
-  const int status = StatusOf(word);
-  const int data1 = Data1Of(word) & 0x7F;
-  const int data2 = Data2Of(word) & 0x7F;
-  if ((status & 0x0F) != 9) return;  // the drum part listens on channel 10 only
-  switch (status & 0xF0) {
-    case 0x90:
-      if (data2 == 0)
-        NoteOff(data1);
-      else
-        NoteOn(data1, data2);
+  const TDrumPartEvent event = Part_.Take(bytes);
+  switch (event.Kind) {
+    case TDrumPartEvent::NoteOn: NoteOn(event.Note, event.Value); break;
+    case TDrumPartEvent::NoteOff: NoteOff(event.Note); break;
+    case TDrumPartEvent::SoundOff: fluid_synth_all_sounds_off(Synth_.get(), -1); break;
+    case TDrumPartEvent::Reset: ResetToGsDefaults(); break;
+    case TDrumPartEvent::Program:
+      MissingAsked_.store(KitMissing(event.Value) ? event.Value : -1, std::memory_order_relaxed);
       break;
-    case 0x80: NoteOff(data1); break;
-    case 0xB0: ControlChange(data1, data2); break;
-    case 0xC0:
-      Program_ = data1;
-      MissingAsked_.store(KitMissing(data1) ? data1 : -1, std::memory_order_relaxed);
-      break;
-    default: break;
+    case TDrumPartEvent::Volume: TellVolume(event.Value); break;
+    case TDrumPartEvent::None: break;
   }
 }
 
-void TGsDrumSynth::ControlChange(int control, int value) {
-  switch (control) {
-    case NrpnMsbControl: NrpnMsb_ = value; break;
-    case NrpnLsbControl: NrpnLsb_ = value; break;
-    case 100:
-    case 101:  // an RPN takes the data entries from here on
-      NrpnMsb_ = -1;
-      NrpnLsb_ = -1;
-      break;
-    case DataEntryMsbControl: {
-      if (NrpnLsb_ < 0) break;
-      if (const std::optional<int> param = DrumParamOfNrpn(NrpnMsb_))
-        NoteParams_[static_cast<std::size_t>(NrpnLsb_)][static_cast<std::size_t>(*param)] = value;
-      break;
-    }
-    case ChannelVolumeControl:
-      // A part's volume acts on its ringing notes too; the program repeats it on
-      // every hit, so the channels are told only when it changes.
-      if (value != Volume_) {
-        Volume_ = value;
-        for (std::size_t slot = 0; slot < Slots_.size(); ++slot) {
-          fluid_synth_cc(Synth_.get(), static_cast<int>(2 * slot), ChannelVolumeControl, value);
-          fluid_synth_cc(Synth_.get(), static_cast<int>(2 * slot + 1), ChannelVolumeControl, value);
-        }
-      }
-      break;
-    case 120:  // All Sound Off
-      fluid_synth_all_sounds_off(Synth_.get(), -1);
-      break;
-    case 121:  // Reset All Controllers leaves no parameter selected
-      NrpnMsb_ = -1;
-      NrpnLsb_ = -1;
-      break;
-    default: break;
+void TGsDrumSynth::TellVolume(int value) {
+  // A part's volume acts on its ringing notes too; the program repeats it on
+  // every hit, so the channels are told only when it changes.
+  if (value == Volume_) return;
+  Volume_ = value;
+  for (std::size_t slot = 0; slot < Slots_.size(); ++slot) {
+    fluid_synth_cc(Synth_.get(), static_cast<int>(2 * slot), ChannelVolumeControl, value);
+    fluid_synth_cc(Synth_.get(), static_cast<int>(2 * slot + 1), ChannelVolumeControl, value);
   }
 }
 
 void TGsDrumSynth::ResetToGsDefaults() {
   fluid_synth_all_sounds_off(Synth_.get(), -1);
-  for (int note = 0; note < 128; ++note) NoteParams_[note] = DefaultDrumParams(note);
-  Program_ = StandardKitProgram;
-  NrpnMsb_ = -1;
-  NrpnLsb_ = -1;
   Volume_ = -1;  // makes the next line reach every channel
-  ControlChange(ChannelVolumeControl, 100);
+  TellVolume(Part_.Volume());
   // Every pair back to the standard kit and neutral generators; no note owns it.
   const THitSettings neutral{0, -1, {64, 127, 64, 0, 0, 0}};
   for (std::size_t slot = 0; slot < Slots_.size(); ++slot) {
@@ -276,7 +224,7 @@ int TGsDrumSynth::RandomPanpot() {
 }
 
 void TGsDrumSynth::NoteOn(int note, int velocity) {
-  THitSettings wanted{Kits_.KitOfProgram[static_cast<std::size_t>(Program_)], note, NoteParams_[note]};
+  THitSettings wanted{Kits_.KitOfProgram[static_cast<std::size_t>(Part_.Program())], note, Part_.Params(note)};
   if (PanIsRandom(wanted.Params[Panpot])) wanted.Params[Panpot] = RandomPanpot();
 
   MarkBusyChannels();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/drum_pattern.h"
+#include "midi/gs_drum_part.h"
 #include "output/midi_output.h"
 #include "output/synth/kit_map.h"
 #include "output/synth/sound_fonts.h"
@@ -100,7 +101,7 @@ class TGsDrumSynth : public IMidiOutput {
   void Apply(std::span<const std::uint8_t> bytes);
   void RenderFrames(float* left, float* right, int frames);
   void ApplyQueued();
-  void ControlChange(int control, int value);
+  void TellVolume(int value);
   void NoteOn(int note, int velocity);
   void NoteOff(int note);
   void ResetToGsDefaults();
@@ -133,12 +134,9 @@ class TGsDrumSynth : public IMidiOutput {
   std::atomic<int> MissingAsked_{-1};  // written by the render only
 
   // Render's thread only (the constructor's before it renders).
-  TKitMap Kits_;  // the kits found in the SoundFonts
-  int Program_ = 0;
-  int Volume_ = 100;
-  int NrpnMsb_ = -1;  // -1: no NRPN selected (none yet, or an RPN is)
-  int NrpnLsb_ = -1;
-  std::array<TDrumParams, 128> NoteParams_{};
+  TKitMap Kits_;      // the kits found in the SoundFonts
+  TGsDrumPart Part_;  // the kit, volume and drum parameters the messages set
+  int Volume_ = 100;  // what the channels were told
   std::vector<TSlot> Slots_;
   std::uint64_t HitCount_ = 0;
   std::uint32_t RandomState_ = 0x9E3779B9U;

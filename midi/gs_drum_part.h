@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "core/drum_pattern.h"
+
+namespace pulsimo {
+
+// What a message means to a GS drum part on channel 10.
+struct TDrumPartEvent {
+  enum TKind { None, NoteOn, NoteOff, SoundOff, Reset, Program, Volume } Kind = None;
+  int Note = 0;
+  int Value = 0;  // the velocity, the program or the volume
+};
+
+// What a GS drum part keeps of the messages it hears: the kit, the volume and
+// each note's six drum parameters, set by the NRPNs and the drum setup
+// messages and put back by GS Reset (any device ID). Messages on other
+// channels mean nothing to it.
+//
+// Threads: one at a time (the synth's render, the offline mix).
+class TGsDrumPart {
+ public:
+  TGsDrumPart() { ResetToGsDefaults(); }
+
+  // Takes one whole message and tells what it means to the sound.
+  TDrumPartEvent Take(std::span<const std::uint8_t> bytes);
+
+  int Program() const { return Program_; }
+  int Volume() const { return Volume_; }
+  const TDrumParams& Params(int note) const { return NoteParams_[static_cast<std::size_t>(note & 0x7F)]; }
+
+ private:
+  void ResetToGsDefaults();
+  TDrumPartEvent ControlChange(int control, int value);
+
+  int Program_ = 0;
+  int Volume_ = 100;
+  int NrpnMsb_ = -1;  // -1: no NRPN selected (none yet, or an RPN is)
+  int NrpnLsb_ = -1;
+  std::array<TDrumParams, 128> NoteParams_{};
+};
+
+// Whether a message is GS Reset, whatever its device ID.
+bool IsGsReset(std::span<const std::uint8_t> bytes);
+
+}  // namespace pulsimo
