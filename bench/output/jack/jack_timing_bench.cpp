@@ -11,9 +11,10 @@
 // Last, a 200 ms stall of the server one second into 5 s of steps, and the
 // spacing in the second after it goes on and from then on.
 //
-//   jack_timing_bench [SECONDS] [BUSY]     (default 4 s, no busy processes)
-// Starts its own JACK server (dummy back end, 48 kHz, 256 frames), and BUSY
-// processes at nice 0 that keep a core busy each until the bench ends.
+//   jack_timing_bench [SECONDS] [BUSY] [rt]     (default 4 s, no busy processes)
+// Starts its own JACK server (dummy back end, 48 kHz, 256 frames; with rt at
+// real-time priority), and BUSY processes at nice 0 that keep a core busy
+// each until the bench ends.
 
 #include <RtMidi.h>
 #include <jack/jack.h>
@@ -109,7 +110,8 @@ int main(int argc, char** argv) {
   const int busy = std::clamp(argc > 2 ? std::atoi(argv[2]) : 0, 0, 64);
   QuietJack();
 
-  testing::TJackServer server;
+  const bool realtime = argc > 3 && std::string(argv[3]) == "rt";
+  testing::TJackServer server(realtime);
   if (!server.Running()) {
     std::fprintf(stderr, "jackd did not start\n");
     return 1;
@@ -193,7 +195,8 @@ int main(int argc, char** argv) {
 
   const TFigures o = ErrorsMs(ourSent, {ourFrames.begin(), ourFrames.begin() + count});
   const TFigures t = ErrorsMs(theirSent, {theirFrames.begin(), theirFrames.begin() + count});
-  std::printf("%d messages 15 ms apart through each output (JACK dummy, 48000 Hz, 256 frames = 5.333 ms)\n", count);
+  std::printf("%d messages 15 ms apart through each output (JACK dummy, 48000 Hz, 256 frames = 5.333 ms, %s)\n", count,
+              realtime ? "real-time server" : "server not real-time");
   std::printf("timing error, ms          median       p99       max  latency spread\n");
   std::printf("Pulsimo JACK back end   %9.4f %9.4f %9.4f %9.4f\n", o.Median, o.P99, o.Max, o.Spread);
   std::printf("RtMidi JACK output      %9.4f %9.4f %9.4f %9.4f\n", t.Median, t.P99, t.Max, t.Spread);

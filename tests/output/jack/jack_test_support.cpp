@@ -102,7 +102,7 @@ void RemoveMetadataWhenNoServerRuns() {
 
 }  // namespace
 
-TJackServer::TJackServer() {
+TJackServer::TJackServer(bool realtime) : Realtime_(realtime) {
   RemoveLeftovers("");
   static std::atomic<int> serial{0};
   Name_ = NamePrefix + std::to_string(::getpid()) + "-" + std::to_string(serial++);
@@ -112,7 +112,7 @@ TJackServer::TJackServer() {
 }
 
 bool TJackServer::Start() {
-  Pid_ = Spawn({"jackd", "-n", Name_, "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256"});
+  Pid_ = Spawn({"jackd", "-n", Name_, Realtime_ ? "-R" : "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256"});
   if (Pid_ <= 0) return false;
   const pid_t wait = Spawn({"jack_wait", "-s", Name_, "-w", "-t", "5"});
   const int status = Reap(wait, std::chrono::seconds(10));

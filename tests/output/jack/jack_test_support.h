@@ -19,7 +19,8 @@ namespace pulsimo::testing {
 // this process. Sets JACK_DEFAULT_SERVER so this process's clients find it.
 class TJackServer {
  public:
-  TJackServer();
+  // realtime: the server's cycles run at real-time priority (-R), as a studio's do.
+  explicit TJackServer(bool realtime = false);
   ~TJackServer();
   TJackServer(const TJackServer&) = delete;
   TJackServer& operator=(const TJackServer&) = delete;
@@ -38,6 +39,7 @@ class TJackServer {
  private:
   bool Start();
   std::string Name_;
+  bool Realtime_ = false;
   pid_t Pid_ = -1;
   bool Killed_ = false;
 };
