@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -142,8 +143,14 @@ class TStepRatioReporter : public benchmark::ConsoleReporter {
 namespace pulsimo {
 namespace {
 
-// Wall time of a whole program run, its output thrown away; negative when it failed.
-double TimedRun(const std::vector<std::string>& words) {
+// A whole program run, its output thrown away: its wall time (negative when
+// it failed) and its peak memory.
+struct TRun {
+  double Seconds = -1;
+  double PeakMegabytes = 0;
+};
+
+TRun TimedRun(const std::vector<std::string>& words) {
   std::vector<char*> argv;
   for (const auto& w : words) argv.push_back(const_cast<char*>(w.c_str()));
   argv.push_back(nullptr);
@@ -157,67 +164,118 @@ double TimedRun(const std::vector<std::string>& words) {
     _exit(127);
   }
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  return {seconds, static_cast<double>(usage.ru_maxrss) / 1024.0};
 }
 
-bool Installed(const char* program) { return TimedRun({"sh", "-c", std::string("command -v ") + program}) >= 0; }
+bool Installed(const char* program) {
+  return TimedRun({"sh", "-c", std::string("command -v ") + program}).Seconds >= 0;
+}
 
-// The busy pattern rendered to a WAV file by this program, by FluidSynth's own
+// A pattern file's text: tempo, then eight tracks of (instrument index, steps, the six values).
+struct TBenchPattern {
+  const char* Name;
+  const char* Description;
+  int Tempo;
+  std::vector<std::string> Tracks;  // "index,velocity,<16 steps as 0/1>,p1..p6"
+};
+
+std::string PatternText(const TBenchPattern& p) {
+  std::string text = std::to_string(p.Tempo) + ",0\r\n";
+  for (int t = 0; t < TrackCount; ++t) {
+    if (t >= static_cast<int>(p.Tracks.size())) {
+      text += "false,-1,100";
+      for (int s = 0; s < StepCount; ++s) text += ",False";
+      text += ",0,0,0,0,0,0\r\n";
+      continue;
+    }
+    std::istringstream fields(p.Tracks[static_cast<std::size_t>(t)]);
+    std::string index, velocity, steps, params;
+    std::getline(fields, index, ',');
+    std::getline(fields, velocity, ',');
+    std::getline(fields, steps, ',');
+    std::getline(fields, params);
+    text += "false," + index + "," + velocity;
+    for (char c : steps) text += c == '1' ? ",True" : ",False";
+    text += "," + params + "\r\n";
+  }
+  return text;
+}
+
+// Four patterns rendered to WAV files by this program, by FluidSynth's own
 // file renderer and by TiMidity++, from the same MIDI file and SoundFont,
 // best of three runs each, in one run of the benchmark.
 void ComparePeers() {
   std::string folder = (std::filesystem::temp_directory_path() / "pulsimo-synth-bench-XXXXXX").string();
   if (!mkdtemp(folder.data())) return;
   const std::filesystem::path dir = folder;
-  {
-    std::ofstream out(dir / "busy.dat", std::ios::binary);
-    out << "999,0\r\n";
-    for (int t = 0; t < TrackCount; ++t) {
-      out << "false," << t * 5 << ",100";
-      for (int s = 0; s < StepCount; ++s) out << ",True";
-      out << ",64,100,64,127,0,0\r\n";
-    }
-  }
-  const std::string ticks = "2000";
-  const std::string pattern = (dir / "busy.dat").string(), mid = (dir / "busy.mid").string();
+  const std::string all = "1111111111111111";
+  std::vector<std::string> busy, sends;
+  for (int t = 0; t < TrackCount; ++t) busy.push_back(std::to_string(t * 5) + ",100," + all + ",64,100,64,127,0,0");
+  // The eight longest-ringing instruments (crash, ride, china, ride bell, splash, crash 2, ride 2, open triangle).
+  for (int index : {14, 16, 17, 18, 20, 22, 24, 46})
+    sends.push_back(std::to_string(index) + ",100," + all + ",64,127,64,127,127,127");
+  const TBenchPattern patterns[] = {
+      {"busy", "8 tracks on every step, reverb 127", 999, busy},
+      {"light",
+       "kick, snare, closed hi-hat in eighths",
+       120,
+       {"1,100,1000100010001000,64,127,64,40,0,0", "3,100,0000100000001000,64,127,64,40,0,0",
+        "7,90,1010101010101010,64,100,64,40,0,0"}},
+      {"long cymbals",
+       "crash, ride, china, splash on irregular steps",
+       140,
+       {"14,110,1000000100100000,64,127,40,64,30,0", "16,90,0010010000010010,64,110,90,64,0,0",
+        "17,100,0000100001000001,64,100,64,80,0,20", "20,100,0100000010000100,64,120,100,64,60,0"}},
+      {"all sends 127", "8 cymbals on every step, every send 127", 999, sends},
+  };
   const std::string font = Fonts().GeneralMidi.string();
   std::ofstream(dir / "timidity.cfg") << "soundfont " << font << "\n";
-  if (TimedRun({PULSIMO_RENDER, "--ticks", ticks, "--format", "mid", "-o", mid, pattern}) < 0) return;
-  const double audioSeconds = 2000 * StepMs / 1000.0;
+  std::printf("\nWhole renders, 2000 steps each, best of 3 (the same MIDI file and SoundFont for the peers)\n");
+  std::printf("%-14s %-26s %9s %12s %14s %10s\n", "pattern", "renderer", "seconds", "x real time", "its time / ours",
+              "peak MB");
+  for (const TBenchPattern& p : patterns) {
+    const std::string ticks = "2000";
+    const std::string pattern = (dir / "p.dat").string(), mid = (dir / "p.mid").string();
+    std::ofstream(pattern, std::ios::binary) << PatternText(p);
+    if (TimedRun({PULSIMO_RENDER, "--ticks", ticks, "--format", "mid", "-o", mid, pattern}).Seconds < 0) continue;
+    const double audioSeconds = 2000 * 15.0 / p.Tempo;
 
-  struct TPeer {
-    const char* Name;
-    bool Present;
-    std::vector<std::string> Words;
-    double Best = -1;
-  } peers[] = {
-      {"Pulsimo (pulsimo-render)",
-       true,
-       {PULSIMO_RENDER, "--ticks", ticks, "--format", "wav", "-o", (dir / "p.wav").string(), pattern}},
-      {"FluidSynth file renderer",
-       Installed("fluidsynth"),
-       {"fluidsynth", "-ni", "-q", "-r", "48000", "-F", (dir / "f.wav").string(), "-T", "wav", font, mid}},
-      {"TiMidity++",
-       Installed("timidity"),
-       {"timidity", "-c", (dir / "timidity.cfg").string(), "-s", "48000", "-Ow", "-o", (dir / "t.wav").string(), mid}},
-  };
-  for (TPeer& peer : peers)
-    for (int i = 0; peer.Present && i < 3; ++i) {
-      const double t = TimedRun(peer.Words);
-      if (t >= 0 && (peer.Best < 0 || t < peer.Best)) peer.Best = t;
+    struct TPeer {
+      const char* Name;
+      bool Present;
+      std::vector<std::string> Words;
+      TRun Best;
+    } peers[] = {
+        {"Pulsimo (pulsimo-render)",
+         true,
+         {PULSIMO_RENDER, "--ticks", ticks, "--format", "wav", "-o", (dir / "p.wav").string(), pattern}},
+        {"FluidSynth file renderer",
+         Installed("fluidsynth"),
+         {"fluidsynth", "-ni", "-q", "-r", "48000", "-F", (dir / "f.wav").string(), "-T", "wav", font, mid}},
+        {"TiMidity++",
+         Installed("timidity"),
+         {"timidity", "-c", (dir / "timidity.cfg").string(), "-s", "48000", "-Ow", "-o", (dir / "t.wav").string(),
+          mid}},
+    };
+    for (TPeer& peer : peers)
+      for (int i = 0; peer.Present && i < 3; ++i) {
+        const TRun run = TimedRun(peer.Words);
+        if (run.Seconds >= 0 && (peer.Best.Seconds < 0 || run.Seconds < peer.Best.Seconds)) peer.Best = run;
+      }
+    for (const TPeer& peer : peers) {
+      if (peer.Best.Seconds < 0) {
+        std::printf("%-14s %-26s %s\n", p.Name, peer.Name, peer.Present ? "failed" : "not installed");
+        continue;
+      }
+      std::printf("%-14s %-26s %9.3f %12.1f %14.2f %10.0f\n", p.Name, peer.Name, peer.Best.Seconds,
+                  audioSeconds / peer.Best.Seconds,
+                  peers[0].Best.Seconds > 0 ? peer.Best.Seconds / peers[0].Best.Seconds : 0.0, peer.Best.PeakMegabytes);
     }
-  std::printf("\nWhole renders of the busy pattern, %s ticks at tempo 999 (%.1f s of audio), best of 3\n",
-              ticks.c_str(), audioSeconds);
-  std::printf("%-26s %9s %12s %18s\n", "renderer", "seconds", "x real time", "Pulsimo speed / it");
-  for (const TPeer& peer : peers) {
-    if (peer.Best < 0) {
-      std::printf("%-26s %s\n", peer.Name, peer.Present ? "failed" : "not installed");
-      continue;
-    }
-    std::printf("%-26s %9.3f %12.1f %18.2f\n", peer.Name, peer.Best, audioSeconds / peer.Best,
-                peers[0].Best > 0 ? peer.Best / peers[0].Best : 0.0);
+    std::printf("%-14s (%s; %.1f s of audio)\n", "", p.Description, audioSeconds);
   }
   std::filesystem::remove_all(dir);
 }
