@@ -54,6 +54,10 @@ struct TJackOutputService::TState {
   double AnchorFrame = 0;
   jack_time_t AnchorUs = 0;
   bool Anchored = false;
+  // Cycles in a row whose wake-up lay far off the anchor, on one side, and
+  // the nearest of their errors.
+  int OffCycles = 0;
+  double OffNearest = 0;
   // The steady clock's microseconds less JACK's, measured once at the join.
   std::int64_t ClockOffsetUs = 0;
 
@@ -71,6 +75,11 @@ constexpr std::chrono::milliseconds Bound(TJackOutputService::ServerCallBoundMs)
 
 // How much of its error the time-to-frame anchor takes in each cycle.
 constexpr double AnchorSlew = 0.01;
+// A wake-up this far off the anchor (in periods) for this many cycles in a
+// row is no jitter: the anchor moves there at once (after a stall), rather
+// than drawing every message along for a second.
+constexpr double OffAnchorPeriods = 0.25;
+constexpr int OffAnchorCycles = 4;
 // The constant delay of every message, in periods.
 constexpr int LatencyPeriods = 2;
 
@@ -431,7 +440,18 @@ int TJackOutputService::TState::Process(jack_nframes_t frames, void* arg) {
     if (std::abs(error) > 2.0 * frames) {
       self->AnchorFrame = static_cast<double>(cycleFrames);
       self->AnchorUs = woke;
+      self->OffCycles = 0;
+    } else if (std::abs(error) > OffAnchorPeriods * frames &&
+               (self->OffCycles == 0 || (error > 0) == (self->OffNearest > 0))) {
+      if (self->OffCycles == 0 || std::abs(error) < std::abs(self->OffNearest)) self->OffNearest = error;
+      if (++self->OffCycles >= OffAnchorCycles) {
+        self->AnchorFrame += self->OffNearest;
+        self->OffCycles = 0;
+      } else {
+        self->AnchorFrame += error * AnchorSlew;
+      }
     } else {
+      self->OffCycles = 0;
       self->AnchorFrame += error * AnchorSlew;
     }
   }
