@@ -19,6 +19,7 @@
 #include "output/bounded_call.h"
 #include "output/jack/jack_server_name.h"
 #include "output/jack/quiet_jack.h"
+#include "output/period_anchor.h"
 
 namespace pulsimo {
 
@@ -50,14 +51,8 @@ struct TJackOutputService::TState {
   std::atomic<std::uint32_t> SampleRate{0};
   jack_nframes_t LastFrameTime = 0;  // process callback only
   bool Cycled = false;               // process callback only
-  // The frame of the moment AnchorUs; process callback only.
-  double AnchorFrame = 0;
-  jack_time_t AnchorUs = 0;
-  bool Anchored = false;
-  // Cycles in a row whose wake-up lay far off the anchor, on one side, and
-  // the nearest of their errors.
-  int OffCycles = 0;
-  double OffNearest = 0;
+  // Moments onto the cycles' frames; process callback only.
+  TPeriodAnchor Anchor;
   // The steady clock's microseconds less JACK's, measured once at the join.
   std::int64_t ClockOffsetUs = 0;
 
@@ -74,12 +69,6 @@ namespace {
 constexpr std::chrono::milliseconds Bound(TJackOutputService::ServerCallBoundMs);
 
 // How much of its error the time-to-frame anchor takes in each cycle.
-constexpr double AnchorSlew = 0.01;
-// A wake-up this far off the anchor (in periods) for this many cycles in a
-// row is no jitter: the anchor moves there at once (after a stall), rather
-// than drawing every message along for a second.
-constexpr double OffAnchorPeriods = 0.25;
-constexpr int OffAnchorCycles = 4;
 // The constant delay of every message, in periods.
 constexpr int LatencyPeriods = 2;
 
@@ -424,37 +413,8 @@ int TJackOutputService::TState::Process(jack_nframes_t frames, void* arg) {
   if (self->Cycled && cycleFrames - self->LastFrameTime > frames) self->Xruns.fetch_add(1, std::memory_order_relaxed);
   self->LastFrameTime = cycleFrames;
   self->Cycled = true;
-  // Moments map to frames at the nominal rate from an anchor that follows the
-  // cycles' wake-ups slowly: a wake-up's jitter moves no message, a drift
-  // between the clocks is followed, and after a stall or an overrun the
-  // anchor starts afresh at once.
   const double framesPerUs = static_cast<double>(self->SampleRate.load(std::memory_order_relaxed)) / 1e6;
-  if (!self->Anchored) {
-    self->AnchorFrame = static_cast<double>(cycleFrames);
-    self->AnchorUs = woke;
-    self->Anchored = true;
-  } else {
-    const double mapped =
-        self->AnchorFrame + (static_cast<double>(woke) - static_cast<double>(self->AnchorUs)) * framesPerUs;
-    const double error = static_cast<double>(cycleFrames) - mapped;
-    if (std::abs(error) > 2.0 * frames) {
-      self->AnchorFrame = static_cast<double>(cycleFrames);
-      self->AnchorUs = woke;
-      self->OffCycles = 0;
-    } else if (std::abs(error) > OffAnchorPeriods * frames &&
-               (self->OffCycles == 0 || (error > 0) == (self->OffNearest > 0))) {
-      if (self->OffCycles == 0 || std::abs(error) < std::abs(self->OffNearest)) self->OffNearest = error;
-      if (++self->OffCycles >= OffAnchorCycles) {
-        self->AnchorFrame += self->OffNearest;
-        self->OffCycles = 0;
-      } else {
-        self->AnchorFrame += error * AnchorSlew;
-      }
-    } else {
-      self->OffCycles = 0;
-      self->AnchorFrame += error * AnchorSlew;
-    }
-  }
+  self->Anchor.Period(static_cast<double>(cycleFrames), static_cast<double>(woke), frames, framesPerUs);
   // Every message goes LatencyPeriods periods after its moment: one that is
   // written late in its period still finds the cycle it is due in.
   const double latency = static_cast<double>(LatencyPeriods * frames);
@@ -464,9 +424,7 @@ int TJackOutputService::TState::Process(jack_nframes_t frames, void* arg) {
   TTimedMessageRing::THead h;
   while (self->Ring.Next(h)) {
     // Its frame, as an offset into this cycle, rounded to the nearest.
-    const double due = self->AnchorFrame +
-                       (static_cast<double>(h.Stamp) - static_cast<double>(self->AnchorUs)) * framesPerUs + latency -
-                       static_cast<double>(cycleFrames);
+    const double due = self->Anchor.FrameOf(static_cast<double>(h.Stamp)) + latency - static_cast<double>(cycleFrames);
     if (due >= static_cast<double>(frames) - 0.5) break;  // a later cycle's
     std::uint32_t offset = due > 0 ? static_cast<std::uint32_t>(due + 0.5) : 0;
     const bool late = due < -0.5;

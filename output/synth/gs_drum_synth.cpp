@@ -365,25 +365,17 @@ void TGsDrumSynth::Render(float* left, float* right, int frames) {
 
 void TGsDrumSynth::RenderLive(float* left, float* right, int frames) {
   const double nowNs = static_cast<double>(TMessageClock::now().time_since_epoch().count());
-  // Where this period starts on the messages' clock: the last one's start and
-  // length, drawn slowly toward the moment the driver asks for it, so that
-  // the driver's jitter moves no message; a stall starts afresh from now.
-  if (LastFrames_ == 0) {
-    LatencyNs_ = 2.0 * frames * 1e9 / Rate_;
-    PeriodStartNs_ = nowNs;
-  } else {
-    const double expected = PeriodStartNs_ + LastFrames_ * 1e9 / Rate_;
-    const double drift = nowNs - expected;
-    PeriodStartNs_ = std::fabs(drift) > LatencyNs_ ? nowNs : expected + drift * 0.01;
-  }
-  LastFrames_ = frames;
   const double framesPerNs = Rate_ / 1e9;
+  if (LatencyNs_ == 0) LatencyNs_ = 2.0 * frames / framesPerNs;
+  // Where this period starts on the messages' clock.
+  Anchor_.Period(static_cast<double>(LiveFrames_), nowNs, frames, framesPerNs);
   int done = 0;
   while (done < frames) {
     int until = frames;
     TTimedMessageRing::THead head;
     while (Queue_.Next(head)) {
-      const double due = (static_cast<double>(head.Stamp) + LatencyNs_ - PeriodStartNs_) * framesPerNs;
+      const double due =
+          Anchor_.FrameOf(static_cast<double>(head.Stamp) + LatencyNs_) - static_cast<double>(LiveFrames_);
       if (due >= done + 1) {
         until = due < frames ? static_cast<int>(due) : frames;
         break;
@@ -398,6 +390,7 @@ void TGsDrumSynth::RenderLive(float* left, float* right, int frames) {
     RenderFrames(left + done, right + done, until - done);
     done = until;
   }
+  LiveFrames_ += frames;
 }
 
 void TGsDrumSynth::RenderFrames(float* left, float* right, int frames) {

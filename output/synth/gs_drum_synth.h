@@ -12,6 +12,7 @@
 #include "core/drum_pattern.h"
 #include "midi/gs_drum_part.h"
 #include "output/midi_output.h"
+#include "output/period_anchor.h"
 #include "output/synth/kit_map.h"
 #include "output/synth/sound_fonts.h"
 #include "output/timed_message_ring.h"
@@ -147,11 +148,11 @@ class TGsDrumSynth : public IMidiOutput {
   std::vector<float> EchoSendLeft_, EchoSendRight_;
   std::vector<float> EchoLineLeft_, EchoLineRight_;
   std::size_t EchoPosition_ = 0;
-  // RenderLive's clock: where the period starts on the messages' clock, the
-  // last period's length and the latency, in ns.
-  double PeriodStartNs_ = 0;
+  // RenderLive's clock: the messages' moments onto the frames rendered live,
+  // those frames, and the latency in ns (two of the driver's periods).
+  TPeriodAnchor Anchor_;
+  std::int64_t LiveFrames_ = 0;
   double LatencyNs_ = 0;
-  int LastFrames_ = 0;
 };
 
 }  // namespace pulsimo

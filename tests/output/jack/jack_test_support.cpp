@@ -304,7 +304,13 @@ TAudioEar::TAudioEar(const std::string& server, int seconds, int rate)
   Left_ = jack_port_register(client, "left", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
   Right_ = jack_port_register(client, "right", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
   jack_set_process_callback(client, Process, this);
+  jack_set_xrun_callback(client, Xrun, this);
   jack_activate(client);
+}
+
+int TAudioEar::Xrun(void* arg) {
+  static_cast<TAudioEar*>(arg)->Xruns.fetch_add(1);
+  return 0;
 }
 
 TAudioEar::~TAudioEar() {

@@ -120,10 +120,12 @@ class TAudioEar {
   void* Client = nullptr;
   std::atomic<double> Energy{0};
   std::atomic<std::uint64_t> Frames{0};
-  std::vector<float> Heard;  // the left channel, from the start; written by the process callback
+  std::atomic<int> Xruns{0};  // overruns the server reported
+  std::vector<float> Heard;   // the left channel, from the start; written by the process callback
 
  private:
   static int Process(std::uint32_t frames, void* self);
+  static int Xrun(void* self);
   void* Left_ = nullptr;
   void* Right_ = nullptr;
 };

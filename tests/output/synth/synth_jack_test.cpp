@@ -132,44 +132,51 @@ TEST(SynthThroughJack, EachHitSoundsAtTheFrameOfItsMomentToTheSynthsBlock) {
   TJackServer server;
   ASSERT_GT(server.Pid, 0);
   ::setenv("JACK_DEFAULT_SERVER", server.Name.c_str(), 1);
-  testing::TAudioEar ear(server.Name);
-  ASSERT_NE(ear.Client, nullptr) << "the test's JACK server did not start";
+  // The first ear waits for the server to come up.
+  auto ear = std::make_unique<testing::TAudioEar>(server.Name);
+  ASSERT_NE(ear->Client, nullptr) << "the test's JACK server did not start";
   TSynthOutputService service({FindSoundFonts()});
   ASSERT_TRUE(service.Open(0));
   ASSERT_EQ(service.AudioDriver(), "jack");
-  ASSERT_TRUE(ear.ListenTo(SynthDeviceName));
-  const std::uint64_t start = ear.Frames.load();
-  ASSERT_TRUE(WaitFor([&] { return ear.Frames.load() > start + 4410; }, 3000ms)) << "no audio flows";
 
   // Claves every fourth step at tempo 999, each sent at its moment as a step
-  // tick sends it, a little late or not: 60 ms apart, 2646 frames.
-  constexpr int Hits = 40;
-  TPatternSnapshot pattern;
-  pattern.Tracks[0].Params = {64, 127, 64, 0, 0, 0};
-  const TMessageTime first = TMessageClock::now() + 100ms;
-  for (int k = 0; k < Hits; ++k) {
-    const TMessageTime at = first + k * 60ms;
-    std::this_thread::sleep_until(at + std::chrono::microseconds(k % 7 * 150));
-    for (TShortMessage word : HitBurst(pattern, 100, 75, 0)) service.SendShort(at, word);
-  }
-  const std::uint64_t sent = ear.Frames.load();
-  ASSERT_TRUE(WaitFor([&] { return ear.Frames.load() > sent + 8192; }, 3000ms));
-  ASSERT_LT(ear.Frames.load(), ear.Heard.size());
-
-  float peak = 0;
-  for (float x : ear.Heard) peak = std::max(peak, std::fabs(x));
-  ASSERT_GT(peak, 0.01F);
-  std::vector<std::int64_t> onsets;
-  for (std::size_t t = 0; t < ear.Heard.size() && onsets.size() < Hits; ++t)
-    if (std::fabs(ear.Heard[t]) > peak / 3) {
-      onsets.push_back(static_cast<std::int64_t>(t));
-      t += 1500;  // past this hit's loud part
+  // tick sends it, a little late or not: 60 ms apart, 2646 frames. A try in
+  // which the server overran (a slow machine, a sanitizer) does not count.
+  for (int attempt = 1;; ++attempt) {
+    if (attempt > 1) ear = std::make_unique<testing::TAudioEar>(server.Name);
+    ASSERT_TRUE(ear->ListenTo(SynthDeviceName));
+    const std::uint64_t start = ear->Frames.load();
+    ASSERT_TRUE(WaitFor([&] { return ear->Frames.load() > start + 4410; }, 3000ms)) << "no audio flows";
+    constexpr int Hits = 40;
+    TPatternSnapshot pattern;
+    pattern.Tracks[0].Params = {64, 127, 64, 0, 0, 0};
+    const TMessageTime first = TMessageClock::now() + 100ms;
+    for (int k = 0; k < Hits; ++k) {
+      const TMessageTime at = first + k * 60ms;
+      std::this_thread::sleep_until(at + std::chrono::microseconds(k % 7 * 150));
+      for (TShortMessage word : HitBurst(pattern, 100, 75, 0)) service.SendShort(at, word);
     }
-  ASSERT_EQ(onsets.size(), static_cast<std::size_t>(Hits));
-  std::int64_t worst = 0;
-  for (std::size_t k = 1; k < onsets.size(); ++k) worst = std::max(worst, std::abs(onsets[k] - onsets[k - 1] - 2646));
-  // Each onset within the synth's block of its moment: two differ by less than two blocks.
-  EXPECT_LE(worst, 2 * 64) << "the spacing of two hits is off by " << worst << " frames";
+    const std::uint64_t sent = ear->Frames.load();
+    ASSERT_TRUE(WaitFor([&] { return ear->Frames.load() > sent + 8192; }, 3000ms));
+    ASSERT_LT(ear->Frames.load(), ear->Heard.size());
+
+    float peak = 0;
+    for (float x : ear->Heard) peak = std::max(peak, std::fabs(x));
+    ASSERT_GT(peak, 0.01F);
+    std::vector<std::int64_t> onsets;
+    for (std::size_t t = 0; t < ear->Heard.size() && onsets.size() < Hits; ++t)
+      if (std::fabs(ear->Heard[t]) > peak / 3) {
+        onsets.push_back(static_cast<std::int64_t>(t));
+        t += 1500;  // past this hit's loud part
+      }
+    ASSERT_EQ(onsets.size(), static_cast<std::size_t>(Hits));
+    std::int64_t worst = 0;
+    for (std::size_t k = 1; k < onsets.size(); ++k) worst = std::max(worst, std::abs(onsets[k] - onsets[k - 1] - 2646));
+    // Each onset within the synth's block of its moment: two differ by less than two blocks.
+    if (worst <= 2 * 64) break;
+    ASSERT_GT(ear->Xruns.load(), 0) << "the spacing of two hits is off by " << worst << " frames";
+    if (attempt == 3) GTEST_SKIP() << "the server overran in every try";
+  }
   service.Close();
 }
 

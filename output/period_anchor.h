@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cmath>
+
+namespace pulsimo {
+
+// Maps moments of the clock messages are stamped with onto the frames of an
+// audio clock that runs in periods (a JACK cycle, an audio driver's callback),
+// from the moments the periods woke: at the nominal rate from an anchor that
+// follows the wake-ups slowly, so a wake-up's jitter moves no message and a
+// drift between the clocks is followed. After a stall the anchor moves at
+// once: when a wake-up lies more than two periods off, or more than a quarter
+// period off, on one side, four periods in a row (then by the nearest of
+// them, the least delayed).
+//
+// Threads: the audio thread's only.
+class TPeriodAnchor {
+ public:
+  // A period that starts at frame and woke at the moment woke (in the
+  // stamps' unit); framesPerUnit is the nominal rate.
+  void Period(double frame, double woke, double frames, double framesPerUnit) {
+    FramesPerUnit_ = framesPerUnit;
+    if (!Anchored_) {
+      Restart(frame, woke);
+      return;
+    }
+    const double error = frame - FrameOf(woke);
+    if (std::abs(error) > 2.0 * frames) {
+      Restart(frame, woke);
+    } else if (std::abs(error) > frames / 4 && (OffPeriods_ == 0 || (error > 0) == (OffNearest_ > 0))) {
+      if (OffPeriods_ == 0 || std::abs(error) < std::abs(OffNearest_)) OffNearest_ = error;
+      if (++OffPeriods_ >= 4) {
+        AnchorFrame_ += OffNearest_;
+        OffPeriods_ = 0;
+      } else {
+        AnchorFrame_ += error * Slew;
+      }
+    } else {
+      OffPeriods_ = 0;
+      AnchorFrame_ += error * Slew;
+    }
+  }
+
+  // The frame of a moment.
+  double FrameOf(double moment) const { return AnchorFrame_ + (moment - AnchorMoment_) * FramesPerUnit_; }
+
+ private:
+  static constexpr double Slew = 0.01;
+
+  void Restart(double frame, double woke) {
+    AnchorFrame_ = frame;
+    AnchorMoment_ = woke;
+    Anchored_ = true;
+    OffPeriods_ = 0;
+  }
+
+  double AnchorFrame_ = 0;
+  double AnchorMoment_ = 0;
+  double FramesPerUnit_ = 0;
+  bool Anchored_ = false;
+  int OffPeriods_ = 0;     // wake-ups in a row far off the anchor, on one side
+  double OffNearest_ = 0;  // the nearest of their errors
+};
+
+}  // namespace pulsimo
