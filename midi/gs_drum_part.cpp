@@ -20,6 +20,17 @@ void TGsDrumPart::ResetToGsDefaults() {
   NrpnMsb_ = NrpnLsb_ = -1;
 }
 
+TDrumParams TGsDrumPart::HitParams(int note) {
+  TDrumParams params = Params(note);
+  if (PanIsRandom(params[Panpot])) {
+    RandomState_ ^= RandomState_ << 13;
+    RandomState_ ^= RandomState_ >> 17;
+    RandomState_ ^= RandomState_ << 5;
+    params[Panpot] = 1 + static_cast<int>(RandomState_ % 127);
+  }
+  return params;
+}
+
 TDrumPartEvent TGsDrumPart::Take(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return {};
   if (bytes[0] == 0xF0) {

@@ -32,6 +32,8 @@ class TGsDrumPart {
   int Program() const { return Program_; }
   int Volume() const { return Volume_; }
   const TDrumParams& Params(int note) const { return NoteParams_[static_cast<std::size_t>(note & 0x7F)]; }
+  // The values a hit of note sounds with: a panpot of 0 drawn at random (1..127) for each hit.
+  TDrumParams HitParams(int note);
 
  private:
   void ResetToGsDefaults();
@@ -42,6 +44,7 @@ class TGsDrumPart {
   int NrpnMsb_ = -1;  // -1: no NRPN selected (none yet, or an RPN is)
   int NrpnLsb_ = -1;
   std::array<TDrumParams, 128> NoteParams_{};
+  std::uint32_t RandomState_ = 0x9E3779B9U;  // the same draws on every run
 };
 
 // Whether a message is GS Reset, whatever its device ID.

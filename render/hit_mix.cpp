@@ -36,13 +36,6 @@ THitMix::THitMix(const TSoundFontPaths& fonts, TSink sink) : Synth_(fonts), Sink
 
 THitMix::~THitMix() = default;
 
-int THitMix::RandomPanpot() {
-  RandomState_ ^= RandomState_ << 13;
-  RandomState_ ^= RandomState_ >> 17;
-  RandomState_ ^= RandomState_ << 5;
-  return 1 + static_cast<int>(RandomState_ % 127);
-}
-
 void THitMix::Send(std::int64_t frame, std::span<const std::uint8_t> bytes) {
   frame = std::max(frame, Now_);
   Now_ = frame;
@@ -65,9 +58,7 @@ void THitMix::Apply(std::int64_t frame, std::span<const std::uint8_t> bytes) {
 
 void THitMix::NoteOn(std::int64_t frame, int note, int velocity) {
   if (const int group = ExclusiveGroup(note)) Cut(frame, group);
-  TDrumParams params = Part_.Params(note);
-  if (PanIsRandom(params[Panpot])) params[Panpot] = RandomPanpot();
-  Waiting_.push_back({frame, {Part_.Program(), note, velocity, Part_.Volume(), params, -1}});
+  Waiting_.push_back({frame, {Part_.Program(), note, velocity, Part_.Volume(), Part_.HitParams(note), -1}});
 }
 
 void THitMix::NoteOff(std::int64_t frame, int note) {

@@ -71,7 +71,6 @@ class THitMix {
   void NoteOff(std::int64_t frame, int note);
   // Cuts from frame the hits sounding then of an exclusive group (0: all).
   void Cut(std::int64_t frame, int group);
-  int RandomPanpot();
   std::shared_ptr<const TAudio> AudioOf(const TKey& key);
   // Mixes a hit whose note-off came into what is to be handed on.
   void Place(THit& hit);
@@ -89,7 +88,6 @@ class THitMix {
   std::size_t CachedFrames_ = 0;
 
   TGsDrumPart Part_;  // what the messages have set so far
-  std::uint32_t RandomState_ = 0x9E3779B9U;
   int MissingAsked_ = -1;
 
   std::vector<THit> Waiting_;   // for their note-off, by onset

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What a step sends down a 5-pin MIDI cable (31250 baud, ten bits a byte):
 // the busiest step's bytes and their time, full bursts against changed values
-// only, for each seed pattern and the busy one (eight tracks on every step,
+// only, for each pattern the fuzz corpus starts from and a busy one (eight tracks on every step,
 // each with values of its own), beside the step at tempo 120 and 999.
 #include <algorithm>
 #include <cstdio>

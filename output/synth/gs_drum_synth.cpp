@@ -216,16 +216,8 @@ void TGsDrumSynth::ResetToGsDefaults() {
   }
 }
 
-int TGsDrumSynth::RandomPanpot() {
-  RandomState_ ^= RandomState_ << 13;
-  RandomState_ ^= RandomState_ >> 17;
-  RandomState_ ^= RandomState_ << 5;
-  return 1 + static_cast<int>(RandomState_ % 127);
-}
-
 void TGsDrumSynth::NoteOn(int note, int velocity) {
-  THitSettings wanted{Kits_.KitOfProgram[static_cast<std::size_t>(Part_.Program())], note, Part_.Params(note)};
-  if (PanIsRandom(wanted.Params[Panpot])) wanted.Params[Panpot] = RandomPanpot();
+  const THitSettings wanted{Kits_.KitOfProgram[static_cast<std::size_t>(Part_.Program())], note, Part_.HitParams(note)};
 
   MarkBusyChannels();
   StopExclusiveGroup(note);

@@ -114,7 +114,6 @@ class TGsDrumSynth : public IMidiOutput {
   // position instead of adding it to the SoundFont's.
   void PlaceNewVoices(int channel, int note, float pan);
   void MarkBusyChannels();
-  int RandomPanpot();
 
   void PrepareChannels(int generalMidi);
 
@@ -140,7 +139,6 @@ class TGsDrumSynth : public IMidiOutput {
   int Volume_ = 100;  // what the channels were told
   std::vector<TSlot> Slots_;
   std::uint64_t HitCount_ = 0;
-  std::uint32_t RandomState_ = 0x9E3779B9U;
   std::bitset<256> BusyChannels_;
   std::bitset<128> CutNow_;                        // the pairs the note-on being played cut
   std::vector<struct _fluid_voice_t*> VoiceList_;  // scratch, sized once

@@ -906,17 +906,25 @@ void TForm1::ExportMidiClick() { Export(false); }
 
 void TForm1::ExportWavClick() { Export(true); }
 
-void TForm1::Export(bool wav) {
-  ExportDialog->setWindowTitle(wav ? tr("Export WAV") : tr("Export MIDI file"));
-  ExportDialog->setNameFilter(wav ? tr("WAV files (*.wav)") : tr("MIDI files (*.mid)"));
-  ExportDialog->setDefaultSuffix(wav ? "wav" : "mid");
+std::optional<std::filesystem::path> TForm1::AskExportFile(const QString& title, const QString& filter,
+                                                           const QString& suffix) {
+  ExportDialog->setWindowTitle(title);
+  ExportDialog->setNameFilter(filter);
+  ExportDialog->setDefaultSuffix(suffix);
   StartIn(*ExportDialog);
   // Named after the pattern.
   const QString stem = File_ ? QFile::decodeName(File_->stem().c_str()) : tr("Untitled");
-  ExportDialog->selectFile(stem + (wav ? ".wav" : ".mid"));
-  if (ExportDialog->exec() != QDialog::Accepted || ExportDialog->selectedFiles().isEmpty()) return;
+  ExportDialog->selectFile(stem + "." + suffix);
+  if (ExportDialog->exec() != QDialog::Accepted || ExportDialog->selectedFiles().isEmpty()) return std::nullopt;
   RememberFolder(*ExportDialog);
-  const std::filesystem::path file = ToPath(ExportDialog->selectedFiles().first());
+  return ToPath(ExportDialog->selectedFiles().first());
+}
+
+void TForm1::Export(bool wav) {
+  const std::optional<std::filesystem::path> file =
+      AskExportFile(wav ? tr("Export WAV") : tr("Export MIDI file"),
+                    wav ? tr("WAV files (*.wav)") : tr("MIDI files (*.mid)"), wav ? "wav" : "mid");
+  if (!file) return;
   const std::optional<TExportChoice> choice = AskExportChoice(this, ExportDialog->windowTitle(), wav);
   if (!choice) return;
   const std::int64_t ticks = std::int64_t{choice->Bars} * StepCount;
@@ -924,10 +932,10 @@ void TForm1::Export(bool wav) {
   if (!wav) {
     TExportOptions options;
     options.Sends = {ChangedOnly->isChecked(), choice->DrumSetup};
-    ExportPattern(Pattern, ticks, TRenderFormat::Midi, file, fonts, options);
+    ExportPattern(Pattern, ticks, TRenderFormat::Midi, *file, fonts, options);
     return;
   }
-  RunExportWithProgress(this, Pattern, ticks, file, fonts, {choice->Loop}, Boxes);
+  RunExportWithProgress(this, Pattern, ticks, *file, fonts, {choice->Loop}, Boxes);
 }
 
 void TForm1::ExportDrumSetupClick() {
@@ -935,15 +943,9 @@ void TForm1::ExportDrumSetupClick() {
     StatusPanel->setText(tr("No track has an instrument: there is no drum setup"));
     return;
   }
-  ExportDialog->setWindowTitle(tr("Export drum setup"));
-  ExportDialog->setNameFilter(tr("GS system exclusive files (*.syx)"));
-  ExportDialog->setDefaultSuffix("syx");
-  StartIn(*ExportDialog);
-  const QString stem = File_ ? QFile::decodeName(File_->stem().c_str()) : tr("Untitled");
-  ExportDialog->selectFile(stem + ".syx");
-  if (ExportDialog->exec() != QDialog::Accepted || ExportDialog->selectedFiles().isEmpty()) return;
-  RememberFolder(*ExportDialog);
-  ExportPattern(Pattern, 0, TRenderFormat::DrumSetup, ToPath(ExportDialog->selectedFiles().first()), std::nullopt);
+  const std::optional<std::filesystem::path> file =
+      AskExportFile(tr("Export drum setup"), tr("GS system exclusive files (*.syx)"), "syx");
+  if (file) ExportPattern(Pattern, 0, TRenderFormat::DrumSetup, *file, std::nullopt);
 }
 
 void TForm1::SendDrumSetupClick() {

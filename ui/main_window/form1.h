@@ -248,6 +248,9 @@ class TForm1 : public QMainWindow {
   void StartIn(QFileDialog& dialog) const;
   void RememberFolder(const QFileDialog& dialog);
   void Export(bool wav);
+  // The export dialog for a file of one kind, named after the pattern; none when cancelled.
+  std::optional<std::filesystem::path> AskExportFile(const QString& title, const QString& filter,
+                                                     const QString& suffix);
   // A choice just made in a list is heard, when stopped and the setting says so.
   void HearChoice(int track);
   bool Stopped() const;
