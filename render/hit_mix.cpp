@@ -15,9 +15,19 @@ constexpr int SynthBlock = 64;
 constexpr std::int64_t PruneFrames = TGsDrumSynth::SampleRate / 10;
 // A hit has rung out once it stays below one 16-bit step; the echo may still come.
 constexpr float SilenceLevel = 1.0F / 32767.0F;
+// How far ahead of what is handed on a hit that may be cut is mixed.
+constexpr std::int64_t MixAheadFrames = 8192;
 constexpr std::int64_t MaxHitFrames = std::int64_t{20} * TGsDrumSynth::SampleRate;
 // What the cache may hold (100 MB) before the hits not sounding go.
 constexpr std::size_t MaxCachedFrames = std::size_t{100} * 1024 * 1024 / (2 * sizeof(float));
+// The convolution's block: a longer one costs less per frame, since a
+// sound of a few blocks is a few products per block.
+constexpr int ConvolutionBlock = 65536;
+// A hit rings on through the convolution once its key comes again within an
+// eighth of its length: below that, adding its copies costs less.
+constexpr int CopiesBeforeConvolving = 8;
+// What the convolution's sounds may take (64 MB); past it, hits are added plainly.
+constexpr std::size_t MaxConvolutionBytes = std::size_t{64} * 1024 * 1024;
 
 }  // namespace
 
@@ -32,7 +42,12 @@ std::int64_t THitMix::THit::End() const {
   return std::min(NaturalEnd(), Cut + CutFrames);
 }
 
-THitMix::THitMix(const TSoundFontPaths& fonts, TSink sink) : Synth_(fonts), Sink_(std::move(sink)) {}
+THitMix::THitMix(const TSoundFontPaths& fonts, TSink sink)
+    : Synth_(fonts),
+      Sink_(std::move(sink)),
+      Convolution_(ConvolutionBlock),
+      BlockLeft_(ConvolutionBlock),
+      BlockRight_(ConvolutionBlock) {}
 
 THitMix::~THitMix() = default;
 
@@ -82,14 +97,19 @@ void THitMix::Cut(std::int64_t frame, int group) {
     if (cuts(hit)) hit.Cut = frame;
   for (THit& hit : Placed_) {
     if (!cuts(hit) || hit.End() <= frame) continue;
-    // Out goes what it would have sounded from the cut on; in, its fade.
-    AddPlain(hit, frame, INT64_MAX, -1.0F);
+    // Out goes what was mixed of it from the cut on (in, what was not yet
+    // mixed up to the cut); then its fade.
+    if (hit.Mixed < frame)
+      AddPlain(hit, hit.Mixed, frame, 1.0F);
+    else
+      AddPlain(hit, frame, hit.Mixed, -1.0F);
     hit.Cut = frame;
     AddFade(hit);
+    hit.Mixed = hit.End();
   }
 }
 
-std::shared_ptr<const THitMix::TAudio> THitMix::AudioOf(const TKey& key) {
+THitMix::TCached& THitMix::CachedOf(const TKey& key) {
   if (const auto found = Cache_.find(key); found != Cache_.end()) return found->second;
   // The hit alone, from a block's start: its kit, values and volume, then the note.
   const TMessageTime at{};
@@ -139,15 +159,28 @@ std::shared_ptr<const THitMix::TAudio> THitMix::AudioOf(const TKey& key) {
   // A cache past its size lets go of what no hit still plays.
   if (CachedFrames_ > MaxCachedFrames)
     for (auto it = Cache_.begin(); it != Cache_.end();) {
-      if (it->second.use_count() == 1) {
-        CachedFrames_ -= it->second->Left.size();
+      const TCached& cached = it->second;
+      if (cached.Audio.use_count() == 1 && (cached.Sound < 0 || !Convolution_.Sounding(cached.Sound))) {
+        if (cached.Sound >= 0) Convolution_.RemoveSound(cached.Sound);
+        CachedFrames_ -= cached.Audio->Left.size();
         it = Cache_.erase(it);
       } else {
         ++it;
       }
     }
   CachedFrames_ += audio->Left.size();
-  return Cache_[key] = std::move(audio);
+  return Cache_[key] = {std::move(audio)};
+}
+
+bool THitMix::Convolvable(const THit& hit, const TCached& cached) const {
+  // A hit that may be cut goes plainly: taking a cut hit out of the convolution costs its length.
+  if (hit.Cut != INT64_MAX || ExclusiveGroup(hit.Key.Note) != 0) return false;
+  if (cached.Sound >= 0) return true;
+  const auto frames = static_cast<std::int64_t>(cached.Audio->Left.size());
+  const std::size_t blocks = static_cast<std::size_t>(frames) / ConvolutionBlock + 1;
+  const std::size_t bytes = blocks * 3 * (ConvolutionBlock + 1) * 2 * sizeof(float);  // about what its spectra take
+  return cached.Hits > 0 && (hit.Onset - cached.LastOnset) * CopiesBeforeConvolving < frames &&
+         Convolution_.Bytes() + bytes <= MaxConvolutionBytes;
 }
 
 void THitMix::MakeRoom(std::int64_t end) {
@@ -187,15 +220,69 @@ void THitMix::AddFade(const THit& hit) {
 }
 
 void THitMix::Place(THit& hit) {
-  hit.Audio = AudioOf(hit.Key);
-  AddPlain(hit, hit.Onset, hit.Cut, 1.0F);
-  if (hit.Cut != INT64_MAX) AddFade(hit);
-  if (hit.End() > Now_) Placed_.push_back(hit);
+  TCached& cached = CachedOf(hit.Key);
+  hit.Audio = cached.Audio;
+  if (Convolvable(hit, cached)) {
+    const TAudio& audio = *cached.Audio;
+    if (cached.Sound < 0)
+      cached.Sound = Convolution_.AddSound(audio.Left.data(), audio.Right.data(), audio.Left.size());
+    Convolution_.Play(cached.Sound, hit.Onset);
+    hit.Convolved = true;
+    hit.Mixed = hit.NaturalEnd();
+  } else if (hit.Cut == INT64_MAX && ExclusiveGroup(hit.Key.Note) != 0) {
+    // The next of its group will likely cut it: mixed as the mix goes on, so that a cut costs little.
+    hit.Mixed = hit.Onset;
+    MixAhead(hit);
+  } else {
+    AddPlain(hit, hit.Onset, hit.Cut, 1.0F);
+    if (hit.Cut != INT64_MAX) AddFade(hit);
+    hit.Mixed = hit.End();
+  }
+  ++cached.Hits;
+  cached.LastOnset = hit.Onset;
+  SoundEnd_ = std::max(SoundEnd_, hit.End());
+  if (hit.End() > Now_ || hit.Mixed < hit.End()) Placed_.push_back(hit);
+}
+
+void THitMix::MixAhead(THit& hit) {
+  const std::int64_t to = std::min(hit.NaturalEnd(), MixedAhead_);
+  if (to <= hit.Mixed) return;
+  AddPlain(hit, hit.Mixed, to, 1.0F);
+  hit.Mixed = to;
+}
+
+void THitMix::Convolve(std::int64_t to) {
+  while (Convolution_.Busy() && Convolution_.Done() < to) {
+    const std::int64_t start = Convolution_.Done(), end = start + ConvolutionBlock;
+    std::fill(BlockLeft_.begin(), BlockLeft_.end(), 0.0F);
+    std::fill(BlockRight_.begin(), BlockRight_.end(), 0.0F);
+    Convolution_.RenderBlock(BlockLeft_.data(), BlockRight_.data());
+    // A block that began while nothing rang may reach back before what was handed on: silence there.
+    const std::int64_t from = std::max(start, Emitted_);
+    MakeRoom(end);
+    for (std::int64_t t = from; t < end; ++t) {
+      const std::size_t at = Head_ + static_cast<std::size_t>(t - Emitted_);
+      MixLeft_[at] += BlockLeft_[static_cast<std::size_t>(t - start)];
+      MixRight_[at] += BlockRight_[static_cast<std::size_t>(t - start)];
+    }
+  }
 }
 
 void THitMix::EmitTo(std::int64_t frame) {
   std::int64_t limit = frame;
   for (const THit& hit : Waiting_) limit = std::min(limit, hit.Onset);
+  // The convolution goes a whole block at a time: what it still adds waits for its block.
+  const std::int64_t blockStart = limit / ConvolutionBlock * ConvolutionBlock;
+  Convolve(blockStart);
+  if (Convolution_.Busy())
+    limit = std::min(limit, Convolution_.Done());
+  else
+    Convolution_.SkipTo(blockStart);
+  if (limit > MixedAhead_) {
+    MixedAhead_ = limit + MixAheadFrames;
+    for (THit& hit : Placed_)
+      if (hit.Mixed < hit.End()) MixAhead(hit);
+  }
   while (Emitted_ < limit) {
     const int n = static_cast<int>(std::min<std::int64_t>(BlockFrames, limit - Emitted_));
     if (MixLeft_.size() < Head_ + static_cast<std::size_t>(n)) {
@@ -224,9 +311,9 @@ void THitMix::EmitTo(std::int64_t frame) {
 void THitMix::Finish(std::int64_t maxFrames) {
   for (THit& hit : Waiting_) Place(hit);  // no note-off came
   Waiting_.clear();
-  // As far as anything was mixed in.
-  const std::int64_t end = Emitted_ + static_cast<std::int64_t>(MixLeft_.size() - Head_);
-  EmitTo(std::min(end, Now_ + maxFrames));
+  const std::int64_t end = std::min(std::max(SoundEnd_, Emitted_), Now_ + maxFrames);
+  Convolve(end);
+  EmitTo(end);
 }
 
 }  // namespace pulsimo

@@ -1,0 +1,194 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "render/impulse_convolution.h"
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+#include <tuple>
+#include <utility>
+
+namespace pulsimo {
+
+namespace {
+
+// FFTW's planner is not safe on two threads at once; running a plan is.
+std::mutex PlannerMutex;
+
+// A spectrum's floats, rounded up so that each one in a row stays as aligned as the first.
+std::size_t Stride(std::size_t bins) { return (2 * bins + 15) / 16 * 16; }
+
+// acc += x times h, for both channels at once, bin by bin (interleaved complex).
+// Most of the mix's work: with the wider vectors where the processor has them.
+#if defined(__x86_64__) && !defined(__clang__)
+__attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
+void MultiplyAdd(const float* __restrict x, const float* __restrict left, const float* __restrict right,
+                 float* __restrict accLeft, float* __restrict accRight, std::size_t bins) {
+  for (std::size_t k = 0; k < 2 * bins; k += 2) {
+    const float xr = x[k], xi = x[k + 1];
+    accLeft[k] += xr * left[k] - xi * left[k + 1];
+    accLeft[k + 1] += xr * left[k + 1] + xi * left[k];
+    accRight[k] += xr * right[k] - xi * right[k + 1];
+    accRight[k + 1] += xr * right[k + 1] + xi * right[k];
+  }
+}
+
+}  // namespace
+
+struct TImpulseConvolution::TPlans {
+  fftwf_plan Forward = nullptr, Inverse = nullptr;
+  ~TPlans() {
+    const std::lock_guard lock(PlannerMutex);
+    if (Forward) fftwf_destroy_plan(Forward);
+    if (Inverse) fftwf_destroy_plan(Inverse);
+  }
+};
+
+void TImpulseConvolution::TFloats::operator()(float* p) const { fftwf_free(p); }
+
+TImpulseConvolution::TBuffer TImpulseConvolution::Allocate(std::size_t floats) {
+  auto* p = static_cast<float*>(fftwf_malloc(floats * sizeof(float)));
+  if (!p) throw std::bad_alloc();
+  std::memset(p, 0, floats * sizeof(float));
+  return TBuffer(p);
+}
+
+TImpulseConvolution::TImpulseConvolution(int blockFrames) : Block_(blockFrames), Plans_(std::make_unique<TPlans>()) {
+  const auto b = static_cast<std::size_t>(Block_);
+  Time_ = Allocate(2 * b);
+  SpectrumLeft_ = Allocate(Stride(Bins()));
+  SpectrumRight_ = Allocate(Stride(Bins()));
+  Scratch_ = Allocate(Stride(Bins()));
+  OverlapLeft_ = Allocate(b);
+  OverlapRight_ = Allocate(b);
+  // Estimated, not measured, plans: measuring may pick another algorithm on
+  // another run, and the same session must render to the same bits.
+  const std::lock_guard lock(PlannerMutex);
+  Plans_->Forward =
+      fftwf_plan_dft_r2c_1d(2 * Block_, Time_.get(), reinterpret_cast<fftwf_complex*>(Scratch_.get()), FFTW_ESTIMATE);
+  Plans_->Inverse = fftwf_plan_dft_c2r_1d(2 * Block_, reinterpret_cast<fftwf_complex*>(Scratch_.get()), Time_.get(),
+                                          FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
+  if (!Plans_->Forward || !Plans_->Inverse) throw std::runtime_error("cannot plan the transforms for the mix");
+}
+
+TImpulseConvolution::~TImpulseConvolution() = default;
+
+void TImpulseConvolution::Transform(const float* time, float* spectrum) {
+  fftwf_execute_dft_r2c(Plans_->Forward, const_cast<float*>(time), reinterpret_cast<fftwf_complex*>(spectrum));
+}
+
+int TImpulseConvolution::AddSound(const float* left, const float* right, std::size_t frames) {
+  const auto b = static_cast<std::size_t>(Block_);
+  const std::size_t stride = Stride(Bins());
+  auto found = std::find_if(Sounds_.begin(), Sounds_.end(), [](const TSound& s) { return !s.InUse; });
+  if (found == Sounds_.end()) found = Sounds_.emplace(Sounds_.end());
+  TSound& s = *found;
+  s = TSound{};
+  s.InUse = true;
+  s.Parts = static_cast<int>(std::max<std::size_t>(1, (frames + b - 1) / b));
+  const auto parts = static_cast<std::size_t>(s.Parts);
+  s.Left = Allocate(parts * stride);
+  s.Right = Allocate(parts * stride);
+  s.Input = Allocate(parts * stride);
+  s.InputBlock.assign(parts, -1);
+  // Each partition's spectrum, with the inverse transform's scale folded in.
+  const float scale = 1.0F / static_cast<float>(2 * b);
+  for (std::size_t p = 0; p < parts; ++p)
+    for (auto [from, to] : {std::pair{left, s.Left.get()}, std::pair{right, s.Right.get()}}) {
+      std::fill_n(Time_.get(), 2 * b, 0.0F);
+      const std::size_t n = std::min(b, frames - std::min(frames, p * b));
+      for (std::size_t i = 0; i < n; ++i) Time_[i] = from[p * b + i] * scale;
+      Transform(Time_.get(), to + p * stride);
+    }
+  Bytes_ += 3 * parts * stride * sizeof(float);
+  return static_cast<int>(found - Sounds_.begin());
+}
+
+void TImpulseConvolution::RemoveSound(int sound) {
+  TSound& s = Sounds_.at(static_cast<std::size_t>(sound));
+  Bytes_ -= 3 * static_cast<std::size_t>(s.Parts) * Stride(Bins()) * sizeof(float);
+  s = TSound{};
+}
+
+bool TImpulseConvolution::SoundBusy(const TSound& s) const {
+  return s.InUse && (!s.Due.empty() || (s.LastBlock >= 0 && Done_ / Block_ < s.LastBlock + s.Parts));
+}
+
+bool TImpulseConvolution::Sounding(int sound) const { return SoundBusy(Sounds_.at(static_cast<std::size_t>(sound))); }
+
+bool TImpulseConvolution::Busy() const {
+  return OverlapPending_ ||
+         std::any_of(Sounds_.begin(), Sounds_.end(), [this](const TSound& s) { return SoundBusy(s); });
+}
+
+void TImpulseConvolution::Play(int sound, std::int64_t frame) {
+  if (frame < Done_) throw std::logic_error("a moment before the block being mixed");
+  Sounds_.at(static_cast<std::size_t>(sound)).Due.push_back(frame);
+}
+
+void TImpulseConvolution::SkipTo(std::int64_t frame) {
+  if (frame > Done_ && !Busy()) Done_ = frame / Block_ * Block_;
+}
+
+void TImpulseConvolution::RenderBlock(float* left, float* right) {
+  const std::int64_t n = Done_ / Block_, end = Done_ + Block_;
+  const auto b = static_cast<std::size_t>(Block_);
+  const std::size_t stride = Stride(Bins());
+  bool any = false;
+  for (TSound& s : Sounds_) {
+    if (!s.InUse) continue;
+    // This block's moments, as a spectrum of their own.
+    const auto slot = static_cast<std::size_t>(n % s.Parts);
+    bool taken = false;
+    for (auto it = s.Due.begin(); it != s.Due.end();) {
+      if (*it >= end) {
+        ++it;
+        continue;
+      }
+      if (!taken) std::fill_n(Time_.get(), 2 * b, 0.0F);
+      taken = true;
+      Time_[static_cast<std::size_t>(*it - Done_)] += 1.0F;
+      *it = s.Due.back();
+      s.Due.pop_back();
+    }
+    if (taken) {
+      Transform(Time_.get(), s.Input.get() + slot * stride);
+      s.InputBlock[slot] = n;
+      s.LastBlock = n;
+    }
+    if (s.LastBlock < 0 || n >= s.LastBlock + s.Parts) continue;
+    if (!any) {
+      std::fill_n(SpectrumLeft_.get(), stride, 0.0F);
+      std::fill_n(SpectrumRight_.get(), stride, 0.0F);
+    }
+    any = true;
+    // The blocks of moments that reach this block, each through its partition.
+    for (int p = 0; p < s.Parts && n - p >= 0; ++p) {
+      const auto at = static_cast<std::size_t>((n - p) % s.Parts);
+      if (s.InputBlock[at] != n - p) continue;
+      const auto part = static_cast<std::size_t>(p) * stride;
+      MultiplyAdd(s.Input.get() + at * stride, s.Left.get() + part, s.Right.get() + part, SpectrumLeft_.get(),
+                  SpectrumRight_.get(), Bins());
+    }
+  }
+  if (OverlapPending_)
+    for (std::size_t i = 0; i < b; ++i) {
+      left[i] += OverlapLeft_[i];
+      right[i] += OverlapRight_[i];
+    }
+  OverlapPending_ = any;
+  if (any)
+    for (auto [spectrum, out, overlap] : {std::tuple{SpectrumLeft_.get(), left, OverlapLeft_.get()},
+                                          std::tuple{SpectrumRight_.get(), right, OverlapRight_.get()}}) {
+      fftwf_execute_dft_c2r(Plans_->Inverse, reinterpret_cast<fftwf_complex*>(spectrum), Time_.get());
+      for (std::size_t i = 0; i < b; ++i) out[i] += Time_[i];
+      std::copy_n(Time_.get() + b, b, overlap);
+    }
+  Done_ = end;
+}
+
+}  // namespace pulsimo

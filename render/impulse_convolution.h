@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace pulsimo {
+
+// Sounds played at many frames, mixed as the convolution of each sound with
+// the train of its moments, block by block in the frequency domain (uniformly
+// partitioned overlap-add). Adding a copy of a sound costs its length; this
+// costs the same per frame however densely a sound recurs, which pays once a
+// long sound (a hit with its reverb's ring) starts a few times per block.
+// Exact to the float's rounding, which spreads over the blocks a sound plays
+// in, never before the block of its moment.
+//
+// Threads: one thread at a time.
+class TImpulseConvolution {
+ public:
+  // Blocks of blockFrames, a power of two.
+  explicit TImpulseConvolution(int blockFrames);
+  ~TImpulseConvolution();
+  TImpulseConvolution(const TImpulseConvolution&) = delete;
+  TImpulseConvolution& operator=(const TImpulseConvolution&) = delete;
+
+  int BlockFrames() const { return Block_; }
+  // A stereo sound to be played; its number for Play.
+  int AddSound(const float* left, const float* right, std::size_t frames);
+  // Lets go of a sound that no longer sounds (not Sounding).
+  void RemoveSound(int sound);
+  bool Sounding(int sound) const;
+  // What the sounds take, in bytes.
+  std::size_t Bytes() const { return Bytes_; }
+
+  // The sound starts at frame, which lies at or after Done().
+  void Play(int sound, std::int64_t frame);
+  // The frames before this are complete in what RenderBlock added.
+  std::int64_t Done() const { return Done_; }
+  // Whether anything still sounds from Done() on.
+  bool Busy() const;
+  // Adds the frames Done() .. Done() + BlockFrames() into left and right.
+  void RenderBlock(float* left, float* right);
+  // While nothing sounds: the next block starts at frame (a block's start, ahead of Done()).
+  void SkipTo(std::int64_t frame);
+
+ private:
+  struct TFloats {
+    void operator()(float* p) const;
+  };
+  using TBuffer = std::unique_ptr<float[], TFloats>;
+  static TBuffer Allocate(std::size_t floats);
+
+  struct TSound {
+    int Parts = 0;                         // partitions of a block each
+    TBuffer Left, Right;                   // each partition's spectrum, scaled for the inverse transform
+    TBuffer Input;                         // the spectra of the last Parts blocks of moments, a ring
+    std::vector<std::int64_t> InputBlock;  // the block each holds, or -1
+    std::vector<std::int64_t> Due;         // moments not yet taken into a block, unordered
+    std::int64_t LastBlock = -1;           // the block of the latest moment taken in
+    bool InUse = false;
+  };
+
+  std::size_t Bins() const { return static_cast<std::size_t>(Block_) + 1; }
+  bool SoundBusy(const TSound& s) const;
+  void Transform(const float* time, float* spectrum);
+
+  const int Block_;
+  std::int64_t Done_ = 0;
+  std::vector<TSound> Sounds_;
+  std::size_t Bytes_ = 0;
+  // Scratch: two blocks of time, one spectrum per channel, the overlap carried on.
+  TBuffer Time_, SpectrumLeft_, SpectrumRight_, Scratch_, OverlapLeft_, OverlapRight_;
+  bool OverlapPending_ = false;  // the last block's overlap is still to be added
+  struct TPlans;
+  std::unique_ptr<TPlans> Plans_;
+};
+
+}  // namespace pulsimo
