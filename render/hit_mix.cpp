@@ -43,7 +43,7 @@ std::int64_t THitMix::THit::End() const {
 }
 
 THitMix::THitMix(const TSoundFontPaths& fonts, TSink sink)
-    : Synth_(fonts),
+    : Synth_(fonts, TGsDrumSynth::SampleRate, 1, TGsDrumSynth::TKitLoading::WithFirstHit),
       Sink_(std::move(sink)),
       Convolution_(ConvolutionBlock),
       BlockLeft_(ConvolutionBlock),

@@ -139,24 +139,38 @@ void TImpulseConvolution::RenderBlock(float* left, float* right) {
   const auto b = static_cast<std::size_t>(Block_);
   const std::size_t stride = Stride(Bins());
   bool any = false;
+  std::size_t taken = 0;  // the distinct sets of moments transformed in this block
+  if (Taken_.empty()) Taken_.emplace_back();
   for (TSound& s : Sounds_) {
     if (!s.InUse) continue;
-    // This block's moments, as a spectrum of their own.
+    // This block's moments, as a spectrum of their own; sounds struck at the
+    // same moments (tracks on the same steps) share one transform.
     const auto slot = static_cast<std::size_t>(n % s.Parts);
-    bool taken = false;
+    std::vector<std::int64_t>& moments = Taken_[taken].Moments;
+    moments.clear();
     for (auto it = s.Due.begin(); it != s.Due.end();) {
       if (*it >= end) {
         ++it;
         continue;
       }
-      if (!taken) std::fill_n(Time_.get(), 2 * b, 0.0F);
-      taken = true;
-      Time_[static_cast<std::size_t>(*it - Done_)] += 1.0F;
+      moments.push_back(*it);
       *it = s.Due.back();
       s.Due.pop_back();
     }
-    if (taken) {
-      Transform(Time_.get(), s.Input.get() + slot * stride);
+    if (!moments.empty()) {
+      std::sort(moments.begin(), moments.end());
+      float* spectrum = s.Input.get() + slot * stride;
+      const auto same = std::find_if(Taken_.begin(), Taken_.begin() + static_cast<std::ptrdiff_t>(taken),
+                                     [&](const TTaken& t) { return t.Moments == moments; });
+      if (same != Taken_.begin() + static_cast<std::ptrdiff_t>(taken)) {
+        std::copy_n(same->Spectrum, 2 * Bins(), spectrum);
+      } else {
+        std::fill_n(Time_.get(), 2 * b, 0.0F);
+        for (const std::int64_t m : moments) Time_[static_cast<std::size_t>(m - Done_)] += 1.0F;
+        Transform(Time_.get(), spectrum);
+        Taken_[taken].Spectrum = spectrum;
+        if (++taken == Taken_.size()) Taken_.emplace_back();
+      }
       s.InputBlock[slot] = n;
       s.LastBlock = n;
     }

@@ -73,6 +73,11 @@ class TImpulseConvolution {
   // Scratch: two blocks of time, one spectrum per channel, the overlap carried on.
   TBuffer Time_, SpectrumLeft_, SpectrumRight_, Scratch_, OverlapLeft_, OverlapRight_;
   bool OverlapPending_ = false;  // the last block's overlap is still to be added
+  struct TTaken {
+    std::vector<std::int64_t> Moments;
+    const float* Spectrum = nullptr;
+  };
+  std::vector<TTaken> Taken_;  // the block's transforms of moments, the last one a scratch
   struct TPlans;
   std::unique_ptr<TPlans> Plans_;
 };

@@ -97,7 +97,8 @@ fluid_settings_t* MakeSettings(int rate, int renderThreads) {
 
 }  // namespace
 
-TGsDrumSynth::TGsDrumSynth(const TSoundFontPaths& fonts, int sampleRate, int renderThreads) : Rate_(sampleRate) {
+TGsDrumSynth::TGsDrumSynth(const TSoundFontPaths& fonts, int sampleRate, int renderThreads, TKitLoading kits)
+    : Rate_(sampleRate) {
   QuietFluidSynth();
   // A font is checked before FluidSynth reads it, so that a sparse or broken
   // file is refused before it can take memory or time.
@@ -120,7 +121,7 @@ TGsDrumSynth::TGsDrumSynth(const TSoundFontPaths& fonts, int sampleRate, int ren
     fluid_sfont_t* sfont = fluid_synth_get_sfont_by_id(synth, font);
     return sfont && fluid_sfont_get_preset(sfont, DrumBank, program);
   });
-  PrepareChannels(generalMidi);
+  PrepareChannels(generalMidi, kits);
 
   const std::size_t echoFrames = static_cast<std::size_t>(Rate_) * EchoDelayMs / 1000;
   EchoSendLeft_.resize(RenderBlockFrames);
@@ -131,7 +132,7 @@ TGsDrumSynth::TGsDrumSynth(const TSoundFontPaths& fonts, int sampleRate, int ren
   ResetToGsDefaults();
 }
 
-void TGsDrumSynth::PrepareChannels(int generalMidi) {
+void TGsDrumSynth::PrepareChannels(int generalMidi, TKitLoading kits) {
   // The kits the program offers stay selected on channels of their own, so that
   // their samples are in memory before a hit asks for them.
   std::vector<int> heldKits;
@@ -144,7 +145,7 @@ void TGsDrumSynth::PrepareChannels(int generalMidi) {
   fluid_synth_t* synth = Synth_.get();
   for (int channel = 0; channel < ChannelCount; ++channel)
     fluid_synth_set_channel_type(synth, channel, CHANNEL_TYPE_DRUM);
-  for (std::size_t i = 0; i < heldKits.size(); ++i) {
+  for (std::size_t i = 0; kits == TKitLoading::Upfront && i < heldKits.size(); ++i) {
     const TKitMap::TKit& kit = Kits_.Kits[static_cast<std::size_t>(heldKits[i])];
     fluid_synth_program_select(synth, hitChannels + static_cast<int>(i), kit.SoundFont, DrumBank, kit.Program);
   }

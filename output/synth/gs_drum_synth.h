@@ -37,16 +37,21 @@ namespace pulsimo {
 // queued at the top of each call and alone touches FluidSynth's voices and
 // the synth's state, as FluidSynth asks (its voice list is valid only on the
 // thread that renders). The samples of the program's kits are loaded up
-// front; another kit's load comes with its first hit.
+// front unless asked otherwise; another kit's load comes with its first hit.
 class TGsDrumSynth : public IMidiOutput {
  public:
   static constexpr int SampleRate = 48000;  // unless an audio server runs at another
   static constexpr int EchoDelayMs = 300;
 
+  // When a kit's samples are read: before playing starts, so that no hit
+  // waits for them live, or with the kit's first hit, offline.
+  enum class TKitLoading { Upfront, WithFirstHit };
+
   // Loads the SoundFonts; throws std::runtime_error when the General MIDI one
   // cannot be loaded. renderThreads above 1 renders the voices on that many
   // threads (FluidSynth's own), for offline rendering; the output is the same.
-  explicit TGsDrumSynth(const TSoundFontPaths& fonts, int sampleRate = SampleRate, int renderThreads = 1);
+  explicit TGsDrumSynth(const TSoundFontPaths& fonts, int sampleRate = SampleRate, int renderThreads = 1,
+                        TKitLoading kits = TKitLoading::Upfront);
   ~TGsDrumSynth() override;
   TGsDrumSynth(const TGsDrumSynth&) = delete;
   TGsDrumSynth& operator=(const TGsDrumSynth&) = delete;
@@ -115,7 +120,7 @@ class TGsDrumSynth : public IMidiOutput {
   void PlaceNewVoices(int channel, int note, float pan);
   void MarkBusyChannels();
 
-  void PrepareChannels(int generalMidi);
+  void PrepareChannels(int generalMidi, TKitLoading kits);
 
   struct TFluidDeleter {
     void operator()(struct _fluid_hashtable_t* settings) const;

@@ -27,12 +27,14 @@ std::vector<float> Wave(std::size_t frames, float rate, float phase) {
 
 TEST(ImpulseConvolution, MixesAsTheCopiesAddedPlainly) {
   // One frame; shorter than a block; exactly two blocks; many blocks with
-  // moments in one block, on block edges, and after a silence.
+  // moments in one block, on block edges, and after a silence; another sound
+  // at the same moments as an earlier one.
   const std::vector<TSoundCase> cases = {
       {1, {0, 5, 64, 65}},
       {40, {3, 10, 11, 200}},
       {128, {63, 64, 127, 128, 129}},
       {700, {0, 1, 2, 640, 641, 2000, 2001, 2047}},
+      {300, {3, 10, 11, 200}},
   };
   const std::int64_t length = 3000;
   std::vector<float> plainLeft(length, 0.0F), plainRight(length, 0.0F);
