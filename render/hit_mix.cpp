@@ -26,8 +26,8 @@ constexpr int ConvolutionBlock = 65536;
 // A hit rings on through the convolution once its key comes again within an
 // eighth of its length: below that, adding its copies costs less.
 constexpr int CopiesBeforeConvolving = 8;
-// What the convolution's sounds may take (64 MB); past it, hits are added plainly.
-constexpr std::size_t MaxConvolutionBytes = std::size_t{64} * 1024 * 1024;
+// What the convolution's sounds may take (48 MB); past it, hits are added plainly.
+constexpr std::size_t MaxConvolutionBytes = std::size_t{48} * 1024 * 1024;
 
 }  // namespace
 

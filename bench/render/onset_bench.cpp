@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Where each hit of an export starts in its audio, against the frame of its
 // step: claves on every step for one bar, rendered hit by hit (as the WAV
-// export does) and through the synth straight through. A hit's onset is the
-// first frame at which the bar differs from the bar without that step.
+// export does) and through the synth straight through (see OnsetOfStep for
+// how an onset is found).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -10,29 +10,7 @@
 
 #include "core/default_drum_params.h"
 #include "core/drum_lists.h"
-#include "render/export_session.h"
-#include "render/offline_render.h"
-
-namespace pulsimo {
-namespace {
-
-struct TKeepingWriter : IRenderWriter {
-  void Send(TMessageTime at, std::span<const std::uint8_t> bytes) override {
-    Messages.push_back(TRecordedMessage::Of(at, bytes));
-  }
-  void Finish() override {}
-  std::vector<TRecordedMessage> Messages;
-};
-
-TRenderedAudio Render(const TDrumPattern& pattern, std::int32_t tempo, TOfflineMode mode) {
-  TKeepingWriter kept;
-  RenderExport(pattern, {tempo, StepCount, 0}, kept);
-  kept.Messages.pop_back();  // the closing All Sound Off, which the WAV writer holds back
-  return RenderMessages(kept.Messages, *FindSoundFonts(), 200, mode);
-}
-
-}  // namespace
-}  // namespace pulsimo
+#include "tests/render/step_onset.h"
 
 int main() {
   using namespace pulsimo;
@@ -43,17 +21,10 @@ int main() {
     ChooseInstrument(pattern, 0, *InstrumentOfNote(75));
     for (int s = 0; s < StepCount; ++s) pattern.SetStep(0, s, true);
     for (const TOfflineMode mode : {TOfflineMode::HitByHit, TOfflineMode::Straight}) {
-      const TRenderedAudio all = Render(pattern, tempo, mode);
       std::vector<long> errors;
       for (int k = 1; k < StepCount; ++k) {
-        TDrumPattern without;
-        without.SetContent(pattern.Content());
-        without.SetStep(0, k, false);
-        const TRenderedAudio less = Render(without, tempo, mode);
-        long onset = -1;
-        for (std::size_t t = 0; t < all.Left.size() && onset < 0; ++t)
-          if (all.Left[t] != (t < less.Left.size() ? less.Left[t] : 0.0F)) onset = static_cast<long>(t);
-        errors.push_back(onset - std::lround(k * 15.0 / tempo * TOfflineRenderer::SampleRate));
+        const std::int64_t onset = OnsetOfStep(pattern, tempo, k, mode);
+        errors.push_back(onset < 0 ? -1000000 : static_cast<long>(onset - GridFrame(tempo, k)));
       }
       std::vector<long> sorted = errors;
       std::sort(sorted.begin(), sorted.end());
