@@ -5,6 +5,7 @@
 #include <jack/midiport.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -51,6 +52,21 @@ struct TJackOutputService::TState {
   std::atomic<std::uint32_t> SampleRate{0};
   jack_nframes_t LastFrameTime = 0;  // process callback only
   bool Cycled = false;               // process callback only
+  // The overruns the server told of, and JACK's frame time when the last
+  // was told (the notification thread writes, the process callback reads).
+  std::atomic<std::uint64_t> XrunNotices{0};
+  std::atomic<jack_nframes_t> XrunNoticeFrame{0};
+  // The last cycles, what each carried, and whether an overrun's loss was
+  // counted for it; process callback only.
+  struct TCycle {
+    jack_nframes_t Start = 0;
+    std::uint32_t Carried = 0, Late = 0;
+    bool Counted = true;
+  };
+  std::array<TCycle, 16> Recent{};
+  std::size_t RecentNext = 0;
+  std::uint64_t NoticesTaken = 0;
+  void CountOverrunLoss(jack_nframes_t frames);
   // Moments onto the cycles' frames; process callback only.
   TPeriodAnchor Anchor;
   // The steady clock's microseconds less JACK's, measured once at the join.
@@ -413,13 +429,14 @@ int TJackOutputService::TState::Process(jack_nframes_t frames, void* arg) {
   if (self->Cycled && cycleFrames - self->LastFrameTime > frames) self->Xruns.fetch_add(1, std::memory_order_relaxed);
   self->LastFrameTime = cycleFrames;
   self->Cycled = true;
+  self->CountOverrunLoss(frames);
   const double framesPerUs = static_cast<double>(self->SampleRate.load(std::memory_order_relaxed)) / 1e6;
   self->Anchor.Period(static_cast<double>(cycleFrames), static_cast<double>(woke), frames, framesPerUs);
   // Every message goes LatencyPeriods periods after its moment: one that is
   // written late in its period still finds the cycle it is due in.
   const double latency = static_cast<double>(LatencyPeriods * frames);
 
-  std::uint32_t lastOffset = 0;
+  std::uint32_t lastOffset = 0, carried = 0, lateCarried = 0;
   bool wroteAny = false;
   TTimedMessageRing::THead h;
   while (self->Ring.Next(h)) {
@@ -446,11 +463,35 @@ int TJackOutputService::TState::Process(jack_nframes_t frames, void* arg) {
     self->Ring.Pop(h);
     self->Carried.fetch_add(1, std::memory_order_release);
     if (late) self->Late.fetch_add(1, std::memory_order_relaxed);
+    ++carried;
+    lateCarried += late ? 1 : 0;
     lastOffset = offset;
     wroteAny = true;
   }
+  self->Recent[self->RecentNext] = {cycleFrames, carried, lateCarried, false};
+  self->RecentNext = (self->RecentNext + 1) % self->Recent.size();
   self->Cycles.fetch_add(1, std::memory_order_release);
   return 0;
+}
+
+// The server finds an overrun at the start of the cycle after the one that
+// overran, and tells every client soon after: what our port carried in that
+// cycle may never have reached the ports after ours. Those messages are
+// counted lost (and no longer late), once. A sender cannot see whether the
+// receiver ran in that cycle, so this may count a message that did arrive,
+// rather than leave out one that did not.
+void TJackOutputService::TState::CountOverrunLoss(jack_nframes_t frames) {
+  const std::uint64_t notices = XrunNotices.load(std::memory_order_acquire);
+  if (notices == NoticesTaken) return;
+  NoticesTaken = notices;
+  const jack_nframes_t told = XrunNoticeFrame.load(std::memory_order_relaxed);
+  for (TCycle& cycle : Recent) {
+    const jack_nframes_t since = told - cycle.Start;
+    if (cycle.Counted || since < frames || since >= 2 * frames) continue;
+    cycle.Counted = true;
+    Dropped.fetch_add(cycle.Carried, std::memory_order_relaxed);
+    Late.fetch_sub(cycle.Late, std::memory_order_relaxed);
+  }
 }
 
 // The delay every message is given, told to the graph, so that a patchbay
@@ -468,7 +509,10 @@ void TJackOutputService::TState::Shutdown(void* arg) {
 }
 
 int TJackOutputService::TState::Xrun(void* arg) {
-  static_cast<TState*>(arg)->Xruns.fetch_add(1, std::memory_order_relaxed);
+  auto* self = static_cast<TState*>(arg);
+  self->Xruns.fetch_add(1, std::memory_order_relaxed);
+  self->XrunNoticeFrame.store(jack_last_frame_time(self->Client), std::memory_order_relaxed);
+  self->XrunNotices.fetch_add(1, std::memory_order_release);
   return 0;
 }
 

@@ -272,6 +272,34 @@ TEST_F(LivePlayJackTest, TheSynthsServerGoingAwayEndsPlayWithStatus1) {
   EXPECT_EQ(again.Status, 0) << again.Err;
 }
 
+// A server that stalls mid-play loses or delays what falls into the stall:
+// the run says how much and ends with status 1, and whatever the receiver
+// lacks is among what it counts lost.
+TEST_F(LivePlayJackTest, AStallOfTheServerIsToldWithItsCountsAndStatus1) {
+  const std::string ticks = "200";  // 3 s
+  const TStream sent = TextStream(ticks);
+  const pid_t pid = Start({"--play", Receiver.PortName(), "--ticks", ticks, "--volume", "90", File()});
+  ASSERT_GT(pid, 0);
+  std::vector<testing::TReceivedEvent> received = UntilKicks(20);
+  Server.Freeze();
+  std::this_thread::sleep_for(200ms);
+  Server.Thaw();
+  const TRun play = Finish(pid, 20s);
+  std::this_thread::sleep_for(100ms);
+  const auto rest = Receiver.Take();
+  received.insert(received.end(), rest.begin(), rest.end());
+
+  EXPECT_EQ(play.Status, 1) << play.Err;
+  unsigned long lost = 0, late = 0, overruns = 0;
+  ASSERT_EQ(std::sscanf(play.Err.c_str(), "Output: messages lost %lu, late %lu, overruns %lu", &lost, &late, &overruns),
+            3)
+      << play.Err;
+  std::printf("stall of 200 ms: sent %zu, received %zu; lost %lu, late %lu, overruns %lu\n", sent.size(),
+              received.size(), lost, late, overruns);
+  EXPECT_GT(lost + late + overruns, 0u);
+  EXPECT_GE(received.size() + lost, sent.size());
+}
+
 // A server that hangs does not hold up the end: the stop signal ends the run
 // within a few seconds, and nothing waits on the server for long.
 TEST_F(LivePlayJackTest, AFrozenServerDoesNotHoldTheStop) {
