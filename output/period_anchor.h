@@ -9,10 +9,13 @@ namespace pulsimo {
 // audio clock that runs in periods (a JACK cycle, an audio driver's callback),
 // from the moments the periods woke: at the nominal rate from an anchor that
 // follows the wake-ups slowly, so a wake-up's jitter moves no message and a
-// drift between the clocks is followed. After a stall the anchor moves at
-// once: when a wake-up lies more than two periods off, or more than a quarter
-// period off, on one side, four periods in a row (then by the nearest of
-// them, the least delayed).
+// drift between the clocks is followed. A wake-up can come late but never
+// early, so a late one moves the anchor a tenth as much as an early one, and
+// one more than a quarter period late not at all: on a loaded machine the
+// late wake-ups would otherwise draw every message along. After a stall the
+// anchor moves at once: when a wake-up lies more than two periods off, or
+// more than a quarter period off, on one side, four periods in a row (then by
+// the nearest of them, the least delayed).
 //
 // Threads: the audio thread's only.
 class TPeriodAnchor {
@@ -33,12 +36,10 @@ class TPeriodAnchor {
       if (++OffPeriods_ >= 4) {
         AnchorFrame_ += OffNearest_;
         OffPeriods_ = 0;
-      } else {
-        AnchorFrame_ += error * Slew;
       }
     } else {
       OffPeriods_ = 0;
-      AnchorFrame_ += error * Slew;
+      AnchorFrame_ += error * (error > 0 ? Slew : Slew / 10);
     }
   }
 

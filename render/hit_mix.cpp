@@ -73,7 +73,9 @@ void THitMix::Apply(std::int64_t frame, std::span<const std::uint8_t> bytes) {
 
 void THitMix::NoteOn(std::int64_t frame, int note, int velocity) {
   if (const int group = ExclusiveGroup(note)) Cut(frame, group);
-  Waiting_.push_back({frame, {Part_.Program(), note, velocity, Part_.Volume(), Part_.HitParams(note), -1}});
+  THit& hit = Waiting_.emplace_back();
+  hit.Onset = frame;
+  hit.Key = {Part_.Program(), note, velocity, Part_.Volume(), Part_.HitParams(note), -1};
 }
 
 void THitMix::NoteOff(std::int64_t frame, int note) {
@@ -227,7 +229,6 @@ void THitMix::Place(THit& hit) {
     if (cached.Sound < 0)
       cached.Sound = Convolution_.AddSound(audio.Left.data(), audio.Right.data(), audio.Left.size());
     Convolution_.Play(cached.Sound, hit.Onset);
-    hit.Convolved = true;
     hit.Mixed = hit.NaturalEnd();
   } else if (hit.Cut == INT64_MAX && ExclusiveGroup(hit.Key.Note) != 0) {
     // The next of its group will likely cut it: mixed as the mix goes on, so that a cut costs little.

@@ -67,11 +67,10 @@ class THitMix {
     int Sound = -1;  // its number in the convolution, once it rings on there
   };
   struct THit {
-    std::int64_t Onset;
+    std::int64_t Onset = 0;
     TKey Key;
     std::int64_t Cut = INT64_MAX;         // the frame a cut starts, if one came before its note-off
     std::shared_ptr<const TAudio> Audio;  // none while its note-off is awaited
-    bool Convolved = false;               // sounds through the convolution
     std::int64_t Mixed = 0;               // its frames before this are in the mix
     std::int64_t NaturalEnd() const;      // its last frame + 1, uncut
     std::int64_t End() const;             // the same, cut or not

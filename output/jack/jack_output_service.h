@@ -28,7 +28,8 @@ namespace pulsimo {
 // port's playback latency range [2 periods, 2 periods], for a patchbay or a
 // DAW to make up for. Sends neither block nor allocate: they go through a lock-free
 // ring to the process callback; when the ring is full a message is dropped
-// and counted, as are messages that miss their cycle and the server's xruns.
+// and counted, as are messages that miss their cycle, the server's xruns and
+// the messages carried in a cycle it reported as overrun.
 // Close returns once the cycle carrying the last message sent has run.
 //
 // A server that goes away is noticed at once (its shutdown callback): the
@@ -71,7 +72,8 @@ class TJackOutputService : public IMidiOutputService {
   TOutputHealth Health() override;
   bool CarriesEverySend() const override;
 
-  // Messages dropped because the ring was full or they fit no JACK buffer.
+  // Messages lost: the ring was full, they fit no JACK buffer, or a cycle
+  // the server reported as overrun carried them.
   std::uint64_t DroppedCount() const;
   // Whether the JACK server went away since the client joined it.
   bool ServerGone() const;

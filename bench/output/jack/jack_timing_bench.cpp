@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
   auto ratio = [](double a, double b) { return b > 0 ? a / b : INFINITY; };
   std::printf("ratio RtMidi / Pulsimo  %9.1f %9.1f %9.1f %9.1f\n", ratio(t.Median, o.Median), ratio(t.P99, o.P99),
               ratio(t.Max, o.Max), ratio(t.Spread, o.Spread));
-  std::printf("not arrived (both runs): Pulsimo %d, RtMidi %d; dropped by Pulsimo's ring: %llu; overrun cycles: %u\n",
+  std::printf("not arrived (both runs): Pulsimo %d, RtMidi %d; counted lost by Pulsimo: %llu; overrun cycles: %u\n",
               ourLost, theirLost, static_cast<unsigned long long>(ours.DroppedCount()), receiver.Xruns());
 
   const double ideal = 15.0 * Rate / 1000.0;
