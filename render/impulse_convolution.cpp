@@ -22,8 +22,9 @@ std::mutex PlannerMutex;
 std::size_t Stride(std::size_t bins) { return (2 * bins + 15) / 16 * 16; }
 
 // acc += x times h, for both channels at once, bin by bin (interleaved complex).
-// Most of the mix's work: with the wider vectors where the processor has them.
-#if defined(__x86_64__) && !defined(__clang__)
+// Most of the mix's work: with the wider vectors where the processor has them
+// (not under ThreadSanitizer, whose runtime is not up yet when the choice is made).
+#if defined(__x86_64__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("arch=x86-64-v3", "default")))
 #endif
 void MultiplyAdd(const float* __restrict x, const float* __restrict left, const float* __restrict right,
