@@ -76,6 +76,23 @@ TEST(HitMix, SoundsAsTheSynthPlayedStraightWhereEveryStepFallsOnABlock) {
   EXPECT_GT(10 * std::log10(signal / std::max(error, 1e-30)), 60.0);
 }
 
+TEST(HitMix, ABusyPatternRendersToTheSameBitsEveryTime) {
+  // Eight ringing tracks on every step at tempo 999, a hi-hat pair among
+  // them: the convolution, the shared transforms and the cuts all take part.
+  TDrumPattern pattern;
+  const int notes[TrackCount] = {36, 38, 42, 46, 49, 51, 57, 75};
+  for (int t = 0; t < TrackCount; ++t) {
+    ChooseInstrument(pattern, t, *InstrumentOfNote(notes[t]));
+    pattern.SetTrackParams(t, {64, 110, 20 + 12 * t, 127, 40, 0});
+    for (int s = t % 2; s < StepCount; s += 1 + t % 2) pattern.SetStep(t, s, true);
+  }
+  const std::vector<TRecordedMessage> messages = ExportMessages(pattern, 999, 128);
+  const TRenderedAudio first = RenderMessages(messages, *FindSoundFonts(), 2000);
+  const TRenderedAudio second = RenderMessages(messages, *FindSoundFonts(), 2000);
+  ASSERT_GT(first.Left.size(), 128U * 720);
+  EXPECT_TRUE(first.Left == second.Left && first.Right == second.Right);
+}
+
 TEST(HitMix, AClosedHiHatCutsTheOpenOneWithinAFewMilliseconds) {
   TDrumPattern pattern;
   ChooseInstrument(pattern, 0, *InstrumentOfNote(46));
