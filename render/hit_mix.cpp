@@ -178,11 +178,10 @@ bool THitMix::Convolvable(const THit& hit, const TCached& cached) const {
   // A hit that may be cut goes plainly: taking a cut hit out of the convolution costs its length.
   if (hit.Cut != INT64_MAX || ExclusiveGroup(hit.Key.Note) != 0) return false;
   if (cached.Sound >= 0) return true;
-  const auto frames = static_cast<std::int64_t>(cached.Audio->Left.size());
-  const std::size_t blocks = static_cast<std::size_t>(frames) / ConvolutionBlock + 1;
-  const std::size_t bytes = blocks * 3 * (ConvolutionBlock + 1) * 2 * sizeof(float);  // about what its spectra take
-  return cached.Hits > 0 && (hit.Onset - cached.LastOnset) * CopiesBeforeConvolving < frames &&
-         Convolution_.Bytes() + bytes <= MaxConvolutionBytes;
+  const std::size_t frames = cached.Audio->Left.size();
+  return cached.Hits > 0 &&
+         (hit.Onset - cached.LastOnset) * CopiesBeforeConvolving < static_cast<std::int64_t>(frames) &&
+         Convolution_.Bytes() + Convolution_.BytesFor(frames) <= MaxConvolutionBytes;
 }
 
 void THitMix::MakeRoom(std::int64_t end) {

@@ -90,7 +90,7 @@ int TImpulseConvolution::AddSound(const float* left, const float* right, std::si
   TSound& s = *found;
   s = TSound{};
   s.InUse = true;
-  s.Parts = static_cast<int>(std::max<std::size_t>(1, (frames + b - 1) / b));
+  s.Parts = static_cast<int>(PartsOf(frames));
   const auto parts = static_cast<std::size_t>(s.Parts);
   s.Left = Allocate(parts * stride);
   s.Right = Allocate(parts * stride);
@@ -105,14 +105,26 @@ int TImpulseConvolution::AddSound(const float* left, const float* right, std::si
       for (std::size_t i = 0; i < n; ++i) Time_[i] = from[p * b + i] * scale;
       Transform(Time_.get(), to + p * stride);
     }
-  Bytes_ += 3 * parts * stride * sizeof(float);
+  Bytes_ += BytesFor(frames);
   return static_cast<int>(found - Sounds_.begin());
 }
 
 void TImpulseConvolution::RemoveSound(int sound) {
   TSound& s = Sounds_.at(static_cast<std::size_t>(sound));
-  Bytes_ -= 3 * static_cast<std::size_t>(s.Parts) * Stride(Bins()) * sizeof(float);
+  Bytes_ -= BytesOfParts(static_cast<std::size_t>(s.Parts));
   s = TSound{};
+}
+
+std::size_t TImpulseConvolution::PartsOf(std::size_t frames) const {
+  const auto b = static_cast<std::size_t>(Block_);
+  return std::max<std::size_t>(1, (frames + b - 1) / b);
+}
+
+std::size_t TImpulseConvolution::BytesFor(std::size_t frames) const { return BytesOfParts(PartsOf(frames)); }
+
+std::size_t TImpulseConvolution::BytesOfParts(std::size_t parts) const {
+  // Both channels' partitions and the ring of moments' spectra.
+  return 3 * parts * Stride(Bins()) * sizeof(float);
 }
 
 bool TImpulseConvolution::SoundBusy(const TSound& s) const {
@@ -135,6 +147,40 @@ void TImpulseConvolution::SkipTo(std::int64_t frame) {
   if (frame > Done_ && !Busy()) Done_ = frame / Block_ * Block_;
 }
 
+void TImpulseConvolution::TakeMoments(TSound& s, std::size_t& taken) {
+  // The block's moments, as a spectrum of their own; sounds struck at the
+  // same moments (tracks on the same steps) share one transform.
+  const std::int64_t n = Done_ / Block_, end = Done_ + Block_;
+  const auto slot = static_cast<std::size_t>(n % s.Parts);
+  std::vector<std::int64_t>& moments = Taken_[taken].Moments;
+  moments.clear();
+  for (auto it = s.Due.begin(); it != s.Due.end();) {
+    if (*it >= end) {
+      ++it;
+      continue;
+    }
+    moments.push_back(*it);
+    *it = s.Due.back();
+    s.Due.pop_back();
+  }
+  if (moments.empty()) return;
+  std::sort(moments.begin(), moments.end());
+  float* spectrum = s.Input.get() + slot * Stride(Bins());
+  const auto done = Taken_.begin() + static_cast<std::ptrdiff_t>(taken);
+  if (const auto same = std::find_if(Taken_.begin(), done, [&](const TTaken& t) { return t.Moments == moments; });
+      same != done) {
+    std::copy_n(same->Spectrum, 2 * Bins(), spectrum);
+  } else {
+    std::fill_n(Time_.get(), 2 * static_cast<std::size_t>(Block_), 0.0F);
+    for (const std::int64_t m : moments) Time_[static_cast<std::size_t>(m - Done_)] += 1.0F;
+    Transform(Time_.get(), spectrum);
+    Taken_[taken].Spectrum = spectrum;
+    if (++taken == Taken_.size()) Taken_.emplace_back();
+  }
+  s.InputBlock[slot] = n;
+  s.LastBlock = n;
+}
+
 void TImpulseConvolution::RenderBlock(float* left, float* right) {
   const std::int64_t n = Done_ / Block_, end = Done_ + Block_;
   const auto b = static_cast<std::size_t>(Block_);
@@ -144,37 +190,7 @@ void TImpulseConvolution::RenderBlock(float* left, float* right) {
   if (Taken_.empty()) Taken_.emplace_back();
   for (TSound& s : Sounds_) {
     if (!s.InUse) continue;
-    // This block's moments, as a spectrum of their own; sounds struck at the
-    // same moments (tracks on the same steps) share one transform.
-    const auto slot = static_cast<std::size_t>(n % s.Parts);
-    std::vector<std::int64_t>& moments = Taken_[taken].Moments;
-    moments.clear();
-    for (auto it = s.Due.begin(); it != s.Due.end();) {
-      if (*it >= end) {
-        ++it;
-        continue;
-      }
-      moments.push_back(*it);
-      *it = s.Due.back();
-      s.Due.pop_back();
-    }
-    if (!moments.empty()) {
-      std::sort(moments.begin(), moments.end());
-      float* spectrum = s.Input.get() + slot * stride;
-      const auto same = std::find_if(Taken_.begin(), Taken_.begin() + static_cast<std::ptrdiff_t>(taken),
-                                     [&](const TTaken& t) { return t.Moments == moments; });
-      if (same != Taken_.begin() + static_cast<std::ptrdiff_t>(taken)) {
-        std::copy_n(same->Spectrum, 2 * Bins(), spectrum);
-      } else {
-        std::fill_n(Time_.get(), 2 * b, 0.0F);
-        for (const std::int64_t m : moments) Time_[static_cast<std::size_t>(m - Done_)] += 1.0F;
-        Transform(Time_.get(), spectrum);
-        Taken_[taken].Spectrum = spectrum;
-        if (++taken == Taken_.size()) Taken_.emplace_back();
-      }
-      s.InputBlock[slot] = n;
-      s.LastBlock = n;
-    }
+    TakeMoments(s, taken);
     if (s.LastBlock < 0 || n >= s.LastBlock + s.Parts) continue;
     if (!any) {
       std::fill_n(SpectrumLeft_.get(), stride, 0.0F);

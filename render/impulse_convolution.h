@@ -31,8 +31,9 @@ class TImpulseConvolution {
   // Lets go of a sound that no longer sounds (not Sounding).
   void RemoveSound(int sound);
   bool Sounding(int sound) const;
-  // What the sounds take, in bytes.
+  // What the sounds take, in bytes, and what a sound of so many frames would.
   std::size_t Bytes() const { return Bytes_; }
+  std::size_t BytesFor(std::size_t frames) const;
 
   // The sound starts at frame, which lies at or after Done().
   void Play(int sound, std::int64_t frame);
@@ -63,7 +64,12 @@ class TImpulseConvolution {
   };
 
   std::size_t Bins() const { return static_cast<std::size_t>(Block_) + 1; }
+  std::size_t PartsOf(std::size_t frames) const;
+  std::size_t BytesOfParts(std::size_t parts) const;
   bool SoundBusy(const TSound& s) const;
+  // Takes the sound's moments that fall in the block at Done() into its ring;
+  // taken counts the distinct sets of moments transformed in this block.
+  void TakeMoments(TSound& s, std::size_t& taken);
   void Transform(const float* time, float* spectrum);
 
   const int Block_;
