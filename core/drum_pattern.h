@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/thread_role.h"
 #include "core/triple_buffer.h"
 
 namespace pulsimo {
@@ -117,8 +118,15 @@ class TDrumPattern {
   // The writer's thread: what the step tick would use now.
   TPatternSnapshot Snapshot() const;
   // The one reading thread (the step tick's): the newest published snapshot;
-  // never waits, never allocates.
-  const TPatternSnapshot& PlayingSnapshot() const { return Published_.Read(); }
+  // never waits, never allocates. The thread that reads it holds the reading
+  // role until it is handed on.
+  const TPatternSnapshot& PlayingSnapshot() const {
+    PlayingReader_.Take();
+    return Published_.Read();
+  }
+  // The thread that read the playing snapshot reads it no more (its clock
+  // was stopped and joined): the next reader may be another.
+  void HandOnPlayingSnapshot() const { PlayingReader_.Free(); }
 
   // The transport's tempo change; runs when SetTempo (or Clear) stores a different text.
   void SetTempoListener(std::function<void()> listener);
@@ -147,6 +155,7 @@ class TDrumPattern {
 
   // Written by the writer's thread (Publish), read by the step tick's.
   mutable TTripleBuffer<TPatternSnapshot> Published_;
+  mutable TThreadRole PlayingReader_{"reader of the playing snapshot"};
 };
 
 }  // namespace pulsimo

@@ -12,6 +12,7 @@ std::vector<TListedDevice> TMidiPort::ListDevices() {
 }
 
 TOpenResult TMidiPort::Open(int id) {
+  Sender_.Take();
   ChangedOnly_.Forget();
   TOpenResult opened = Service_.Open(id);
   HoldsDevice_.store(opened.Opened, std::memory_order_release);
@@ -19,6 +20,7 @@ TOpenResult TMidiPort::Open(int id) {
 }
 
 void TMidiPort::Close() {
+  Sender_.Take();
   if (!HoldsDevice_.load(std::memory_order_acquire)) return;
   Service_.Close();
   ChangedOnly_.Forget();
@@ -26,12 +28,14 @@ void TMidiPort::Close() {
 }
 
 void TMidiPort::Reset() {
+  Sender_.Take();
   if (!HoldsDevice_.load(std::memory_order_acquire)) return;
   ChangedOnly_.Forget();
   Service_.Reset();
 }
 
 void TMidiPort::Send(TMessageTime at, std::span<const std::uint8_t> bytes) {
+  Sender_.Take();
   if (HoldsDevice_.load(std::memory_order_acquire)) ChangedOnly_.Send(at, bytes);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/thread_role.h"
 #include "output/changed_only_output.h"
 #include "output/output_service.h"
 
@@ -21,10 +22,11 @@ struct TListedDevice {
 // The one MIDI output port: the devices it offers, the one device it holds,
 // and the sends to it. Every message of the program leaves through it.
 //
-// Threads: Open, Close and Reset run on the user-interface thread (or the one
-// thread of a command-line tool), and only they change the device held; the
-// caller keeps the step clock stopped meanwhile. Send also
-// run on the step clock's thread; they only read whether a device is held.
+// Threads: one thread at a time sends, opens, closes and resets: the holder
+// of Sender(), which every one of them takes. It is the user-interface
+// thread's (or a command-line tool's one thread) while stopped, and the step
+// clock's from Play to Stop, which hand it on; only Open and Close change the
+// device held.
 class TMidiPort : public IMidiOutput {
  public:
   explicit TMidiPort(IMidiOutputService& service) : Service_(service), ChangedOnly_(service) {}
@@ -57,7 +59,11 @@ class TMidiPort : public IMidiOutput {
   // switched off meanwhile). Any thread.
   void ForgetSent() { ChangedOnly_.Forget(); }
 
+  // The one thread that may send at a time; handed on by whoever starts and stops the sending thread.
+  TThreadRole& Sender() { return Sender_; }
+
  private:
+  TThreadRole Sender_{"sender of the output port's messages"};
   IMidiOutputService& Service_;
   // Every send goes through it; it forgets what was sent when the device
   // changes or is reset.

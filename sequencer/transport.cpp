@@ -8,9 +8,9 @@
 
 namespace pulsimo {
 
-TTransport::TTransport(TDrumPattern& pattern, TStepSequencer& sequencer, IStepClock& clock, ITransportView& view,
-                       IMessageBoxes& boxes, ILaterCalls* later)
-    : Pattern(pattern), Sequencer(sequencer), Clock(clock), View(view), Boxes(boxes), Later(later) {
+TTransport::TTransport(TDrumPattern& pattern, TStepSequencer& sequencer, TThreadRole& sender, IStepClock& clock,
+                       ITransportView& view, IMessageBoxes& boxes, ILaterCalls* later)
+    : Pattern(pattern), Sequencer(sequencer), Sender(sender), Clock(clock), View(view), Boxes(boxes), Later(later) {
   // The initial tempo counts as a change, so the first Play steps at the tempo
   // the field shows rather than once a second.
   TempoChanged();
@@ -20,15 +20,23 @@ TTransport::TTransport(TDrumPattern& pattern, TStepSequencer& sequencer, IStepCl
 TTransport::~TTransport() {
   Pattern.SetTempoListener(nullptr);
   if (Later) Later->CancelAll();
-  if (Running_) Clock.Stop();
+  if (Running_) StopClock();
 }
 
 void TTransport::StartClock() {
   if (Later) Later->CancelAll();  // the clock's thread serves the lane from now on
+  Sender.Free();                  // the clock's thread takes it with its first send
   Running_ = Clock.Start(
       StepInterval_, [this](TMessageTime at) { Sequencer.StepTick(at); },
       [this](TMessageTime now) { return Auditions_.Serve(Sequencer.Output, now); });
   if (!Running_) ServeAuditions();
+}
+
+void TTransport::StopClock() {
+  Clock.Stop();  // joined: its thread sends and reads no more
+  Running_ = false;
+  Sender.Free();
+  Pattern.HandOnPlayingSnapshot();
 }
 
 bool TTransport::Audition(int track) {
@@ -71,8 +79,7 @@ void TTransport::Play() {
 
 void TTransport::Stop() {
   if (Running_) {
-    Clock.Stop();
-    Running_ = false;
+    StopClock();
     ServeAuditions();  // note-offs still waiting come from here now
   }
   Playing_ = false;
@@ -87,8 +94,7 @@ void TTransport::ApplyTempo() {
   StepInterval_ = *tempo.Interval;
   View.SetStepIntervalText(std::to_string(StepInterval_));
   if (Running_) {
-    Clock.Stop();
-    Running_ = false;
+    StopClock();
     StartClock();  // CurrentStep goes on where it was; the lane too
   }
 }

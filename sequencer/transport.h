@@ -6,6 +6,7 @@
 
 #include "core/drum_pattern.h"
 #include "core/message_boxes.h"
+#include "core/thread_role.h"
 #include "sequencer/audition_lane.h"
 #include "sequencer/later_calls.h"
 #include "sequencer/step_clock.h"
@@ -28,15 +29,18 @@ class ITransportView {
 // Threads: every member runs on the user-interface thread, which alone owns
 // StepInterval_, Running_ and Playing_. Ticks run on the clock's thread and touch only the
 // sequencer (its step, the pattern's Snapshot, the output), and between ticks
-// the audition lane.
+// the audition lane. The transport hands the sender role of the sequencer's
+// output to the clock's thread when a clock starts, and takes it back, with
+// the reading of the playing snapshot, once the clock is stopped and joined.
 class TTransport {
  public:
   // Computes StepInterval from the pattern's tempo, shows it, and installs
-  // itself as the pattern's tempo listener.
+  // itself as the pattern's tempo listener. sender: the one-thread role of
+  // whoever sends to the sequencer's output.
   // later sends an audition's note-off while no clock runs; without it the
   // note-off waits for the next audition or Play.
-  TTransport(TDrumPattern& pattern, TStepSequencer& sequencer, IStepClock& clock, ITransportView& view,
-             IMessageBoxes& boxes, ILaterCalls* later = nullptr);
+  TTransport(TDrumPattern& pattern, TStepSequencer& sequencer, TThreadRole& sender, IStepClock& clock,
+             ITransportView& view, IMessageBoxes& boxes, ILaterCalls* later = nullptr);
   ~TTransport();  // stops the clock and removes the tempo listener
   TTransport(const TTransport&) = delete;
   TTransport& operator=(const TTransport&) = delete;
@@ -63,6 +67,7 @@ class TTransport {
 
  private:
   void StartClock();
+  void StopClock();
   void ApplyTempo();
   // Serves the audition lane on this thread while no clock runs; due is the
   // moment a later call was made for.
@@ -70,6 +75,7 @@ class TTransport {
 
   TDrumPattern& Pattern;
   TStepSequencer& Sequencer;
+  TThreadRole& Sender;
   IStepClock& Clock;
   ITransportView& View;
   IMessageBoxes& Boxes;

@@ -133,7 +133,7 @@ int RunLivePlay(const TLivePlayOptions& options, std::ostream& err) {
   TNoTransportView view;
   int exitStatus = 0;
   {
-    TTransport transport(pattern, sequencer, counted, view, boxes);
+    TTransport transport(pattern, sequencer, port.Sender(), counted, view, boxes);
     if (options.Ticks > 0) {
       transport.Play();
       if (!transport.Running()) exitStatus = 1;  // no thread for the clock

@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
   TPreciseStepClock clock;
   TNullView view;
   TNullBoxes boxes;
-  TTransport transport(pattern, sequencer, clock, view, boxes);
+  TThreadRole sender{"sender"};
+  TTransport transport(pattern, sequencer, sender, clock, view, boxes);
 
   // The window's part: each key played as it comes.
   std::atomic<bool> stop{false};

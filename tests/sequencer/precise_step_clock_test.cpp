@@ -176,7 +176,8 @@ TEST(TransportOnTheRealClock, ATempoChangeWhilePlayingGoesOnFromTheNextStep) {
   TPreciseStepClock timer;
   TNullView view;
   testing::TFakeBoxes boxes;
-  TTransport transport(pattern, sequencer, timer, view, boxes);
+  TThreadRole sender{"sender"};
+  TTransport transport(pattern, sequencer, sender, timer, view, boxes);
 
   transport.Play();
   while (sequencer.CurrentStep.load() < 5) std::this_thread::sleep_for(1ms);
@@ -224,7 +225,8 @@ TEST(TransportOnTheRealClock, AnAuditionWhilePlayingGoesWholeBetweenTicks) {
   TPreciseStepClock timer;
   TNullView view;
   testing::TFakeBoxes boxes;
-  TTransport transport(pattern, sequencer, timer, view, boxes);
+  TThreadRole sender{"sender"};
+  TTransport transport(pattern, sequencer, sender, timer, view, boxes);
   const TPatternSnapshot snapshot = pattern.Snapshot();
   const THitBurst burst = HitBurst(snapshot, *snapshot.Tracks[7].Velocity, *snapshot.Tracks[7].Note, 7);
 

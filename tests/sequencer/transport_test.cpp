@@ -52,11 +52,12 @@ class TransportTest : public ::testing::Test {
   TDrumPattern pattern;
   TRecordingOutput sink;
   TStepSequencer sequencer{pattern, sink};
+  TThreadRole sender{"sender"};
   testing::TLog clockLog;
   TFakeStepClock timer{clockLog};
   TFakeView view;
   TFakeBoxes boxes;
-  TTransport transport{pattern, sequencer, timer, view, boxes};
+  TTransport transport{pattern, sequencer, sender, timer, view, boxes};
 
   // The transport never starts a second clock nor stops one that does not run.
   void TearDown() override { EXPECT_EQ(timer.StrayCalls, 0); }
@@ -269,12 +270,13 @@ TEST(TransportLifetime, DestroyingStopsTheClockAndLeavesThePattern) {
   TDrumPattern pattern;
   TRecordingOutput sink;
   TStepSequencer sequencer{pattern, sink};
+  TThreadRole sender{"sender"};
   testing::TLog clockLog;
   TFakeStepClock timer{clockLog};
   TFakeView view;
   TFakeBoxes boxes;
   {
-    TTransport transport{pattern, sequencer, timer, view, boxes};
+    TTransport transport{pattern, sequencer, sender, timer, view, boxes};
     transport.Play();
   }
   EXPECT_EQ(timer.Log, (std::vector<std::string>{"start 125", "stop"}));
@@ -287,11 +289,12 @@ TEST(TransportConstruction, AnInitialTempoThatIsNoNumberIsReportedAndKeeps1000) 
   pattern.SetTempo("zz");
   TRecordingOutput sink;
   TStepSequencer sequencer{pattern, sink};
+  TThreadRole sender{"sender"};
   testing::TLog clockLog;
   TFakeStepClock timer{clockLog};
   TFakeView view;
   TFakeBoxes boxes;
-  TTransport transport{pattern, sequencer, timer, view, boxes};
+  TTransport transport{pattern, sequencer, sender, timer, view, boxes};
   EXPECT_EQ(transport.StepInterval(), 1000u);
   EXPECT_EQ(view.LabelWrites, 0);
   EXPECT_EQ(boxes.Errors, std::vector<std::string>{NotAWholeNumberText("zz")});
@@ -314,12 +317,13 @@ class AuditionTest : public ::testing::Test {
   TDrumPattern pattern;
   TRecordingOutput sink;
   TStepSequencer sequencer{pattern, sink};
+  TThreadRole sender{"sender"};
   testing::TLog clockLog;
   TFakeStepClock timer{clockLog};
   TFakeView view;
   TFakeBoxes boxes;
   testing::TFakeLaterCalls later;
-  TTransport transport{pattern, sequencer, timer, view, boxes, &later};
+  TTransport transport{pattern, sequencer, sender, timer, view, boxes, &later};
 };
 
 TEST_F(AuditionTest, StoppedTheBurstGoesAtOnceAndItsNoteOffOneStepLater) {

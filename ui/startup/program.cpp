@@ -46,8 +46,8 @@ TProgram::TProgram(IMessageBoxes& boxes, const TProgramServices& services)
   Sequencer_ = std::make_unique<TStepSequencer>(Pattern_, *Port_);
   TransportView_ = std::make_unique<TWindowTransportView>(*Form1_);
   Later_ = std::make_unique<TEventLoopLaterCalls>();
-  Transport_ =
-      std::make_unique<TTransport>(Pattern_, *Sequencer_, services.Clock, *TransportView_, Boxes, Later_.get());
+  Transport_ = std::make_unique<TTransport>(Pattern_, *Sequencer_, Port_->Sender(), services.Clock, *TransportView_,
+                                            Boxes, Later_.get());
   Form1_->SetLinks(DeviceChoice_.get(), Transport_.get(), Sequencer_.get());
   SetupLater_ = std::make_unique<TEventLoopLaterCalls>();
   DrumSetupSender_ = std::make_unique<TSpacedSender>(*Port_, *SetupLater_);

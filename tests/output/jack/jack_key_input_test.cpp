@@ -97,7 +97,8 @@ class JackKeyInputTest : public ::testing::Test {
   TPreciseStepClock Clock;
   TNullView View;
   testing::TFakeBoxes Boxes;
-  TTransport Transport{Pattern, Sequencer, Clock, View, Boxes};
+  TThreadRole Sender{"sender"};
+  TTransport Transport{Pattern, Sequencer, Sender, Clock, View, Boxes};
 };
 
 TEST_F(JackKeyInputTest, AKeyIsHeardAsItsTrackPlaysItOrWithItsDefaultsAndReleasedByTheKey) {

@@ -54,7 +54,8 @@ TEST(SynthConcurrency, RenderingGoesOnWhileTheStepClockSendsHitsAndResets) {
     while (ticks.load() < 200) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     clock.Stop();
   }
-  // With the clock stopped, the user-interface thread may send.
+  // With the clock stopped, the user-interface thread may send, and read the playing snapshot.
+  pattern.HandOnPlayingSnapshot();
   sequencer.StepTick(TMessageClock::now());  // something sounds after the last reset
   const int after = blocks.load();
   while (blocks.load() < after + 50) std::this_thread::yield();
