@@ -1,9 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sequencer/precise_step_clock.h"
 
+#include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
 
 #include <algorithm>
 #include <memory>
@@ -63,12 +69,9 @@ bool TPreciseStepClock::Start(std::uint32_t intervalMs, TStepTick tick, TBetween
   Stop();
   Join();
   if (intervalMs == 0 || intervalMs > MaxStepIntervalMs || !tick) return false;
-  {
-    std::lock_guard g(Lock);
-    Stopping_ = false;
-    Woken_ = false;
-    RealTime_ = false;
-  }
+  Stopping_.store(false, std::memory_order_relaxed);
+  Woken_.store(false, std::memory_order_relaxed);
+  RealTime_.store(false, std::memory_order_relaxed);
   // The grid is counted from the call, not from when the thread first runs.
   auto run = std::make_unique<TRun>(
       TRun{this, Clock::now(), std::chrono::milliseconds(intervalMs), std::move(tick), std::move(between), true});
@@ -83,23 +86,33 @@ bool TPreciseStepClock::Start(std::uint32_t intervalMs, TStepTick tick, TBetween
   return true;
 }
 
+void TPreciseStepClock::Signal() {
+  Signal_.fetch_add(1, std::memory_order_seq_cst);
+  syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&Signal_), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+void TPreciseStepClock::WaitUntil(Clock::time_point until, std::uint32_t seen) {
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(until.time_since_epoch()).count();
+  if (ns <= 0) return;
+  const timespec deadline{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+  // An absolute deadline on CLOCK_MONOTONIC, the steady clock's; returns at
+  // once when a signal came since seen was read. An interruption only wakes
+  // early, which the caller sees as the deadline not yet reached.
+  syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&Signal_), FUTEX_WAIT_BITSET_PRIVATE, seen, &deadline, nullptr,
+          FUTEX_BITSET_MATCH_ANY);
+}
+
 void TPreciseStepClock::Stop() {
-  {
-    std::lock_guard g(Lock);
-    Stopping_ = true;
-  }
-  Wake_.notify_all();
+  Stopping_.store(true, std::memory_order_seq_cst);
+  Signal();
   // From inside a tick: no further tick starts, and the thread is joined later.
   if (TickingClock == this) return;
   Join();
 }
 
 void TPreciseStepClock::Wake() {
-  {
-    std::lock_guard g(Lock);
-    Woken_ = true;
-  }
-  Wake_.notify_all();
+  Woken_.store(true, std::memory_order_seq_cst);
+  Signal();
 }
 
 void TPreciseStepClock::Join() {
@@ -109,10 +122,7 @@ void TPreciseStepClock::Join() {
   }
 }
 
-bool TPreciseStepClock::RealTime() const {
-  std::lock_guard g(Lock);
-  return RealTime_;
-}
+bool TPreciseStepClock::RealTime() const { return RealTime_.load(std::memory_order_relaxed); }
 
 void TPreciseStepClock::Run(Clock::time_point start, std::chrono::nanoseconds interval, TStepTick tick,
                             TBetweenTicks between, bool realTime) {
@@ -120,40 +130,35 @@ void TPreciseStepClock::Run(Clock::time_point start, std::chrono::nanoseconds in
   // smallest slack wakes within some tens of microseconds on an idle machine.
   if (!realTime) prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   TickingClock = this;
-  std::unique_lock lock(Lock);
-  RealTime_ = realTime;
+  RealTime_.store(realTime, std::memory_order_relaxed);
+  const auto stopping = [this] { return Stopping_.load(std::memory_order_seq_cst); };
   std::int64_t k = 1;
   // Whatever waited for the clock before it started is served first.
   bool serve = static_cast<bool>(between);
   std::optional<Clock::time_point> due;
-  while (!Stopping_) {
+  while (!stopping()) {
     if (serve) {
-      lock.unlock();
       due = between(Clock::now());
-      lock.lock();
-      if (Stopping_) break;
+      if (stopping()) break;
     }
     const Clock::time_point grid = start + k * interval;
     const Clock::time_point until = due && *due < grid ? *due : grid;
-    bool woken = false;
-    if (Wake_.wait_until(lock, until, [this] { return Stopping_ || Woken_; })) {
-      if (Stopping_) break;
-      woken = std::exchange(Woken_, false);
-    }
+    // The signal's count is read before the flags, so a signal that comes
+    // between them ends the wait at once.
+    const std::uint32_t seen = Signal_.load(std::memory_order_seq_cst);
+    if (!stopping() && !Woken_.load(std::memory_order_seq_cst)) WaitUntil(until, seen);
+    if (stopping()) break;
+    const bool woken = Woken_.exchange(false, std::memory_order_seq_cst);
     const Clock::time_point now = Clock::now();
     serve = between && (woken || now < grid || (due && *due <= now));
     if (now < grid) continue;
     // Work due with the tick goes first, so it never lands inside the tick's burst.
     if (serve) {
-      lock.unlock();
       due = between(now);
-      lock.lock();
       serve = false;
-      if (Stopping_) break;
+      if (stopping()) break;
     }
-    lock.unlock();
     tick(grid);
-    lock.lock();
     // The next grid point in the future: a tick late by more than an interval
     // is not followed by a burst of catch-up ticks.
     const Clock::duration elapsed = Clock::now() - start;

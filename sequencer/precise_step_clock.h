@@ -2,11 +2,10 @@
 #pragma once
 
 #include <pthread.h>
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 
 #include "sequencer/step_clock.h"
 
@@ -26,6 +25,10 @@ namespace pulsimo {
 // itself: it marks the clock stopped, returns, and no further tick starts; the
 // thread ends after the tick returns and is joined by the next Start, Stop or
 // the destructor. Start from inside a tick is refused (returns false).
+//
+// The clock's thread shares no lock with any other: Wake and Stop set a flag
+// and wake it through a futex it alone waits on, so a real-time clock never
+// waits for the thread that woke it.
 class TPreciseStepClock : public IStepClock {
  public:
   TPreciseStepClock() = default;
@@ -48,12 +51,16 @@ class TPreciseStepClock : public IStepClock {
            TBetweenTicks between, bool realTime);
   void Join();
 
-  // Guards Stopping_, Woken_ and RealTime_; the clock thread waits on Wake_ under it.
-  mutable std::mutex Lock;
-  std::condition_variable Wake_;
-  bool Stopping_ = false;
-  bool Woken_ = false;
-  bool RealTime_ = false;
+  // Sets the flags' news to the clock's thread: it waits on Signal_ until a deadline.
+  void Signal();
+  // Waits until the absolute moment until, or until signalled after seen was read.
+  void WaitUntil(std::chrono::steady_clock::time_point until, std::uint32_t seen);
+
+  // Written by Stop and Wake on any thread, read and cleared by the clock's thread.
+  std::atomic<bool> Stopping_{false};
+  std::atomic<bool> Woken_{false};
+  std::atomic<std::uint32_t> Signal_{0};  // the futex word: counts signals
+  std::atomic<bool> RealTime_{false};     // written by the clock's thread
   // Owned by the controlling thread.
   pthread_t Thread_{};
   bool Joinable_ = false;
