@@ -12,10 +12,12 @@ namespace pulsimo {
 // drift between the clocks is followed. A wake-up can come late but never
 // early, so a late one moves the anchor a tenth as much as an early one, and
 // one more than a quarter period late not at all: on a loaded machine the
-// late wake-ups would otherwise draw every message along. After a stall the
-// anchor moves at once: when a wake-up lies more than two periods off, or
-// more than a quarter period off, on one side, four periods in a row (then by
-// the nearest of them, the least delayed).
+// late wake-ups would otherwise draw every message along. A wake-up more
+// than a quarter period off moves nothing by itself: when such wake-ups lie
+// on one side four periods in a row, or two in a row all more than two periods
+// off (a stall), the anchor moves at once by the nearest of them, the least
+// delayed. So one wake-up late by periods, then an on-time one, leave the
+// placement where it was.
 //
 // Threads: the audio thread's only.
 class TPeriodAnchor {
@@ -29,11 +31,10 @@ class TPeriodAnchor {
       return;
     }
     const double error = frame - FrameOf(woke);
-    if (std::abs(error) > 2.0 * frames) {
-      Restart(frame, woke);
-    } else if (std::abs(error) > frames / 4 && (OffPeriods_ == 0 || (error > 0) == (OffNearest_ > 0))) {
+    if (std::abs(error) > frames / 4 && (OffPeriods_ == 0 || (error > 0) == (OffNearest_ > 0))) {
       if (OffPeriods_ == 0 || std::abs(error) < std::abs(OffNearest_)) OffNearest_ = error;
-      if (++OffPeriods_ >= 4) {
+      const int agreeing = std::abs(OffNearest_) > 2.0 * frames ? 2 : 4;
+      if (++OffPeriods_ >= agreeing) {
         AnchorFrame_ += OffNearest_;
         OffPeriods_ = 0;
       }

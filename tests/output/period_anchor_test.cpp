@@ -42,6 +42,16 @@ TEST(PeriodAnchor, LateWakeUpsMoveNoMomentByAFrame) {
   EXPECT_LT(high - low, 1.0) << "from " << low << " to " << high;
 }
 
+TEST(PeriodAnchor, OneWakeUpPeriodsLateThenAnOnTimeOneMoveNoMoment) {
+  TPeriodAnchor anchor;
+  for (int k = 0; k < 100; ++k) anchor.Period(k * Frames, k * PeriodUs + 50, Frames, FramesPerUs);
+  const double before = anchor.FrameOf(100 * PeriodUs);
+  anchor.Period(100 * Frames, 100 * PeriodUs + 2.5 * PeriodUs, Frames, FramesPerUs);
+  EXPECT_NEAR(anchor.FrameOf(100 * PeriodUs), before, 1.0) << "the late one";
+  anchor.Period(101 * Frames, 101 * PeriodUs + 50, Frames, FramesPerUs);
+  EXPECT_NEAR(anchor.FrameOf(100 * PeriodUs), before, 1.0) << "then the on-time one";
+}
+
 TEST(PeriodAnchor, AfterAStallTheMomentsFallOnTheirFramesAtOnce) {
   TPeriodAnchor anchor;
   for (int k = 0; k < 100; ++k) anchor.Period(k * Frames, k * PeriodUs + 50, Frames, FramesPerUs);
