@@ -13,13 +13,13 @@ TKeyInput::~TKeyInput() {
 }
 
 void TKeyInput::Receive(std::span<const std::uint8_t> message) {
-  if (!Enabled()) return;
   const std::optional<TKeyEvent> key = KeyEventOf(message);
-  if (!key) return;
+  if (!key || (!Enabled() && (key->On || !Down_[key->Note]))) return;
   if (!Ring_.TryWrite(&*key, sizeof *key)) {
     Dropped_.fetch_add(1, std::memory_order_relaxed);
     return;
   }
+  Down_[key->Note] = key->On;
   // A counter that is full already wakes the reader all the same.
   if (Fd_ >= 0) {
     const std::uint64_t one = 1;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -16,10 +17,12 @@ namespace pulsimo {
 // user-interface thread. Receive never blocks and never allocates: what is
 // no key is left out at once, and a key that finds the queue full is dropped
 // and counted. Each key queued makes WakeFd readable, for the window's event
-// loop to wait on.
+// loop to wait on. Switched off, keys are left out, but a key pressed before
+// still hands over its release, so no note waits for a release that never comes.
 //
-// Threads: Receive on the one reading thread; Take, WakeFd and the counts on
-// the user-interface thread; SetEnabled on any. Ring_ is lock-free between the two.
+// Threads: Receive on the one reading thread, which alone owns Down_; Take,
+// WakeFd and the counts on the user-interface thread; SetEnabled on any.
+// Ring_ is lock-free between the two.
 class TKeyInput {
  public:
   TKeyInput();
@@ -44,6 +47,7 @@ class TKeyInput {
   int Fd_ = -1;
   std::atomic<bool> Enabled_{true};
   std::atomic<std::uint64_t> Dropped_{0};
+  std::bitset<128> Down_;  // notes whose press was handed over and whose release was not
 };
 
 }  // namespace pulsimo

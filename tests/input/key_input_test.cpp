@@ -63,7 +63,21 @@ TEST(KeyInput, HandsOverKeysInOrderWakesOnceAndLeavesOutTheRest) {
 
   keys.SetEnabled(false);
   keys.Receive(press);
+  keys.Receive(release);
   EXPECT_FALSE(Readable(keys.WakeFd())) << "off: nothing is heard";
+}
+
+TEST(KeyInput, AKeyPressedBeforeTheInputWentOffStillHandsOverItsReleaseOnce) {
+  TKeyInput keys;
+  const std::uint8_t press[] = {0x90, 42, 90}, release[] = {0x80, 42, 0}, other[] = {0x80, 36, 0};
+  keys.Receive(press);
+  keys.SetEnabled(false);
+  keys.Receive(other);    // never pressed: left out
+  keys.Receive(release);  // its press was heard: its release is too
+  keys.Receive(release);  // once
+  std::vector<TKeyEvent> taken;
+  keys.Take([&](const TKeyEvent& k) { taken.push_back(k); });
+  EXPECT_EQ(taken, (std::vector<TKeyEvent>{{42, 90, true}, {42, 0, false}}));
 }
 
 TEST(KeyInput, AFloodFromTheReadersThreadNeverBlocksAndWhatFindsItFullIsCounted) {
