@@ -12,17 +12,19 @@ TShortMessage KitProgramChange(const TPatternSnapshot& pattern) {
 }
 
 THitBurst HitBurst(const TPatternSnapshot& pattern, std::int32_t velocity, int note, int track) {
-  const TDrumParams& params = pattern.Tracks[track].Params;
+  return HitBurst(KitProgramChange(pattern), pattern.Tracks[track].Params, pattern.Volume, note, velocity);
+}
 
+THitBurst HitBurst(TShortMessage kit, const TDrumParams& params, std::int32_t volume, int note, std::int32_t velocity) {
   THitBurst burst{};
   std::size_t i = 0;
-  burst[i++] = KitProgramChange(pattern);
+  burst[i++] = kit;
   for (int p = 0; p < DrumParamCount; ++p) {
     burst[i++] = ShortMessage(ControlChangeCh10, NrpnMsbControl, GsDrumParams[static_cast<std::size_t>(p)].NrpnMsb);
     burst[i++] = ShortMessage(ControlChangeCh10, NrpnLsbControl, note);
     burst[i++] = ShortMessage(ControlChangeCh10, DataEntryMsbControl, params[p]);
   }
-  burst[i++] = ShortMessage(ControlChangeCh10, ChannelVolumeControl, pattern.Volume);
+  burst[i++] = ShortMessage(ControlChangeCh10, ChannelVolumeControl, volume);
   burst[i++] = ShortMessage(NoteOnCh10, note, velocity);
   return burst;
 }

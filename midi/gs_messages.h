@@ -35,6 +35,9 @@ TShortMessage KitProgramChange(const TPatternSnapshot& pattern);
 // note, volume, note-on. Kit, volume and parameters are those of the
 // snapshot the tick took.
 THitBurst HitBurst(const TPatternSnapshot& pattern, std::int32_t velocity, int note, int track);
+// The same from its parts: the kit's program change, the note's six values,
+// the volume and the velocity.
+THitBurst HitBurst(TShortMessage kit, const TDrumParams& params, std::int32_t volume, int note, std::int32_t velocity);
 
 // A note-off, sent as a note-on of velocity 0.
 constexpr TShortMessage NoteOffMessage(int note) { return ShortMessage(NoteOnCh10, note, 0); }

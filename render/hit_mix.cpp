@@ -116,15 +116,9 @@ THitMix::TCached& THitMix::CachedOf(const TKey& key) {
   // The hit alone, from a block's start: its kit, values and volume, then the note.
   const TMessageTime at{};
   Synth_.Send(at, GsReset);
-  Synth_.SendShort(at, ShortMessage(ProgramChangeCh10, key.Program));
-  for (int p = 0; p < DrumParamCount; ++p) {
-    Synth_.SendShort(
-        at, ShortMessage(ControlChangeCh10, NrpnMsbControl, GsDrumParams[static_cast<std::size_t>(p)].NrpnMsb));
-    Synth_.SendShort(at, ShortMessage(ControlChangeCh10, NrpnLsbControl, key.Note));
-    Synth_.SendShort(at, ShortMessage(ControlChangeCh10, DataEntryMsbControl, key.Params[static_cast<std::size_t>(p)]));
-  }
-  Synth_.SendShort(at, ShortMessage(ControlChangeCh10, ChannelVolumeControl, key.Volume));
-  Synth_.SendShort(at, ShortMessage(NoteOnCh10, key.Note, key.Velocity));
+  for (TShortMessage word :
+       HitBurst(ShortMessage(ProgramChangeCh10, key.Program), key.Params, key.Volume, key.Note, key.Velocity))
+    Synth_.SendShort(at, word);
 
   auto audio = std::make_shared<TAudio>();
   // The first block comes out silent and goes: the note-off falls a block later here.

@@ -77,7 +77,20 @@ std::optional<std::string> TooLongFor(TRenderFormat format, std::uint64_t sessio
   return std::nullopt;
 }
 
-bool RenderPattern(const TDrumPattern& pattern, std::int64_t steps, TRenderFormat format, std::ostream& out,
+namespace {
+
+// The exports' layout for a format that has one (a MIDI file, a WAV); none
+// for the text and the drum setup. Throws when the tempo gives no beat.
+std::optional<TExportLayout> LayoutOf(const TDrumPattern& pattern, TRenderFormat format, std::int64_t steps,
+                                      const TExportSends& sends) {
+  if (format == TRenderFormat::Text || format == TRenderFormat::DrumSetup) return std::nullopt;
+  std::optional<TExportLayout> layout = ExportLayoutFor(pattern, format, steps, sends);
+  if (!layout) throw std::runtime_error(CannotOpenFileText());
+  return layout;
+}
+
+bool RenderLaidOut(const TDrumPattern& pattern, std::int64_t steps, TRenderFormat format,
+                   const std::optional<TExportLayout>& layout, std::ostream& out,
                    const std::optional<TSoundFontPaths>& fonts, const TExportOptions& options,
                    const TRenderProgress& progress) {
   if (format == TRenderFormat::Text) {
@@ -89,8 +102,6 @@ bool RenderPattern(const TDrumPattern& pattern, std::int64_t steps, TRenderForma
       out.write(reinterpret_cast<const char*>(message.data()), static_cast<std::streamsize>(message.size()));
     return true;
   }
-  const std::optional<TExportLayout> layout = ExportLayoutFor(pattern, format, steps, options.Sends);
-  if (!layout) throw std::runtime_error(CannotOpenFileText());
   const auto writer = MakeRenderWriter(format, out, *layout, fonts, options);
   const bool done = RenderExport(pattern, *layout, *writer, progress, options.Sends);
   if (done && options.Notice)
@@ -98,34 +109,38 @@ bool RenderPattern(const TDrumPattern& pattern, std::int64_t steps, TRenderForma
   return done;
 }
 
-namespace {
-
 // How long a session in the format lasts, in milliseconds; none when the
 // pattern cannot be rendered in it.
 std::optional<std::uint64_t> SessionMs(const TDrumPattern& pattern, TRenderFormat format, std::int64_t steps,
-                                       const TExportSends& sends) {
+                                       const std::optional<TExportLayout>& layout) {
   if (format == TRenderFormat::DrumSetup) return 0;
   if (format == TRenderFormat::Text) {
     const auto interval = PatternStepInterval(pattern);
     if (!interval) return std::nullopt;
     return static_cast<std::uint64_t>(steps) * *interval;
   }
-  const auto layout = ExportLayoutFor(pattern, format, steps, sends);
-  if (!layout) return std::nullopt;
   return static_cast<std::uint64_t>(MillisecondsSincePlay(layout->End()));
 }
 
 }  // namespace
 
+bool RenderPattern(const TDrumPattern& pattern, std::int64_t steps, TRenderFormat format, std::ostream& out,
+                   const std::optional<TSoundFontPaths>& fonts, const TExportOptions& options,
+                   const TRenderProgress& progress) {
+  return RenderLaidOut(pattern, steps, format, LayoutOf(pattern, format, steps, options.Sends), out, fonts, options,
+                       progress);
+}
+
 bool ExportPattern(const TDrumPattern& pattern, std::int64_t steps, TRenderFormat format,
                    const std::filesystem::path& file, const std::optional<TSoundFontPaths>& fonts,
                    const TExportOptions& options, const TRenderProgress& progress) {
-  const auto sessionMs = SessionMs(pattern, format, steps, options.Sends);
+  const std::optional<TExportLayout> layout = LayoutOf(pattern, format, steps, options.Sends);
+  const auto sessionMs = SessionMs(pattern, format, steps, layout);
   if (!sessionMs) throw std::runtime_error(CannotOpenFileText());
   if (const auto tooLong = TooLongFor(format, *sessionMs)) throw std::runtime_error(CannotSaveFileText(file, *tooLong));
   try {
     TFileWriter writer(file);
-    if (!RenderPattern(pattern, steps, format, writer.Out(), fonts, options, progress))
+    if (!RenderLaidOut(pattern, steps, format, layout, writer.Out(), fonts, options, progress))
       return false;  // the writer leaves no file
     writer.Out().flush();
     writer.Commit();
