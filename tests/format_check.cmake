@@ -1,7 +1,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Every C++ source follows the tree's .clang-format.  cmake -DTOP=... -DCLANG_FORMAT=... -P format_check.cmake
+include("${CMAKE_CURRENT_LIST_DIR}/source_folders.cmake")
+pulsimo_source_folders(folders "${TOP}")
 set(sources)
-foreach(folder bench core device_choice files fuzz midi output render sequencer tests tools ui)
+foreach(folder IN LISTS folders)
   file(GLOB_RECURSE found "${TOP}/${folder}/*.cpp" "${TOP}/${folder}/*.h")
   list(APPEND sources ${found})
 endforeach()

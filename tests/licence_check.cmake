@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Every source file carries the project's licence line.  cmake -DTOP=... -P licence_check.cmake
+include("${CMAKE_CURRENT_LIST_DIR}/source_folders.cmake")
+pulsimo_source_folders(folders "${TOP}")
 set(missing)
-foreach(folder bench core device_choice files fuzz man midi output render sequencer tests tools
-        translations ui)
+foreach(folder IN LISTS folders)
   file(GLOB_RECURSE found "${TOP}/${folder}/*.cpp" "${TOP}/${folder}/*.h" "${TOP}/${folder}/*.h.in" "${TOP}/${folder}/*.1.in"
        "${TOP}/${folder}/CMakeLists.txt" "${TOP}/${folder}/*.cmake")
   foreach(file IN LISTS found)
