@@ -32,6 +32,7 @@ void TDeviceChoice::OpenOutput() {
 
   DeviceList_.Clear();
   DeviceIdTable_.clear();
+  DeviceNames_.clear();
 
   const TProgramSettings::TDevice saved = Settings_.Device();
   const std::int32_t savedIndex = saved.Index;
@@ -40,6 +41,7 @@ void TDeviceChoice::OpenOutput() {
   // Every device that can be named gets an entry; the table grows with the list.
   for (const TListedDevice& device : Port_.ListDevices()) {
     DeviceIdTable_.push_back(device.Id);
+    DeviceNames_.push_back(device.Name);
     DeviceList_.Add(device.Name);
   }
   const int listed = static_cast<int>(DeviceIdTable_.size());
@@ -121,18 +123,27 @@ void TDeviceChoice::RefreshDevices() {
   const std::string chosen = DeviceList_.SelectedIndex() >= 0 ? DeviceList_.Text() : std::string();
   DeviceList_.Clear();
   DeviceIdTable_.clear();
+  DeviceNames_.clear();
   int select = -1;
   for (const TListedDevice& device : Port_.ListDevices()) {
     if (select < 0 && !chosen.empty() && device.Name == chosen) select = static_cast<int>(DeviceIdTable_.size());
     DeviceIdTable_.push_back(device.Id);
+    DeviceNames_.push_back(device.Name);
     DeviceList_.Add(device.Name);
   }
   if (select < 0 && !chosen.empty()) {
     select = static_cast<int>(DeviceIdTable_.size());
     DeviceIdTable_.push_back(-1);
+    DeviceNames_.push_back(chosen);
     DeviceList_.Add(chosen);
   }
   DeviceList_.Select(select);
+}
+
+std::string TDeviceChoice::ChosenDevice() const {
+  const int index = DeviceList_.SelectedIndex();
+  return index >= 0 && index < static_cast<int>(DeviceNames_.size()) ? DeviceNames_[static_cast<std::size_t>(index)]
+                                                                     : std::string();
 }
 
 bool TDeviceChoice::DeviceLost() { return Port_.HoldsDevice() && Port_.Health().Lost; }

@@ -54,6 +54,9 @@ class TDeviceChoice {
   // choosing it then fails as a device that cannot be opened. While stopped.
   void RefreshDevices();
 
+  // The name of the device chosen in the list, opened or not; empty when none is chosen.
+  std::string ChosenDevice() const;
+
   // Whether the device the port holds went away (its server or its port).
   bool DeviceLost();
   // The status text for what the output met since the last call (the device
@@ -79,8 +82,9 @@ class TDeviceChoice {
   IWaits& Waits_;
   TProgramSettings& Settings_;
 
-  // User-interface thread only.
+  // User-interface thread only; entry i's name is DeviceNames_[i].
   std::vector<int> DeviceIdTable_;
+  std::vector<std::string> DeviceNames_;
   // What the output had met when last told. User-interface thread only.
   TOutputHealth Told_;
 };

@@ -64,6 +64,8 @@ class TTransport {
   bool Running() const { return Running_; }
   // True from Play to Stop, with or without a clock.
   bool Playing() const { return Playing_; }
+  // The step (0..15) the clock's last tick played; none since Play until its first.
+  std::optional<int> SoundingStep() const { return Sequencer.SoundingStep(); }
 
  private:
   void StartClock();

@@ -48,7 +48,7 @@ class TAuditionTest : public QObject {
     return {burst.begin(), burst.end()};
   }
   void Choose(int track, int index) {
-    Rig->Program->Form1().History.Edit([&](TDrumPattern& p) { ChooseInstrument(p, track, index); });
+    Rig->History().Edit([&](TDrumPattern& p) { ChooseInstrument(p, track, index); });
   }
 
  private slots:
@@ -64,7 +64,7 @@ class TAuditionTest : public QObject {
   void aNumberKeyEnterAndARowsClickPlayTheTracksHit() {
     Choose(2, 7);                 // 42 Closed Hi-Hat
     Pattern().SetMuted(2, true);  // muted is heard all the same
-    const bool couldUndo = Form1().History.CanUndo();
+    const bool couldUndo = Rig->History().CanUndo();
     const std::vector<TShortMessage> burst = Burst(2);
 
     // 3 with the focus on a closed list, which would otherwise search its entries.
@@ -92,8 +92,8 @@ class TAuditionTest : public QObject {
     from = Sent().size();
     QTest::keyClick(Form1().ComboBox[2], Qt::Key_5);
     QCOMPARE(SentSince(from).size(), 0u);
-    QCOMPARE(Form1().History.CanUndo(), couldUndo);
-    QVERIFY(Form1().History.Modified() == couldUndo);
+    QCOMPARE(Rig->History().CanUndo(), couldUndo);
+    QVERIFY(Rig->History().Modified() == couldUndo);
   }
 
   void aChoiceMadeWhileStoppedIsHeardUnlessSwitchedOff() {
@@ -124,7 +124,7 @@ class TAuditionTest : public QObject {
   void valuesTriedInTheDialogAreHeardAndCancelStoresNothing() {
     Choose(2, 7);
     const TDrumParams stored = Pattern().Track(2).Params;
-    const bool couldUndo = Form1().History.CanUndo();
+    const bool couldUndo = Rig->History().CanUndo();
     std::size_t from = Sent().size();
     QString title, meaning;
     std::vector<TShortMessage> heard;
@@ -145,7 +145,7 @@ class TAuditionTest : public QObject {
             heard.end());
     QCOMPARE(Pattern().Track(2).Params, stored);
     QCOMPARE(Pattern().Snapshot().Tracks[2].Params, stored);
-    QCOMPARE(Form1().History.CanUndo(), couldUndo);
+    QCOMPARE(Rig->History().CanUndo(), couldUndo);
   }
 
   void tenArrowPressesAreOneUndoStep() {
@@ -154,7 +154,7 @@ class TAuditionTest : public QObject {
     QCOMPARE(Pattern().Track(4).Velocity, std::string("110"));
     Form1().Undo->trigger();
     QCOMPARE(Pattern().Track(4).Velocity, std::string("100"));
-    QVERIFY(!Form1().History.CanUndo());
+    QVERIFY(!Rig->History().CanUndo());
   }
 
   void saveWritesThePatternsOwnFileWithoutADialog() {
@@ -274,7 +274,7 @@ class TAuditionTest : public QObject {
     const THitBurst own = HitBurst(s, 100, 27, 0);
     QCOMPARE(SentSince(from), std::vector<TShortMessage>(own.begin(), own.end()));
     QCOMPARE(Form1().StatusPanel->text(), QString("ノート 27 High Q"));
-    QVERIFY(!Form1().History.Modified() || Form1().History.CanUndo());
+    QVERIFY(!Rig->History().Modified() || Rig->History().CanUndo());
   }
 
   void aKeyChoosesTheFocusedTracksInstrumentInOneUndoStep() {

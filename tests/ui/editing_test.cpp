@@ -121,7 +121,7 @@ class TEditingTest : public QObject {
     // Something to clear and to change.
     Pattern().SetStep(5, 5, true);
     Pattern().SetTempo("100");
-    Form1().History.MarkSaved();
+    Rig->History().MarkSaved();
     const TPatternContent before = Pattern().Content();
     QVERIFY(!Form1().Undo->isEnabled());
 

@@ -27,7 +27,7 @@ class TModuleTest : public QObject {
   TForm1& Form1() { return Rig->Form1(); }
   TDrumPattern& Pattern() { return Rig->Pattern(); }
   void Choose(int track, int index) {
-    Form1().History.Edit([&](TDrumPattern& p) { ChooseInstrument(p, track, index); });
+    Rig->History().Edit([&](TDrumPattern& p) { ChooseInstrument(p, track, index); });
   }
   // The words one audition of track 1 sent, its note-off let through.
   std::size_t AuditionWords() {
@@ -75,7 +75,7 @@ class TModuleTest : public QObject {
     QVERIFY(Rig->ProgramSettings->ChangedOnly());
     QCOMPARE(AuditionWords(), std::size_t{21});
     QCOMPARE(AuditionWords(), std::size_t{1});  // the note-on alone
-    Form1().History.Edit([](TDrumPattern& p) { p.SetTrackParam(0, Panpot, 20); });
+    Rig->History().Edit([](TDrumPattern& p) { p.SetTrackParam(0, Panpot, 20); });
     QCOMPARE(AuditionWords(), std::size_t{3 + 1});
     Form1().BitBtn2Click();
     Form1().BitBtn1Click();
@@ -88,7 +88,7 @@ class TModuleTest : public QObject {
   void aStepLongerThanTheCableTakesIsToldOnce() {
     for (int t = 0; t < TrackCount; ++t) {
       Choose(t, t);
-      Form1().History.Edit([t](TDrumPattern& p) { p.SetStep(t, 0, true); });
+      Rig->History().Edit([t](TDrumPattern& p) { p.SetStep(t, 0, true); });
     }
     // Eight bursts, 496 bytes: 158.7 ms at 31250 baud, against 125 ms a step.
     QTRY_VERIFY2(Form1().StatusPanel->text().contains("496"), qPrintable(Form1().StatusPanel->text()));
@@ -123,7 +123,7 @@ class TModuleTest : public QObject {
 
   void theDrumSetupExportsAsASyxFileAndIntoAMidiFile() {
     Choose(0, 1);
-    Form1().History.Edit([](TDrumPattern& p) { p.SetTrackParam(0, TvaLevel, 90); });
+    Rig->History().Edit([](TDrumPattern& p) { p.SetTrackParam(0, TvaLevel, 90); });
     const std::filesystem::path folder = Rig->SettingsFile.parent_path();
     const std::filesystem::path syx = folder / "setup.syx";
     auto answered = WhenModal([&](QWidget* modal) {

@@ -67,6 +67,7 @@ class TRig {
   TDrumPattern& Pattern() { return Program->Pattern(); }
   TForm1& Form1() { return Program->Form1(); }
   TForm2& Form2() { return Program->Form2(); }
+  TEditHistory& History() { return Program->History(); }
 
   // The settings file's text, "" when it does not exist.
   std::string Settings() const;

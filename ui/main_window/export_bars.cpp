@@ -10,7 +10,6 @@
 #include <QLineEdit>
 
 #include "core/whole_number.h"
-#include "render/pattern_export.h"
 
 namespace pulsimo {
 

@@ -5,14 +5,9 @@
 #include <QWidget>
 #include <optional>
 
-namespace pulsimo {
+#include "app/export_job.h"
 
-// What an export asks for once its file is chosen.
-struct TExportChoice {
-  int Bars = 1;
-  bool Loop = false;       // a WAV only
-  bool DrumSetup = false;  // a MIDI file only: the drum setup as SysEx, and no NRPN
-};
+namespace pulsimo {
 
 // Asks for the number of bars (1 to the most an export takes, said beside the
 // box; anything else is refused in the dialog, never cut to fit) and, for a

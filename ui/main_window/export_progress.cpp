@@ -10,8 +10,6 @@
 #include <string>
 #include <thread>
 
-#include "render/pattern_export.h"
-
 namespace pulsimo {
 
 namespace {
@@ -31,22 +29,16 @@ struct TExportRun {
 };
 }  // namespace
 
-bool RunExportWithProgress(QWidget* parent, const TDrumPattern& pattern, std::int64_t ticks,
-                           const std::filesystem::path& file, const std::optional<TSoundFontPaths>& fonts,
-                           const TExportOptions& options, IMessageBoxes& boxes) {
-  // The thread renders a copy of its own: the window's pattern has one writer
-  // and one reader besides the step tick, and both are the window's thread.
-  auto copy = std::make_shared<TDrumPattern>();
-  copy->SetContent(pattern.Content());
-  copy->SetVolume(pattern.Volume());
+bool RunExportWithProgress(QWidget* parent, const TExportJob& job, IMessageBoxes& boxes) {
+  // The job renders a copy of its own, so its thread reads nothing the window or the clock does.
   auto run = std::make_shared<TExportRun>();
-  std::thread worker([copy, run, ticks, file, fonts, options] {
+  const std::int64_t ticks = job.Steps();
+  std::thread worker([job, run] {
     try {
-      run->Written =
-          ExportPattern(*copy, ticks, TRenderFormat::Wav, file, fonts, options, [&](std::int64_t done, std::int64_t) {
-            run->Done.store(done, std::memory_order_relaxed);
-            return !run->Stop.load(std::memory_order_relaxed);
-          });
+      run->Written = job.Run([&](std::int64_t done, std::int64_t) {
+        run->Done.store(done, std::memory_order_relaxed);
+        return !run->Stop.load(std::memory_order_relaxed);
+      });
     } catch (const std::exception& e) {
       run->Failure = e.what();
     }

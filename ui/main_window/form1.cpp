@@ -3,40 +3,23 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
-#include <QInputDialog>
-#include <QKeyEvent>
 #include <QLayout>
 #include <QMimeData>
-#include <QMouseEvent>
 #include <QScreen>
-#include <QSignalBlocker>
 #include <QUrl>
-#include <cerrno>
 
-#include "core/default_drum_params.h"
 #include "core/drum_lists.h"
-#include "core/system_reason.h"
 #include "core/whole_number.h"
-#include "device_choice/device_choice.h"
-#include "files/pattern_file.h"
-#include "midi/drum_setup.h"
-#include "midi/gs_messages.h"
-#include "output/synth/sound_fonts.h"
-#include "output/synth/synth_output_service.h"
-#include "render/pattern_export.h"
-#include "sequencer/spaced_sender.h"
-#include "sequencer/step_bytes.h"
-#include "sequencer/step_interval.h"
-#include "sequencer/step_sequencer.h"
-#include "sequencer/transport.h"
-#include "ui/main_window/export_bars.h"
-#include "ui/main_window/export_progress.h"
-#include "ui/main_window/questions.h"
-#include "ui/main_window/sound_font_loading.h"
+#include "ui/main_window/export_actions.h"
+#include "ui/main_window/file_actions.h"
+#include "ui/main_window/file_dialogs.h"
+#include "ui/main_window/key_routing.h"
+#include "ui/main_window/settings_menu.h"
+#include "ui/main_window/status_watch.h"
+#include "ui/main_window/track_rows.h"
+#include "ui/main_window/transport_bar.h"
 #include "ui/nrpn_dialog/form2.h"
 #include "ui/widgets/handler_guard.h"
 #include "ui/widgets/instrument_names.h"
@@ -55,12 +38,6 @@ constexpr int ClientHeight = 600;
 constexpr int StatusBarHeight = 19;
 // How far the window shrinks its arrangement before it scrolls.
 constexpr double MinimumScale = 0.75;
-
-// The controls whose changes in a row are one step of undo.
-constexpr int VelocityControl = 1;  // + the track
-constexpr int TempoControl = 100;
-constexpr int InstrumentControl = 200;  // + the track
-constexpr int KitControl = 300;
 
 int StepX(int step) { return 288 + 101 * (step / 4) + 24 * (step % 4); }
 
@@ -99,10 +76,6 @@ QLineEdit* NumberEdit(const QString& text, QWidget* parent, const QString& name)
   return edit;
 }
 
-std::filesystem::path ToPath(const QString& file) {
-  return std::filesystem::path(QFile::encodeName(file).toStdString());
-}
-
 }  // namespace
 
 template <class F>
@@ -110,9 +83,9 @@ void TForm1::Handle(F&& handler) {
   RunHandler(Boxes, std::forward<F>(handler));
 }
 
-TForm1::TForm1(TEditHistory& history, IMessageBoxes& boxes)
-    : History(history), Pattern(history.Pattern()), Boxes(boxes) {
+TForm1::TForm1(IMessageBoxes& boxes) : Boxes(boxes) {
   setObjectName("Form1");
+  Window = this;
   BuildMenu();
   BuildControls();
   BuildDialogs();
@@ -130,21 +103,11 @@ TForm1::TForm1(TEditHistory& history, IMessageBoxes& boxes)
     size = size.boundedTo(screen->availableGeometry().size());
   resize(size);
   setAcceptDrops(true);
-  ShowHistory();
-  History.Changed = [this] { ShowHistory(); };
-  qApp->installEventFilter(this);
+  setWindowTitle(QStringLiteral("Pulsimo[*]"));
 }
 
-TForm1::~TForm1() {
-  qApp->removeEventFilter(this);
-  if (Subscription_) Pattern.Unsubscribe(Subscription_);
-}
-
-void TForm1::SetLinks(TDeviceChoice* deviceChoice, TTransport* transport, const TStepSequencer* sequencer) {
-  DeviceChoice_ = deviceChoice;
-  Transport_ = transport;
-  Sequencer_ = sequencer;
-}
+// The controllers go first: they show and read the controls.
+TForm1::~TForm1() = default;
 
 void TForm1::BuildMenu() {
   MainMenu1 = menuBar();
@@ -333,7 +296,8 @@ void TForm1::BuildControls() {
   PlayheadTimer = new QTimer(this);
   PlayheadTimer->setObjectName("PlayheadTimer");
   PlayheadTimer->setInterval(PlayheadRefreshMs);
-  connect(PlayheadTimer, &QTimer::timeout, this, [this] { ShowPlayhead(); });
+  OutputWatch = new QTimer(this);
+  OutputWatch->setObjectName("OutputWatch");
   Layout->Capture();
 
   StatusBar1 = new QStatusBar(this);
@@ -399,8 +363,8 @@ void TForm1::SetTabOrder() {
     cells[t][0] = Mute[t];
     for (int s = 0; s < StepCount; ++s) cells[t][s + 1] = SpeedButton[t][s];
   }
-  Grid_ = std::make_unique<TGridFocus>(cells);
-  Grid_->Init();  // before the order: a control that takes no focus has no place in it
+  Grid = std::make_unique<TGridFocus>(cells);
+  Grid->Init();  // before the order: a control that takes no focus has no place in it
   for (const TGridFocus::TRow& row : cells)
     for (QWidget* cell : row) {
       setTabOrder(previous, cell);
@@ -409,89 +373,49 @@ void TForm1::SetTabOrder() {
   Volume->setFocus();
 }
 
-void TForm1::FormCreate() {
-  Handle([this] {
-    if (DeviceChoice_) DeviceChoice_->OpenOutput();
-  });
-  Handle([this] { Bind(); });
+void TForm1::FormCreate(TSession& session) {
+  Session_ = &session;
+  Handle([&] { session.Start(); });
   // DefaultDrumParams is a constant table, ready before anything reads it.
+  Form2_ = new TForm2(*this, session, Boxes);
+  Rows_ = std::make_unique<TTrackRows>(*this, session, *Form2_);
+  Bar_ = std::make_unique<TTransportBar>(*this, session);
+  Files_ = std::make_unique<TFileActions>(*this, session);
+  Exports_ = std::make_unique<TExportActions>(*this, session);
+  SettingsMenu_ = std::make_unique<TSettingsMenu>(*this, session);
+  Keys_ = std::make_unique<TKeyRouting>(*this, session);
+  Watch_ = std::make_unique<TStatusWatch>(*this, session);
+  Handle([this] { Bind(); });
 }
 
 void TForm1::Bind() {
   for (int t = 0; t < TrackCount; ++t) {
     for (int s = 0; s < StepCount; ++s)
       connect(SpeedButton[t][s], &QAbstractButton::clicked, this,
-              [this, t, s] { Handle([&] { History.Edit([&](TDrumPattern& p) { p.ToggleStep(t, s); }); }); });
-    connect(Mute[t], &QAbstractButton::clicked, this,
-            [this, t] { Handle([&] { History.Edit([&](TDrumPattern& p) { p.ToggleMute(t); }); }); });
+              [this, t, s] { Handle([&] { Rows_->StepClick(t, s); }); });
+    connect(Mute[t], &QAbstractButton::clicked, this, [this, t] { Handle([&] { Rows_->MuteClick(t); }); });
     // activated: the user's choice only, never the program's.
-    connect(ComboBox[t], &QComboBox::activated, this, [this, t] {
-      Handle([&] {
-        ComboBoxChange(t);
-        HearChoice(t);
-      });
-    });
-    connect(UpDown[t], &TUpDown::Stepped, this, [this, t](int value) {
-      Handle([&] {
-        History.Edit([&](TDrumPattern& p) { p.SetVelocity(t, std::to_string(value)); }, VelocityControl + t);
-      });
-    });
+    connect(ComboBox[t], &QComboBox::activated, this, [this, t] { Handle([&] { ComboBoxChange(t); }); });
+    connect(UpDown[t], &TUpDown::Stepped, this,
+            [this, t](int value) { Handle([&] { Rows_->VelocityStepped(t, value); }); });
     connect(NrpnButton[t], &QAbstractButton::clicked, this, [this, t] { Handle([&] { BitBtnNrpnClick(t); }); });
   }
-  connect(UpDown9, &TUpDown::Stepped, this, [this](int value) {
-    Handle([&] { History.Edit([&](TDrumPattern& p) { p.SetTempo(std::to_string(value)); }, TempoControl); });
-  });
+  connect(UpDown9, &TUpDown::Stepped, this, [this](int value) { Handle([&] { Bar_->TempoStepped(value); }); });
   connect(Label6, &TClickLabel::clicked, this, [this] { Handle([&] { Label6Click(); }); });
   connect(Label5, &TClickLabel::clicked, this, [this] { Handle([&] { Label5Click(); }); });
-  connect(DrumSet, &QComboBox::activated, this, [this](int index) {
-    Handle([&] {
-      History.Edit([&](TDrumPattern& p) { p.SetDrumKit(index); }, KitControl);
-      HearChoice(0);  // the first track's hit in the new kit
-    });
-  });
-  connect(Volume, &QSlider::valueChanged, this, [this](int value) {
-    Handle([&] {
-      // The volume is no part of the content: no step of undo.
-      if (value != Pattern.Volume()) History.Edit([&](TDrumPattern& p) { p.SetVolume(value); });
-    });
-  });
+  connect(DrumSet, &QComboBox::activated, this, [this](int index) { Handle([&] { Bar_->KitChosen(index); }); });
+  connect(Volume, &QSlider::valueChanged, this, [this](int value) { Handle([&] { Bar_->VolumeMoved(value); }); });
   connect(BitBtn2, &QAbstractButton::clicked, this, [this] { Handle([&] { BitBtn2Click(); }); });
   connect(BitBtn1, &QAbstractButton::clicked, this, [this] { Handle([&] { BitBtn1Click(); }); });
   connect(MIDIDev, &QComboBox::activated, this, [this] { Handle([&] { MIDIDevChange(); }); });
   // Devices that came or went since start-up show each time the list opens.
-  MIDIDev->BeforePopup = [this] {
-    Handle([&] {
-      if (DeviceChoice_) DeviceChoice_->RefreshDevices();
-    });
-  };
-  // What the output meets while the program runs (a server gone, lost
-  // messages) is shown in the status bar.
-  OutputWatch = new QTimer(this);
-  OutputWatch->setObjectName("OutputWatch");
-  connect(OutputWatch, &QTimer::timeout, this, [this] { WatchOutput(); });
-  OutputWatch->start(OutputWatchMs);
+  MIDIDev->BeforePopup = [this] { Handle([&] { Bar_->DevicesShown(); }); };
+  connect(PlayheadTimer, &QTimer::timeout, this, [this] { ShowPlayhead(); });
   connect(New, &QAction::triggered, this, [this] { Handle([&] { NewClick(); }); });
   connect(Open, &QAction::triggered, this, [this] { Handle([&] { OpenClick(); }); });
   connect(save, &QAction::triggered, this, [this] { Handle([&] { saveClick(); }); });
   connect(SaveAs, &QAction::triggered, this, [this] { Handle([&] { SaveAsClick(); }); });
-  ShowRecentFiles();
-  ShowPlayingSoundFont();
   connect(clear, &QAction::triggered, this, [this] { Handle([&] { clearClick(); }); });
-  connect(SoundFont, &QAction::triggered, this, [this] { Handle([&] { SoundFontClick(); }); });
-  if (Settings_) {
-    AuditionOnChoice->setChecked(Settings_->AuditionOnChoice());
-    StartWithBasicKit->setChecked(Settings_->StartWithBasicKit());
-    ChangedOnly->setChecked(Settings_->ChangedOnly());
-  }
-  if (DeviceChoice_) DeviceChoice_->Port().SetChangedOnly(ChangedOnly->isChecked());
-  connect(ChangedOnly, &QAction::triggered, this, [this] { Handle([&] { ChangedOnlyClick(); }); });
-  connect(AuditionOnChoice, &QAction::triggered, this, [this] { Handle([&] { AuditionOnChoiceClick(); }); });
-  connect(StartWithBasicKit, &QAction::triggered, this, [this] { Handle([&] { StartWithBasicKitClick(); }); });
-  if (Settings_) MidiInput->setChecked(Settings_->MidiInput());
-  for (const TKeyPort& port : KeyPorts_) port.Keys->SetEnabled(MidiInput->isChecked());
-  connect(MidiInput, &QAction::triggered, this, [this] { Handle([&] { MidiInputClick(); }); });
-  // The sources there are now, each time the menu opens.
-  connect(InputMenu, &QMenu::aboutToShow, this, [this] { Handle([&] { ShowInputSources(); }); });
   connect(Quit, &QAction::triggered, this, [this] { Handle([&] { QuitClick(); }); });
   connect(Undo, &QAction::triggered, this, [this] { Handle([&] { UndoClick(); }); });
   connect(Redo, &QAction::triggered, this, [this] { Handle([&] { RedoClick(); }); });
@@ -499,524 +423,55 @@ void TForm1::Bind() {
   connect(ExportWav, &QAction::triggered, this, [this] { Handle([&] { ExportWavClick(); }); });
   connect(ExportDrumSetup, &QAction::triggered, this, [this] { Handle([&] { ExportDrumSetupClick(); }); });
   connect(SendDrumSetup, &QAction::triggered, this, [this] { Handle([&] { SendDrumSetupClick(); }); });
-
-  Subscription_ = Pattern.Subscribe([this](const TPatternChange& change) { ShowChange(change); });
-  ShowAll();
+  connect(SoundFont, &QAction::triggered, this, [this] { Handle([&] { SoundFontClick(); }); });
+  connect(ChangedOnly, &QAction::triggered, this, [this] { Handle([&] { ChangedOnlyClick(); }); });
+  connect(AuditionOnChoice, &QAction::triggered, this, [this] { Handle([&] { AuditionOnChoiceClick(); }); });
+  connect(StartWithBasicKit, &QAction::triggered, this, [this] { Handle([&] { StartWithBasicKitClick(); }); });
+  connect(MidiInput, &QAction::triggered, this, [this] { Handle([&] { MidiInputClick(); }); });
+  // The sources there are now, each time the menu opens.
+  connect(InputMenu, &QMenu::aboutToShow, this, [this] { Handle([&] { SettingsMenu_->ShowInputSources(); }); });
 }
 
-void TForm1::ShowChange(const TPatternChange& change) {
-  switch (change.What) {
-    case TPatternField::Step: {
-      const TDrumTrack& track = Pattern.Track(change.Track);
-      SpeedButton[change.Track][change.Step]->SetDown(track.Steps[change.Step]);
-      // A step set where nothing can sound says why.
-      if (track.Steps[change.Step] && track.Instrument < 0)
-        StatusPanel->setText(tr("Track %1 has no instrument: its steps make no sound").arg(change.Track + 1));
-      break;
-    }
-    case TPatternField::Muted:
-    case TPatternField::Instrument:
-    case TPatternField::Velocity: ShowTrack(change.Track); break;
-    case TPatternField::Params: break;  // shown only by the NRPN dialog, while it is open
-    case TPatternField::Tempo: Edit9->setText(QString::fromStdString(Pattern.Tempo())); break;
-    case TPatternField::DrumKit: {
-      const int kit = Pattern.DrumKit();
-      DrumSet->setCurrentIndex(kit >= 0 && kit < KitCount ? kit : -1);
-      break;
-    }
-    case TPatternField::Volume: {
-      const QSignalBlocker block(Volume);
-      Volume->setValue(Pattern.Volume());
-      // The number follows the pattern, whoever changed it.
-      VolumeValue->setText(QString::number(Pattern.Volume()));
-      VolumeValue->adjustSize();
-      break;
-    }
-    case TPatternField::All: ShowAll(); break;
-  }
-}
+bool TForm1::Modified() const { return Session_->Document().Modified(); }
 
-void TForm1::ShowTrack(int t) {
-  const TDrumTrack& track = Pattern.Track(t);
-  for (int s = 0; s < StepCount; ++s) {
-    SpeedButton[t][s]->SetDown(track.Steps[s]);
-    SpeedButton[t][s]->SetDimmed(track.Instrument < 0);
-  }
-  Mute[t]->SetDown(track.Muted);
-  ComboBox[t]->setCurrentIndex(track.Instrument < 0 ? -1 : InstrumentRow(track.Instrument));  // -1: no entry
-  Edit[t]->setText(QString::fromStdString(track.Velocity));
-}
-
-void TForm1::ShowAll() {
-  for (int t = 0; t < TrackCount; ++t) ShowTrack(t);
-  ShowChange({TPatternField::Tempo});
-  ShowChange({TPatternField::DrumKit});
-  ShowChange({TPatternField::Volume});
-}
-
-void TForm1::ComboBoxChange(int track) {
-  const int row = ComboBox[track]->currentIndex();
-  const int index = row < 0 ? -1 : InstrumentAtRow(row);
-  // Arrow steps through the list in a row are one step of undo.
-  if (index >= 0) History.Edit([&](TDrumPattern& p) { ChooseInstrument(p, track, index); }, InstrumentControl + track);
-}
-
-void TForm1::BitBtnNrpnClick(int track) {
-  if (!Form2_) return;
-  Form2_->EditTrack = track;
-  Form2_->FillEdits();
-  Form2_->exec();
-}
-
-void TForm1::BitBtn2Click() {
-  // A device that went away is opened again first, so Play is heard once it is back.
-  if (DeviceChoice_ && DeviceChoice_->DeviceLost()) DeviceChoice_->SwitchDevice();
-  // The clock's thread sends from here on, alone.
-  if (DrumSetupSender_) DrumSetupSender_->Finish();
-  if (Transport_) Transport_->Play();
-  StartPlayhead();
-}
-
-void TForm1::BitBtn1Click() {
-  if (Transport_) Transport_->Stop();
-  // The device may be switched off before the next Play: it gets everything again.
-  if (DeviceChoice_) DeviceChoice_->Port().ForgetSent();
-  StopPlayhead();
-}
-
-void TForm1::PlayOrStop() {
-  if (Transport_ && Transport_->Playing())
-    BitBtn1Click();
-  else if (BitBtn2->isEnabled())
-    BitBtn2Click();
-}
-
-bool TForm1::Stopped() const { return !Transport_ || !Transport_->Playing(); }
-
-void TForm1::Audition(int track) {
-  if (Transport_) Transport_->Audition(track);
-}
-
-void TForm1::HearChoice(int track) {
-  if (AuditionOnChoice->isChecked() && Stopped()) Audition(track);
-}
-
-void TForm1::AuditionOnChoiceClick() {
-  if (Settings_) Settings_->SetAuditionOnChoice(AuditionOnChoice->isChecked());
-}
-
-void TForm1::MidiInputClick() {
-  for (const TKeyPort& port : KeyPorts_) port.Keys->SetEnabled(MidiInput->isChecked());
-  if (Settings_) Settings_->SetMidiInput(MidiInput->isChecked());
-}
-
-void TForm1::ShowInputSources() {
-  InputMenu->clear();
-  const std::string chosen = Settings_ ? Settings_->InputSource() : std::string();
-  for (const TKeyPort& port : KeyPorts_)
-    for (const std::string& source : port.Sources ? port.Sources() : std::vector<std::string>{}) {
-      const std::string name = port.System + ":" + source;
-      QAction* item = InputMenu->addAction(QString::fromStdString(name));
-      item->setCheckable(true);
-      item->setChecked(name == chosen);
-      connect(item, &QAction::triggered, this, [this, name] {
-        Handle([&] {
-          if (!ConnectInput(name)) StatusPanel->setText(tr("Cannot connect %1").arg(QString::fromStdString(name)));
-        });
-      });
-    }
-  if (InputMenu->isEmpty()) InputMenu->addAction(tr("No MIDI sources"))->setEnabled(false);
-}
-
-bool TForm1::ConnectInput(const std::string& source) {
-  for (const TKeyPort& port : KeyPorts_) {
-    const std::string prefix = port.System + ":";
-    if (source.rfind(prefix, 0) != 0 || !port.Connect) continue;
-    if (!port.Connect(source.substr(prefix.size()))) return false;
-    if (Settings_) Settings_->SetInputSource(source);
-    return true;
-  }
-  return false;
-}
-
-std::optional<int> TForm1::TrackInFocus() const {
-  const QWidget* focus = QApplication::focusWidget();
-  if (!focus || focus->window() != this) return std::nullopt;
-  for (int t = 0; t < TrackCount; ++t) {
-    if (focus == ComboBox[t] || focus == Mute[t]) return t;
-    for (const TToggleButton* step : SpeedButton[t])
-      if (focus == step) return t;
-  }
-  return std::nullopt;
-}
-
-void TForm1::KeyReceived(const TKeyEvent& key) {
-  if (Closed_ || !Transport_) return;
-  if (!key.On) {
-    Transport_->Audition(KeyReleaseAudition(key.Note));
-    return;
-  }
-  const std::optional<int> index = InstrumentOfNote(key.Note);
-  // Chosen first, so the key sounds as the track now plays it.
-  const std::optional<int> focused = QApplication::activeModalWidget() ? std::nullopt : TrackInFocus();
-  if (focused && index) History.Edit([&](TDrumPattern& p) { ChooseInstrument(p, *focused, *index); });
-  const TKeyAudition played = KeyPressAudition(Pattern.Snapshot(), key.Note, key.Velocity);
-  Transport_->Audition(played.Audition);
-  if (focused && !index) {
-    StatusPanel->setText(tr("Note %1 is not in the instrument list").arg(key.Note));
-    return;
-  }
-  QString text = index ? tr("Note %1").arg(InstrumentName(*index)) : tr("Note %1").arg(key.Note);
-  if (played.Track) text = tr("%1, track %2").arg(text).arg(*played.Track + 1);
-  StatusPanel->setText(text);
-}
-
-void TForm1::ChangedOnlyClick() {
-  if (DeviceChoice_) DeviceChoice_->Port().SetChangedOnly(ChangedOnly->isChecked());
-  if (Settings_) Settings_->SetChangedOnly(ChangedOnly->isChecked());
-  SlowStepsTold_ = false;  // the step's bytes are others now
-  WarnOfSlowSteps();
-}
-
-void TForm1::StartWithBasicKitClick() {
-  if (Settings_) Settings_->SetStartWithBasicKit(StartWithBasicKit->isChecked());
-}
-
-void TForm1::StartPlayhead() {
-  if (!Transport_ || !Transport_->Playing() || !Sequencer_) return;
-  PlayheadTimer->start();
-}
-
-void TForm1::StopPlayhead() {
-  PlayheadTimer->stop();
-  Playhead->Mark(-1, {});
-}
-
-void TForm1::ShowPlayhead() {
-  if (!Sequencer_ || !Transport_ || !Transport_->Playing()) return StopPlayhead();
-  if (const std::optional<int> step = Sequencer_->SoundingStep()) Playhead->Mark(*step, StepColumn(*step));
-}
-
-QRect TForm1::StepColumn(int step) const {
-  const auto at = [this](QWidget* button) { return QRect(button->mapTo(Client, QPoint(0, 0)), button->size()); };
-  return at(SpeedButton[0][step]).united(at(SpeedButton[TrackCount - 1][step]));
-}
-
-void TForm1::MIDIDevChange() {
-  if (DrumSetupSender_) DrumSetupSender_->Finish();  // what was meant for the old device
-  if (DeviceChoice_) DeviceChoice_->SwitchDevice();
-}
-
-void TForm1::WatchOutput() {
-  if (!DeviceChoice_ || Closed_) return;
-  if (const std::optional<std::string> news = DeviceChoice_->OutputNews())
-    StatusPanel->setText(QString::fromStdString(*news));
-  WarnOfSlowSteps();
-  if (!Synth_) return;
-  if (const std::optional<std::string> kit = Synth_->TakeKitNotice())
-    StatusPanel->setText(QString::fromStdString(*kit));
-  ShowKitLabels();
-}
-
-void TForm1::WarnOfSlowSteps() {
-  // The built-in synth has no cable.
-  const bool synth = Synth_ && MIDIDev->currentText() == QString(SynthDeviceName);
-  const std::optional<std::uint32_t> interval = StepIntervalForTempoText(Pattern.Tempo()).Interval;
-  std::int64_t bytes = 0;
-  if (!synth && interval && *interval > 0) bytes = BusiestStepBytes(Pattern.Snapshot(), ChangedOnly->isChecked());
-  if (!interval || FitsFivePinStep(bytes, *interval)) {
-    SlowStepsTold_ = false;
-    return;
-  }
-  if (SlowStepsTold_) return;
-  SlowStepsTold_ = true;
-  const QString ms = QString::number(static_cast<double>(FivePinTime(bytes).count()) / 1000.0, 'f', 1);
-  StatusPanel->setText(
-      ChangedOnly->isChecked()
-          ? tr("The busiest step sends %1 bytes, %2 ms on a 5-pin MIDI cable: longer than a step (%3 ms), so a "
-               "device on one lags")
-                .arg(bytes)
-                .arg(ms)
-                .arg(*interval)
-          : tr("The busiest step sends %1 bytes, %2 ms on a 5-pin MIDI cable: longer than a step (%3 ms), so a "
-               "device on one lags; Settings > Send only changed values shortens it")
-                .arg(bytes)
-                .arg(ms)
-                .arg(*interval));
-}
-
-void TForm1::ShowKitLabels() {
-  // While the synth plays, the kits its SoundFonts lack say so in the list.
-  const bool synth = Synth_ && MIDIDev->currentText() == QString(SynthDeviceName);
-  for (int k = 0; k < KitCount && k < DrumSet->count(); ++k) {
-    const std::string_view entry = KitEntries[static_cast<std::size_t>(k)];
-    QString label = QString::fromUtf8(entry.data(), static_cast<int>(entry.size()));
-    if (synth && Synth_->KitMissing(KitProgram(k))) label = tr("%1 (not in the SoundFont)").arg(label);
-    if (DrumSet->itemText(k) != label) DrumSet->setItemText(k, label);
-  }
-}
-
-void TForm1::Label5Click() {
-  History.Edit([](TDrumPattern& p) { p.SetVolume(100); });
-}
-
-void TForm1::ShowHistory() {
-  Undo->setEnabled(History.CanUndo());
-  Redo->setEnabled(History.CanRedo());
-  // The file's name and Qt's mark of unsaved changes; "Pulsimo" alone for a new pattern.
-  const QString name = File_ ? QString::fromStdString(File_->filename().string()) : QString();
-  setWindowTitle(name.isEmpty() ? QStringLiteral("Pulsimo[*]") : name + QStringLiteral("[*] - Pulsimo"));
-  setWindowModified(History.Modified());
-}
-
-void TForm1::UndoClick() { History.Undo(); }
-
-void TForm1::RedoClick() { History.Redo(); }
-
-bool TForm1::MaySetPatternAside() {
-  if (!History.Modified()) return true;
-  const QString name = File_ ? QString::fromStdString(File_->filename().string()) : tr("Untitled");
-  switch (AskAboutUnsavedChanges(this, name)) {
-    case TUnsavedAnswer::Save: return SaveToChosenFile();
-    case TUnsavedAnswer::Discard: return true;
-    case TUnsavedAnswer::Cancel: return false;
-  }
-  return false;
-}
-
-void TForm1::Label6Click() {
-  History.Edit([](TDrumPattern& p) { p.SetTempo("120"); });
-}
-
-void TForm1::OpenClick() {
-  if (!MaySetPatternAside()) return;
-  StartIn(*OpenDialog1);
-  if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty()) return;
-  RememberFolder(*OpenDialog1);
-  OpenFile(ToPath(OpenDialog1->selectedFiles().first()));
-}
-
-void TForm1::OpenFile(const std::filesystem::path& file) {
-  // A file read in part stays applied, as far as it went; only a whole one is the pattern's file.
-  bool opened = false;
-  History.Edit([&](TDrumPattern& p) { opened = OpenPattern(p, file, Boxes); });
-  if (!opened) return;
-  File_ = file;
-  History.MarkSaved();
-  Remember(file);
-}
-
-void TForm1::OpenRecent(const std::filesystem::path& file) {
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) {
-    Boxes.ShowMessage(CannotOpenFileText(file, SystemReasonText(ENOENT)));
-    if (Settings_) {
-      std::vector<std::string> files = Settings_->RecentFiles();
-      std::erase(files, file.string());
-      Settings_->SetRecentFiles(files);
-    }
-    ShowRecentFiles();
-    return;
-  }
-  if (MaySetPatternAside()) OpenFile(file);
-}
-
-void TForm1::NewClick() {
-  if (!MaySetPatternAside()) return;
-  const bool basicKit = StartWithBasicKit->isChecked();
-  History.Edit([&](TDrumPattern& p) { p.SetContent(NewPatternContent(basicKit)); });
-  File_.reset();
-  History.MarkSaved();
-}
-
-void TForm1::saveClick() {
-  if (File_)
-    SaveTo(*File_);
-  else
-    SaveToChosenFile();
-}
-
-void TForm1::SaveAsClick() { SaveToChosenFile(); }
-
-bool TForm1::SaveToChosenFile() {
-  StartIn(*SaveDialog1);
-  SaveDialog1->selectFile(File_ ? QFile::decodeName(File_->filename().c_str()) : QString());
-  if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty()) return false;
-  RememberFolder(*SaveDialog1);
-  SaveTo(ToPath(SaveDialog1->selectedFiles().first()));
-  return true;
-}
-
-void TForm1::SaveTo(const std::filesystem::path& file) {
-  SavePattern(Pattern, file);
-  File_ = file;
-  History.MarkSaved();
-  Remember(file);
-}
-
-void TForm1::Remember(const std::filesystem::path& file) {
-  if (!Settings_) return;
-  std::error_code ec;
-  std::filesystem::path absolute = std::filesystem::absolute(file, ec);
-  const std::string name = (ec ? file : absolute).lexically_normal().string();
-  std::vector<std::string> files = Settings_->RecentFiles();
-  std::erase(files, name);
-  files.insert(files.begin(), name);
-  Settings_->SetRecentFiles(files);
-  Settings_->SetLastFolder((ec ? file : absolute).parent_path().string());
-  ShowRecentFiles();
-}
-
-void TForm1::ShowRecentFiles() {
-  RecentMenu->clear();
-  const std::vector<std::string> files = Settings_ ? Settings_->RecentFiles() : std::vector<std::string>{};
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    const std::filesystem::path file = files[i];
-    QAction* item = RecentMenu->addAction(QString("&%1 %2").arg(i + 1).arg(QFile::decodeName(file.c_str())));
-    item->setObjectName(QString("Recent%1").arg(i + 1));
-    connect(item, &QAction::triggered, this, [this, file] { Handle([&] { OpenRecent(file); }); });
-  }
-  RecentMenu->setEnabled(!files.empty());
-}
-
-QString TForm1::StartFolder() const {
-  if (File_ && File_->has_parent_path()) return QFile::decodeName(File_->parent_path().c_str());
-  if (Settings_ && !Settings_->LastFolder().empty()) return QFile::decodeName(Settings_->LastFolder().c_str());
-  return QString();
-}
-
-void TForm1::StartIn(QFileDialog& dialog) const {
-  // Only a move reads the folder again.
-  const QString folder = StartFolder();
-  if (!folder.isEmpty() && QDir(folder) != dialog.directory()) dialog.setDirectory(folder);
-}
-
-void TForm1::RememberFolder(const QFileDialog& dialog) {
-  if (Settings_) Settings_->SetLastFolder(ToPath(dialog.directory().absolutePath()).string());
-}
-
-void TForm1::clearClick() {
-  if (!MaySetPatternAside()) return;
-  History.Edit([&](TDrumPattern& p) { p.Clear(); });
-}
-
+void TForm1::ComboBoxChange(int track) { Rows_->InstrumentChosen(track); }
+void TForm1::BitBtnNrpnClick(int track) { Rows_->NrpnClick(track); }
+void TForm1::BitBtn2Click() { Bar_->Play(); }
+void TForm1::BitBtn1Click() { Bar_->Stop(); }
+void TForm1::MIDIDevChange() { Bar_->DeviceChosen(); }
+void TForm1::Label5Click() { Bar_->VolumeBack(); }
+void TForm1::Label6Click() { Bar_->TempoBack(); }
+void TForm1::PlayOrStop() { Bar_->PlayOrStop(); }
+void TForm1::ShowPlayhead() { Bar_->ShowPlayhead(); }
+void TForm1::OpenClick() { Files_->OpenClick(); }
+void TForm1::OpenFile(const std::filesystem::path& file) { Files_->OpenFile(file); }
+void TForm1::saveClick() { Files_->SaveClick(); }
+void TForm1::SaveAsClick() { Files_->SaveAsClick(); }
+void TForm1::NewClick() { Files_->NewClick(); }
+void TForm1::OpenRecent(const std::filesystem::path& file) { Files_->OpenRecent(file); }
+void TForm1::clearClick() { Files_->ClearClick(); }
 void TForm1::QuitClick() { close(); }
-
-void TForm1::ExportMidiClick() { Export(false); }
-
-void TForm1::ExportWavClick() { Export(true); }
-
-std::optional<std::filesystem::path> TForm1::AskExportFile(const QString& title, const QString& filter,
-                                                           const QString& suffix) {
-  ExportDialog->setWindowTitle(title);
-  ExportDialog->setNameFilter(filter);
-  ExportDialog->setDefaultSuffix(suffix);
-  StartIn(*ExportDialog);
-  // Named after the pattern.
-  const QString stem = File_ ? QFile::decodeName(File_->stem().c_str()) : tr("Untitled");
-  ExportDialog->selectFile(stem + "." + suffix);
-  if (ExportDialog->exec() != QDialog::Accepted || ExportDialog->selectedFiles().isEmpty()) return std::nullopt;
-  RememberFolder(*ExportDialog);
-  return ToPath(ExportDialog->selectedFiles().first());
-}
-
-void TForm1::Export(bool wav) {
-  const std::optional<std::filesystem::path> file =
-      AskExportFile(wav ? tr("Export WAV") : tr("Export MIDI file"),
-                    wav ? tr("WAV files (*.wav)") : tr("MIDI files (*.mid)"), wav ? "wav" : "mid");
-  if (!file) return;
-  const std::optional<TExportChoice> choice = AskExportChoice(this, ExportDialog->windowTitle(), wav);
-  if (!choice) return;
-  const std::int64_t ticks = std::int64_t{choice->Bars} * StepCount;
-  const std::optional<TSoundFontPaths> fonts = Synth_ ? Synth_->SoundFonts() : std::nullopt;
-  if (!wav) {
-    TExportOptions options;
-    options.Sends = {ChangedOnly->isChecked(), choice->DrumSetup};
-    ExportPattern(Pattern, ticks, TRenderFormat::Midi, *file, fonts, options);
-    return;
-  }
-  RunExportWithProgress(this, Pattern, ticks, *file, fonts, {choice->Loop}, Boxes);
-}
-
-void TForm1::ExportDrumSetupClick() {
-  if (DrumSetupMessages(Pattern.Snapshot()).empty()) {
-    StatusPanel->setText(tr("No track has an instrument: there is no drum setup"));
-    return;
-  }
-  const std::optional<std::filesystem::path> file =
-      AskExportFile(tr("Export drum setup"), tr("GS system exclusive files (*.syx)"), "syx");
-  if (file) ExportPattern(Pattern, 0, TRenderFormat::DrumSetup, *file, std::nullopt);
-}
-
-void TForm1::SendDrumSetupClick() {
-  if (!DrumSetupSender_ || !Stopped()) return;
-  const TPatternSnapshot snapshot = Pattern.Snapshot();
-  const std::vector<TDrumSetupMessage> setup = DrumSetupMessages(snapshot);
-  if (setup.empty()) {
-    StatusPanel->setText(tr("No track has an instrument: there is no drum setup"));
-    return;
-  }
-  // The kit first: a module sets a kit up afresh when it is chosen.
-  const TShortMessage kit = KitProgramChange(snapshot);
-  std::vector<std::vector<std::uint8_t>> messages = {{StatusOf(kit), Data1Of(kit)}};
-  for (const TDrumSetupMessage& m : setup) messages.emplace_back(m.begin(), m.end());
-  const auto count = static_cast<int>(messages.size());
-  DrumSetupSender_->Send(std::move(messages), DrumSetupSpacing);
-  StatusPanel->setText(tr("Drum setup sent: the kit and %1 messages, %2 ms apart")
-                           .arg(count - 1)
-                           .arg(static_cast<int>(DrumSetupSpacing.count())));
-}
-
-void TForm1::SoundFontClick() {
-  // Where the installed SoundFonts are, or the one chosen last.
-  QString folder;
-  if (Settings_ && !Settings_->SoundFont().empty())
-    folder = QFile::decodeName(std::filesystem::path(Settings_->SoundFont()).parent_path().c_str());
-  for (const std::filesystem::path& installed : SoundFontFolders()) {
-    std::error_code ec;
-    if (!folder.isEmpty()) break;
-    if (std::filesystem::is_directory(installed, ec)) folder = QFile::decodeName(installed.c_str());
-  }
-  const QString file =
-      QFileDialog::getOpenFileName(this, tr("SoundFont"), folder, tr("SoundFont files (*.sf2 *.sf3);;All files (*)"),
-                                   nullptr, QFileDialog::DontUseNativeDialog);
-  if (!file.isEmpty()) UseSoundFont(ToPath(file).string());
-}
-
-void TForm1::ShowPlayingSoundFont() {
-  const std::optional<TSoundFontPaths> fonts = Synth_ ? Synth_->SoundFonts() : std::nullopt;
-  PlayingSoundFont->setVisible(fonts.has_value());
-  if (fonts) PlayingSoundFont->setText(tr("Playing: %1").arg(QFile::decodeName(fonts->GeneralMidi.filename().c_str())));
-}
-
-void TForm1::UseSoundFont(const std::string& file) {
-  const TUserSoundFont font = UserSoundFont(file);
-  if (!font.Fonts) {
-    Boxes.ShowMessage(font.Problem);
-    return;
-  }
-  // Loaded before it is remembered: one FluidSynth cannot load is refused,
-  // and the setting and the playing synth stay as they were.
-  TSoundFontLoad loaded = LoadSoundFontWithProgress(this, *font.Fonts);
-  if (loaded.Cancelled) return;
-  if (!loaded.Synth) {
-    Boxes.ShowMessage(loaded.Problem);
-    return;
-  }
-  if (Settings_) Settings_->SetSoundFont(file);
-  if (!Synth_) return;
-  Synth_->UseSoundFonts(font.Fonts, std::move(loaded.Synth));
-  ShowPlayingSoundFont();
-  // The synth playing now takes it at once, through a switch to itself.
-  const bool playing = Transport_ && Transport_->Playing();
-  if (DeviceChoice_ && !playing && MIDIDev->currentText() == QString(SynthDeviceName)) DeviceChoice_->SwitchDevice();
-}
+void TForm1::UndoClick() { Files_->UndoClick(); }
+void TForm1::RedoClick() { Files_->RedoClick(); }
+void TForm1::ExportMidiClick() { Exports_->ExportMidiClick(); }
+void TForm1::ExportWavClick() { Exports_->ExportWavClick(); }
+void TForm1::ExportDrumSetupClick() { Exports_->ExportDrumSetupClick(); }
+void TForm1::SendDrumSetupClick() { Exports_->SendDrumSetupClick(); }
+void TForm1::Audition(int track) { Keys_->Audition(track); }
+void TForm1::KeyReceived(const TKeyEvent& key) { Keys_->KeyReceived(key); }
+bool TForm1::ConnectInput(const std::string& source) { return SettingsMenu_->ConnectInput(source); }
+void TForm1::AuditionOnChoiceClick() { SettingsMenu_->AuditionOnChoiceClick(); }
+void TForm1::MidiInputClick() { SettingsMenu_->MidiInputClick(); }
+void TForm1::StartWithBasicKitClick() { SettingsMenu_->StartWithBasicKitClick(); }
+void TForm1::ChangedOnlyClick() { SettingsMenu_->ChangedOnlyClick(); }
+void TForm1::SoundFontClick() { SettingsMenu_->SoundFontClick(); }
+void TForm1::UseSoundFont(const std::string& file) { SettingsMenu_->UseSoundFont(file); }
 
 void TForm1::SetDeviceChoiceEnabled(bool enabled) { MIDIDev->setEnabled(enabled); }
 
 void TForm1::SetPlayEnabled(bool enabled) {
   BitBtn2->setEnabled(enabled);
-  SendDrumSetup->setEnabled(enabled);  // only the clock's thread sends while playing
+  SendDrumSetup->setEnabled(enabled);
 }
 
 void TForm1::SetStepIntervalText(const std::string& text) {
@@ -1028,21 +483,18 @@ void TForm1::SetStepIntervalText(const std::string& text) {
 void TForm1::FormClose() {
   if (Closed_) return;
   Closed_ = true;
-  StopPlayhead();
-  Handle([this] {
-    if (Transport_ && Transport_->Playing()) Transport_->Stop();
-    if (DrumSetupSender_) DrumSetupSender_->Finish();
-  });
-  // A settings file that cannot be written is reported; the window closes all
-  // the same, or it could never be closed.
-  Handle([this] {
-    if (DeviceChoice_) DeviceChoice_->CloseOutput();
-  });
+  Keys_->Close();
+  Watch_.reset();
+  Bar_->StopPlayhead();
+  Session_->Close();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
   // At the session's end there is no one to ask; the close sequence runs as it always did.
-  if (!Closed_ && !TSessionEnd::Ending() && !MaySetPatternAside()) {
+  // A save that fails keeps the window open.
+  bool mayClose = Closed_ || TSessionEnd::Ending();
+  if (!mayClose) Handle([&] { mayClose = Files_->MaySetPatternAside(); });
+  if (!mayClose) {
     event->ignore();
     return;
   }
@@ -1070,59 +522,7 @@ void TForm1::dropEvent(QDropEvent* event) {
   event->acceptProposedAction();
   // Opened once the drop is over, so that its questions and messages do not hold the dragging program.
   const std::filesystem::path path = ToPath(*file);
-  QTimer::singleShot(0, this, [this, path] {
-    Handle([&] {
-      if (MaySetPatternAside()) OpenFile(path);
-    });
-  });
-}
-
-std::optional<int> TForm1::TrackOfRow(const QWidget* widget) const {
-  for (int t = 0; t < TrackCount; ++t)
-    if (widget == GroupBox[t]) return t;
-  return std::nullopt;
-}
-
-bool TForm1::TakesTypedDigits(const QWidget* widget) const { return qobject_cast<const QLineEdit*>(widget) != nullptr; }
-
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  const QEvent::Type type = event->type();
-  if ((type != QEvent::KeyPress && type != QEvent::FocusIn && type != QEvent::MouseButtonPress) || Closed_)
-    return false;
-  auto* widget = qobject_cast<QWidget*>(watched);
-  if (!widget || widget->window() != this) return false;
-  if (type == QEvent::FocusIn) {
-    Grid_->FocusedIn(widget);
-    return false;
-  }
-  if (QApplication::activeModalWidget()) return false;
-  if (type == QEvent::MouseButtonPress) {
-    // A click on a row's free space, outside its controls, is heard.
-    const std::optional<int> row = TrackOfRow(widget);
-    if (row && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) Handle([&] { Audition(*row); });
-    return false;
-  }
-  auto* key = static_cast<QKeyEvent*>(event);
-  // The keypad's digits count, and Shift where a layout needs it for digits.
-  const Qt::KeyboardModifiers modifiers = key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
-  // Space plays and stops wherever the focus is; no control takes it for itself.
-  if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
-    if (!key->isAutoRepeat()) Handle([&] { PlayOrStop(); });
-    return true;
-  }
-  // 1 to 8 hear tracks 1 to 8 wherever the focus is, but in an edit that takes digits.
-  if (key->key() >= Qt::Key_1 && key->key() < Qt::Key_1 + TrackCount && modifiers == Qt::NoModifier &&
-      !TakesTypedDigits(widget)) {
-    if (!key->isAutoRepeat()) Handle([&] { Audition(key->key() - Qt::Key_1); });
-    return true;
-  }
-  if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-    for (int t = 0; t < TrackCount; ++t)
-      if (widget == ComboBox[t]) {
-        if (!key->isAutoRepeat()) Handle([&] { Audition(t); });
-        return true;
-      }
-  return Grid_->Key(widget, key);
+  QTimer::singleShot(0, this, [this, path] { Handle([&] { Files_->Dropped(path); }); });
 }
 
 }  // namespace pulsimo

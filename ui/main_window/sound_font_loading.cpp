@@ -5,9 +5,6 @@
 #include <QEventLoop>
 #include <QProgressDialog>
 #include <QTimer>
-#include <atomic>
-#include <exception>
-#include <thread>
 
 namespace pulsimo {
 
@@ -15,25 +12,10 @@ namespace {
 struct TTexts {
   Q_DECLARE_TR_FUNCTIONS(pulsimo::TSoundFontLoading)
 };
-
-// What the loading thread hands over: Finished is set last, with release.
-struct TLoadRun {
-  TSoundFontLoad Result;
-  std::atomic<bool> Finished{false};
-};
 }  // namespace
 
-TSoundFontLoad LoadSoundFontWithProgress(QWidget* parent, const TSoundFontPaths& fonts) {
-  auto run = std::make_shared<TLoadRun>();
-  std::thread([run, fonts] {
-    try {
-      run->Result.Synth = std::make_unique<TGsDrumSynth>(fonts);
-    } catch (const std::exception& e) {
-      run->Result.Problem = e.what();
-    }
-    run->Finished.store(true, std::memory_order_release);
-  }).detach();  // a cancelled load may go on after the dialog; it owns what it uses
-
+bool WaitForSoundFont(QWidget* parent, const TSoundFontLoad& load) {
+  if (load.Finished()) return true;
   QProgressDialog progress(TTexts::tr("Loading the SoundFont..."), TTexts::tr("Cancel"), 0, 0, parent);
   progress.setObjectName("SoundFontProgress");
   progress.setWindowTitle(TTexts::tr("SoundFont"));
@@ -43,19 +25,14 @@ TSoundFontLoad LoadSoundFontWithProgress(QWidget* parent, const TSoundFontPaths&
   progress.setAutoReset(false);
   QEventLoop loop;
   QTimer poll;
-  bool cancelled = false;
   QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (run->Finished.load(std::memory_order_acquire)) loop.quit();
+    if (load.Finished()) loop.quit();
   });
-  QObject::connect(&progress, &QProgressDialog::canceled, &loop, [&] {
-    cancelled = true;
-    loop.quit();
-  });
+  QObject::connect(&progress, &QProgressDialog::canceled, &loop, [&] { loop.quit(); });
   poll.start(20);
-  if (!run->Finished.load(std::memory_order_acquire)) loop.exec();
+  if (!load.Finished()) loop.exec();
   progress.hide();
-  if (cancelled && !run->Finished.load(std::memory_order_acquire)) return {nullptr, {}, true};
-  return std::move(run->Result);
+  return load.Finished();
 }
 
 }  // namespace pulsimo

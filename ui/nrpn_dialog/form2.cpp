@@ -6,7 +6,6 @@
 #include <stdexcept>
 
 #include "core/whole_number.h"
-#include "sequencer/transport.h"
 #include "ui/nrpn_dialog/param_meaning.h"
 #include "ui/widgets/handler_guard.h"
 #include "ui/widgets/instrument_names.h"
@@ -42,8 +41,8 @@ constexpr std::array<const char*, DrumParamCount> DesignTexts = {"64", "127", "6
 
 }  // namespace
 
-TForm2::TForm2(QWidget& owner, TEditHistory& history, IMessageBoxes& boxes)
-    : QDialog(&owner), History(history), Boxes(boxes) {
+TForm2::TForm2(QWidget& owner, TSession& session, IMessageBoxes& boxes)
+    : QDialog(&owner), Session(session), History(session.History()), Boxes(boxes) {
   setObjectName("Form2");
   setWindowTitle(tr("NRPN"));
   setModal(true);
@@ -132,12 +131,11 @@ void TForm2::TryValues() {
     if (!value) return;
     params[i] = static_cast<std::int32_t>(*value);
   }
-  History.Preview(EditTrack, params);
-  if (Transport_ && !Transport_->Playing()) Transport_->Audition(EditTrack);
+  Session.TryValues(EditTrack, params);
 }
 
 void TForm2::done(int result) {
-  History.EndPreview();
+  Session.EndTrying();
   QDialog::done(result);
 }
 

@@ -7,14 +7,13 @@
 #include <QPushButton>
 #include <array>
 
+#include "app/session.h"
 #include "core/drum_pattern.h"
 #include "core/edit_history.h"
 #include "core/message_boxes.h"
 #include "ui/widgets/up_down.h"
 
 namespace pulsimo {
-
-class TTransport;
 
 // The NRPN dialog: the six drum parameters of one track, shown modally from
 // that track's NRPN button. Each value stepped or typed is heard at once
@@ -25,12 +24,11 @@ class TForm2 : public QDialog {
  public:
   // Created hidden over owner (the main window); its creation handler fills
   // the edits from track EditTrack. It reads and changes the pattern through
-  // history, as every window does.
-  TForm2(QWidget& owner, TEditHistory& history, IMessageBoxes& boxes);
+  // the session's history, as every window does, and has values tried heard
+  // through the session.
+  TForm2(QWidget& owner, TSession& session, IMessageBoxes& boxes);
 
   int EditTrack = 0;  // 0..7, set only by the main window's NRPN buttons
-  // Where a value tried is heard; none: it is not heard.
-  void SetTransport(TTransport* transport) { Transport_ = transport; }
 
   // The edits from the parameters of track EditTrack.
   void FillEdits();
@@ -55,9 +53,9 @@ class TForm2 : public QDialog {
   void done(int result) override;
 
  private:
+  TSession& Session;
   TEditHistory& History;
   IMessageBoxes& Boxes;
-  TTransport* Transport_ = nullptr;
   void ShowMeanings();
 };
 

@@ -35,8 +35,9 @@ TUserSoundFont RememberedSoundFont(TProgramSettings& settings) {
 
 TProgram::TProgram(IMessageBoxes& boxes, const TProgramServices& services)
     : Boxes(boxes),
-      Form1_(std::make_unique<TForm1>(History_, Boxes)),
-      Synth_(services.Synth),
+      Form1_(std::make_unique<TForm1>(Boxes)),
+      NoSynth_(services.Synth ? nullptr : std::make_unique<TSynthOutputService>(TSynthOutputConfig{})),
+      Synth_(services.Synth ? *services.Synth : *NoSynth_),
       Settings_(services.Settings) {
   DeviceList_ = std::make_unique<TComboDeviceList>(*Form1_->MIDIDev);
   Status_ = std::make_unique<TStatusPanelText>(*Form1_->StatusPanel);
@@ -48,21 +49,21 @@ TProgram::TProgram(IMessageBoxes& boxes, const TProgramServices& services)
   Later_ = std::make_unique<TEventLoopLaterCalls>();
   Transport_ = std::make_unique<TTransport>(Pattern_, *Sequencer_, Port_->Sender(), services.Clock, *TransportView_,
                                             Boxes, Later_.get());
-  Form1_->SetLinks(DeviceChoice_.get(), Transport_.get(), Sequencer_.get());
   SetupLater_ = std::make_unique<TEventLoopLaterCalls>();
   DrumSetupSender_ = std::make_unique<TSpacedSender>(*Port_, *SetupLater_);
-  Form1_->SetDrumSetupSender(DrumSetupSender_.get());
-  Form1_->SetSynth(services.Synth, &services.Settings);
+  Session_ = std::make_unique<TSession>(History_, *Transport_, *DeviceChoice_, *DrumSetupSender_, Settings_, Synth_,
+                                        Boxes, services.KeyPorts);
   KeepQtSettingsBeside(services.Settings.File());
   SoundFontProblem_ = services.SoundFontProblem;
   KeyPorts_ = services.KeyPorts;
-  Form1_->SetKeyPorts(KeyPorts_);
   OutputNotices_ = services.OutputNotices;
 }
 
 TProgram::~TProgram() {
   SessionEnd_.reset();
-  Form2_.reset();
+  // The window and its controllers first: they show the session's parts.
+  Form1_.reset();
+  Session_.reset();
   Transport_.reset();  // stops the clock if it still runs
   Later_.reset();
   DrumSetupSender_.reset();
@@ -73,7 +74,6 @@ TProgram::~TProgram() {
   TransportView_.reset();
   Status_.reset();
   DeviceList_.reset();
-  Form1_.reset();
 }
 
 void TProgram::Start() {
@@ -82,7 +82,7 @@ void TProgram::Start() {
     History_.Forget();
   }
   Boxes.Hold();
-  Form1_->FormCreate();
+  Form1_->FormCreate(*Session_);
   // Keys are taken on the window's thread as soon as a port hands one over.
   for (const TKeyPort& port : KeyPorts_) {
     if (!port.Keys || port.Keys->WakeFd() < 0) continue;
@@ -92,11 +92,6 @@ void TProgram::Start() {
       keys->Take([this](const TKeyEvent& key) { RunHandler(Boxes, [&] { Form1_->KeyReceived(key); }); });
     });
   }
-  // The source the user connected last time, if it is there.
-  if (const std::string source = Settings_.InputSource(); !source.empty()) Form1_->ConnectInput(source);
-  Form2_ = std::make_unique<TForm2>(*Form1_, History_, Boxes);
-  Form2_->SetTransport(Transport_.get());
-  Form1_->SetForm2(Form2_.get());
   Started_ = true;
   if (!OutputNotices_.empty()) Form1_->StatusPanel->setText(QString::fromStdString(OutputNotices_.front()));
   // The program goes on with the installed SoundFonts.
@@ -105,12 +100,12 @@ void TProgram::Start() {
   QTimer::singleShot(0, Form1_.get(), [this] {
     if (!EndRequested_) Boxes.Release();
   });
-  if (!Synth_) return;
+  if (NoSynth_) return;
   FontWatch_ = new QTimer(Form1_.get());
   QObject::connect(FontWatch_, &QTimer::timeout, Form1_.get(), [this] {
-    if (Synth_->Loading()) return;
+    if (Synth_.Loading()) return;
     FontWatch_->stop();
-    if (const std::optional<std::string> problem = Synth_->TakeFontProblem()) {
+    if (const std::optional<std::string> problem = Synth_.TakeFontProblem()) {
       Settings_.ForgetSoundFont();
       SaveNow(Settings_);
       if (!EndRequested_) Boxes.ShowMessage(*problem);

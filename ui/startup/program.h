@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/session.h"
 #include "core/drum_pattern.h"
 #include "core/edit_history.h"
 #include "core/message_boxes.h"
@@ -22,10 +23,6 @@
 #include "ui/startup/start_up_boxes.h"
 #include "ui/startup/views_qt.h"
 #include "ui/widgets/session_end.h"
-
-namespace pulsimo {
-class TSynthOutputService;
-}
 
 namespace pulsimo {
 
@@ -77,11 +74,13 @@ class TProgram {
   bool EndRequested() const { return EndRequested_; }
 
   TDrumPattern& Pattern() { return Pattern_; }
+  TEditHistory& History() { return History_; }
   TForm1& Form1() { return *Form1_; }
-  TForm2& Form2() { return *Form2_; }
+  TForm2& Form2() { return Form1_->Form2(); }
   TMidiPort& Port() { return *Port_; }
   TDeviceChoice& DeviceChoice() { return *DeviceChoice_; }
   TTransport& Transport() { return *Transport_; }
+  TSession& Session() { return *Session_; }
 
  private:
   TStartUpBoxes Boxes;  // every part's, so that start-up shows one box before the window
@@ -99,11 +98,13 @@ class TProgram {
   std::unique_ptr<TEventLoopLaterCalls> SetupLater_;
   std::unique_ptr<TSpacedSender> DrumSetupSender_;
   std::unique_ptr<TTransport> Transport_;
-  std::unique_ptr<TForm2> Form2_;
+  // The synth's service when the program has none of its own (tests): no SoundFont, no device.
+  std::unique_ptr<TSynthOutputService> NoSynth_;
+  TSynthOutputService& Synth_;
+  std::unique_ptr<TSession> Session_;
   std::unique_ptr<TSessionEnd> SessionEnd_;
   std::string SoundFontProblem_;
   std::vector<std::string> OutputNotices_;
-  TSynthOutputService* Synth_ = nullptr;
   TProgramSettings& Settings_;
   QTimer* FontWatch_ = nullptr;
   std::vector<TKeyPort> KeyPorts_;

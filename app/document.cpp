@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/document.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "core/default_drum_params.h"
+#include "core/system_reason.h"
+#include "files/pattern_file.h"
+
+namespace pulsimo {
+
+void TDocument::New() {
+  const bool basicKit = Settings_.StartWithBasicKit();
+  History_.Edit([&](TDrumPattern& p) { p.SetContent(NewPatternContent(basicKit)); });
+  File_.reset();
+  History_.MarkSaved();
+}
+
+void TDocument::Clear() {
+  History_.Edit([](TDrumPattern& p) { p.Clear(); });
+}
+
+bool TDocument::Open(const std::filesystem::path& file) {
+  bool opened = false;
+  History_.Edit([&](TDrumPattern& p) { opened = OpenPattern(p, file, Boxes_); });
+  if (!opened) return false;
+  File_ = file;
+  History_.MarkSaved();
+  Remember(file);
+  return true;
+}
+
+bool TDocument::ForgetIfGone(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (std::filesystem::exists(file, ec)) return false;
+  Boxes_.ShowMessage(CannotOpenFileText(file, SystemReasonText(ENOENT)));
+  std::vector<std::string> files = Settings_.RecentFiles();
+  std::erase(files, file.string());
+  Settings_.SetRecentFiles(files);
+  return true;
+}
+
+void TDocument::SaveTo(const std::filesystem::path& file) {
+  SavePattern(History_.Pattern(), file);
+  File_ = file;
+  History_.MarkSaved();
+  Remember(file);
+}
+
+void TDocument::Remember(const std::filesystem::path& file) {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
+  const std::filesystem::path& named = ec ? file : absolute;
+  const std::string name = named.lexically_normal().string();
+  std::vector<std::string> files = Settings_.RecentFiles();
+  std::erase(files, name);
+  files.insert(files.begin(), name);
+  Settings_.SetRecentFiles(files);
+  Settings_.SetLastFolder(named.parent_path().string());
+}
+
+std::filesystem::path TDocument::StartFolder() const {
+  if (File_ && File_->has_parent_path()) return File_->parent_path();
+  return Settings_.LastFolder();
+}
+
+}  // namespace pulsimo

@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/edit_history.h"
+#include "core/message_boxes.h"
+#include "files/program_settings.h"
+
+namespace pulsimo {
+
+// The pattern as a document: the file it was last opened from or saved to,
+// whether it still holds what that file holds, the recent files and the
+// folder the file dialogs start in. Every change goes through the history,
+// so New, Open and Clear are steps of undo.
+//
+// Threads: the user-interface thread only.
+class TDocument {
+ public:
+  TDocument(TEditHistory& history, TProgramSettings& settings, IMessageBoxes& boxes)
+      : History_(history), Settings_(settings), Boxes_(boxes) {}
+
+  // The pattern's file; none for a new pattern.
+  const std::optional<std::filesystem::path>& File() const { return File_; }
+  bool Modified() const { return History_.Modified(); }
+
+  // A new pattern: empty, or the basic kit when the settings say so.
+  void New();
+  void Clear();
+  // Reads the file into the pattern; a failure is shown, and what was read
+  // stays applied as far as it went. True when the whole file was read: it is
+  // then the pattern's file.
+  bool Open(const std::filesystem::path& file);
+  // Whether a file of the recent files is no longer there; then it is told,
+  // and goes from the list.
+  bool ForgetIfGone(const std::filesystem::path& file);
+  // Writes the pattern to file, which becomes its file. Throws std::runtime_error
+  // with the message to show when it cannot be written.
+  void SaveTo(const std::filesystem::path& file);
+
+  // The recent files, newest first.
+  std::vector<std::string> RecentFiles() const { return Settings_.RecentFiles(); }
+  // Where a file dialog starts: the pattern's folder, else the last one used; empty: anywhere.
+  std::filesystem::path StartFolder() const;
+  void RememberFolder(const std::filesystem::path& folder) { Settings_.SetLastFolder(folder.string()); }
+
+ private:
+  // The file opened or saved goes to the top of the recent files.
+  void Remember(const std::filesystem::path& file);
+
+  TEditHistory& History_;
+  TProgramSettings& Settings_;
+  IMessageBoxes& Boxes_;
+  std::optional<std::filesystem::path> File_;
+};
+
+}  // namespace pulsimo

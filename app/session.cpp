@@ -1,0 +1,229 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/session.h"
+
+#include <exception>
+#include <utility>
+
+#include "core/default_drum_params.h"
+#include "core/drum_lists.h"
+#include "midi/drum_setup.h"
+#include "midi/gs_messages.h"
+#include "sequencer/audition_lane.h"
+#include "sequencer/step_bytes.h"
+#include "sequencer/step_interval.h"
+
+namespace pulsimo {
+
+TSession::TSession(TEditHistory& history, TTransport& transport, TDeviceChoice& deviceChoice,
+                   TSpacedSender& drumSetupSender, TProgramSettings& settings, TSynthOutputService& synth,
+                   IMessageBoxes& boxes, std::vector<TKeyPort> keyPorts)
+    : History_(history),
+      Transport_(transport),
+      DeviceChoice_(deviceChoice),
+      DrumSetupSender_(drumSetupSender),
+      Settings_(settings),
+      Synth_(synth),
+      Boxes_(boxes),
+      KeyPorts_(std::move(keyPorts)),
+      Document_(history, settings, boxes) {}
+
+void TSession::Start() {
+  // A failure is reported, and the rest of the start still runs, so that the program works.
+  try {
+    DeviceChoice_.OpenOutput();
+  } catch (const std::exception& e) {
+    Boxes_.ShowError(e.what());
+  }
+  DeviceChoice_.Port().SetChangedOnly(Settings_.ChangedOnly());
+  for (const TKeyPort& port : KeyPorts_)
+    if (port.Keys) port.Keys->SetEnabled(Settings_.MidiInput());
+  // The source the user connected last time, if it is there.
+  if (const std::string source = Settings_.InputSource(); !source.empty()) ConnectInput(source);
+}
+
+void TSession::Close() {
+  try {
+    if (Transport_.Playing()) Transport_.Stop();
+    DrumSetupSender_.Finish();
+  } catch (const std::exception& e) {
+    Boxes_.ShowError(e.what());
+  }
+  // A settings file that cannot be written is reported; the program closes
+  // all the same, or it could never be closed.
+  try {
+    DeviceChoice_.CloseOutput();
+  } catch (const std::exception& e) {
+    Boxes_.ShowError(e.what());
+  }
+}
+
+void TSession::Play() {
+  if (Transport_.Playing()) return;
+  // A device that went away is opened again first, so Play is heard once it is back.
+  if (DeviceChoice_.DeviceLost()) DeviceChoice_.SwitchDevice();
+  // The clock's thread sends from here on, alone: what the drum setup had left goes first.
+  DrumSetupSender_.Finish();
+  Transport_.Play();
+}
+
+void TSession::Stop() {
+  Transport_.Stop();
+  // The device may be switched off before the next Play: it gets everything again.
+  DeviceChoice_.Port().ForgetSent();
+}
+
+std::optional<int> TSession::SoundingStep() const {
+  return Transport_.Playing() ? Transport_.SoundingStep() : std::nullopt;
+}
+
+bool TSession::Hear(int track) { return Transport_.Audition(track); }
+
+void TSession::HearChoice(int track) {
+  if (Settings_.AuditionOnChoice() && !Playing()) Hear(track);
+}
+
+void TSession::TryValues(int track, const TDrumParams& params) {
+  History_.Preview(track, params);
+  if (!Playing()) Hear(track);
+}
+
+void TSession::EndTrying() { History_.EndPreview(); }
+
+TKeyPlayed TSession::Key(const TKeyEvent& key, std::optional<int> choosing) {
+  TKeyPlayed played{key.Note};
+  if (!key.On) {
+    Transport_.Audition(KeyReleaseAudition(key.Note));
+    return played;
+  }
+  played.Instrument = InstrumentOfNote(key.Note);
+  // Chosen first, so the key sounds as the track now plays it.
+  if (choosing && played.Instrument) {
+    History_.Edit([&](TDrumPattern& p) { ChooseInstrument(p, *choosing, *played.Instrument); });
+    played.Chosen = choosing;
+  }
+  played.NotInList = choosing && !played.Instrument;
+  const TKeyAudition audition = KeyPressAudition(Pattern().Snapshot(), key.Note, key.Velocity);
+  Transport_.Audition(audition.Audition);
+  played.Track = audition.Track;
+  return played;
+}
+
+void TSession::SwitchDevice() {
+  if (Playing()) return;
+  DrumSetupSender_.Finish();  // what was meant for the old device
+  DeviceChoice_.SwitchDevice();
+}
+
+void TSession::RefreshDevices() {
+  if (!Playing()) DeviceChoice_.RefreshDevices();
+}
+
+bool TSession::SynthIsTheDevice() const { return DeviceChoice_.ChosenDevice() == SynthDeviceName; }
+
+bool TSession::KitMissing(int kit) const { return SynthIsTheDevice() && Synth_.KitMissing(KitProgram(kit)); }
+
+std::optional<TSlowSteps> TSession::SlowStepsNews() {
+  const std::optional<std::uint32_t> interval = StepIntervalForTempoText(Pattern().Tempo()).Interval;
+  std::int64_t bytes = 0;
+  // The built-in synth has no cable.
+  if (!SynthIsTheDevice() && interval && *interval > 0)
+    bytes = BusiestStepBytes(Pattern().Snapshot(), Settings_.ChangedOnly());
+  if (!interval || FitsFivePinStep(bytes, *interval)) {
+    SlowStepsTold_ = false;
+    return std::nullopt;
+  }
+  if (SlowStepsTold_) return std::nullopt;
+  SlowStepsTold_ = true;
+  return TSlowSteps{bytes, FivePinTime(bytes), *interval, Settings_.ChangedOnly()};
+}
+
+bool TSession::HasDrumSetup() const { return !DrumSetupMessages(Pattern().Snapshot()).empty(); }
+
+TDrumSetupSent TSession::SendDrumSetup() {
+  if (Playing()) return {};
+  const TPatternSnapshot snapshot = Pattern().Snapshot();
+  const std::vector<TDrumSetupMessage> setup = DrumSetupMessages(snapshot);
+  if (setup.empty()) return {};
+  // The kit first: a module sets a kit up afresh when it is chosen.
+  const TShortMessage kit = KitProgramChange(snapshot);
+  std::vector<std::vector<std::uint8_t>> messages = {{StatusOf(kit), Data1Of(kit)}};
+  for (const TDrumSetupMessage& m : setup) messages.emplace_back(m.begin(), m.end());
+  DrumSetupSender_.Send(std::move(messages), DrumSetupSpacing);
+  return {true, static_cast<int>(setup.size()), DrumSetupSpacing};
+}
+
+TExportJob TSession::Export(TRenderFormat format, const std::filesystem::path& file,
+                            const TExportChoice& choice) const {
+  TExportOptions options;
+  std::int64_t steps = std::int64_t{choice.Bars} * StepCount;
+  std::optional<TSoundFontPaths> fonts = Synth_.SoundFonts();
+  switch (format) {
+    case TRenderFormat::Midi: options.Sends = {Settings_.ChangedOnly(), choice.DrumSetup}; break;
+    case TRenderFormat::Wav: options.Loop = choice.Loop; break;
+    case TRenderFormat::DrumSetup:
+      steps = 0;
+      fonts.reset();
+      break;
+    case TRenderFormat::Text: break;
+  }
+  return TExportJob(Pattern(), format, file, steps, std::move(fonts), std::move(options));
+}
+
+TUserSoundFont TSession::CheckSoundFont(const std::string& file) const { return UserSoundFont(file); }
+
+void TSession::UseSoundFont(const std::string& file, const TSoundFontPaths& fonts, TSoundFontLoad& load) {
+  std::unique_ptr<TGsDrumSynth> loaded = load.TakeSynth();
+  // Loaded before it is remembered: one FluidSynth cannot load is refused,
+  // and the setting and the playing synth stay as they were.
+  if (!loaded) {
+    Boxes_.ShowMessage(load.Problem());
+    return;
+  }
+  Settings_.SetSoundFont(file);
+  Synth_.UseSoundFonts(fonts, std::move(loaded));
+  // The synth playing now takes it at once, through a switch to itself.
+  if (!Playing() && SynthIsTheDevice()) SwitchDevice();
+}
+
+std::filesystem::path TSession::SoundFontFolder() const {
+  if (const std::string chosen = Settings_.SoundFont(); !chosen.empty())
+    return std::filesystem::path(chosen).parent_path();
+  for (const std::filesystem::path& installed : SoundFontFolders()) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(installed, ec)) return installed;
+  }
+  return {};
+}
+
+void TSession::SetChangedOnly(bool on) {
+  DeviceChoice_.Port().SetChangedOnly(on);
+  Settings_.SetChangedOnly(on);
+  SlowStepsTold_ = false;  // the steps' bytes are others now
+}
+
+void TSession::SetMidiInput(bool on) {
+  for (const TKeyPort& port : KeyPorts_)
+    if (port.Keys) port.Keys->SetEnabled(on);
+  Settings_.SetMidiInput(on);
+}
+
+std::vector<std::string> TSession::InputSources() const {
+  std::vector<std::string> sources;
+  for (const TKeyPort& port : KeyPorts_)
+    for (const std::string& source : port.Sources ? port.Sources() : std::vector<std::string>{})
+      sources.push_back(port.System + ":" + source);
+  return sources;
+}
+
+bool TSession::ConnectInput(const std::string& source) {
+  for (const TKeyPort& port : KeyPorts_) {
+    const std::string prefix = port.System + ":";
+    if (source.rfind(prefix, 0) != 0 || !port.Connect) continue;
+    if (!port.Connect(source.substr(prefix.size()))) return false;
+    Settings_.SetInputSource(source);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace pulsimo

@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/main_window/export_actions.h"
+
+#include <QCoreApplication>
+#include <optional>
+
+#include "ui/main_window/export_bars.h"
+#include "ui/main_window/export_progress.h"
+#include "ui/main_window/file_dialogs.h"
+
+namespace pulsimo {
+
+namespace {
+struct TTexts {
+  Q_DECLARE_TR_FUNCTIONS(pulsimo::TForm1)
+};
+}  // namespace
+
+std::filesystem::path TExportActions::AskExportFile(const QString& title, const QString& filter,
+                                                    const QString& suffix) {
+  QFileDialog& dialog = *Window_.ExportDialog;
+  dialog.setWindowTitle(title);
+  dialog.setNameFilter(filter);
+  dialog.setDefaultSuffix(suffix);
+  TDocument& document = Session_.Document();
+  StartIn(dialog, document);
+  // Named after the pattern.
+  const auto& file = document.File();
+  dialog.selectFile((file ? FromPath(file->stem()) : TTexts::tr("Untitled")) + "." + suffix);
+  return ChosenFile(dialog, document);
+}
+
+void TExportActions::ExportMidiClick() {
+  const QString title = TTexts::tr("Export MIDI file");
+  const std::filesystem::path file = AskExportFile(title, TTexts::tr("MIDI files (*.mid)"), "mid");
+  if (file.empty()) return;
+  if (const std::optional<TExportChoice> choice = AskExportChoice(Window_.Window, title, false))
+    Session_.Export(TRenderFormat::Midi, file, *choice).Run();
+}
+
+void TExportActions::ExportWavClick() {
+  const QString title = TTexts::tr("Export WAV");
+  const std::filesystem::path file = AskExportFile(title, TTexts::tr("WAV files (*.wav)"), "wav");
+  if (file.empty()) return;
+  if (const std::optional<TExportChoice> choice = AskExportChoice(Window_.Window, title, true))
+    RunExportWithProgress(Window_.Window, Session_.Export(TRenderFormat::Wav, file, *choice), Session_.Boxes());
+}
+
+void TExportActions::ExportDrumSetupClick() {
+  if (!Session_.HasDrumSetup()) {
+    Window_.Tell(TTexts::tr("No track has an instrument: there is no drum setup"));
+    return;
+  }
+  const std::filesystem::path file =
+      AskExportFile(TTexts::tr("Export drum setup"), TTexts::tr("GS system exclusive files (*.syx)"), "syx");
+  if (!file.empty()) Session_.Export(TRenderFormat::DrumSetup, file, {}).Run();
+}
+
+void TExportActions::SendDrumSetupClick() {
+  if (Session_.Playing()) return;
+  const TDrumSetupSent sent = Session_.SendDrumSetup();
+  if (!sent.Sent) {
+    Window_.Tell(TTexts::tr("No track has an instrument: there is no drum setup"));
+    return;
+  }
+  Window_.Tell(TTexts::tr("Drum setup sent: the kit and %1 messages, %2 ms apart")
+                   .arg(sent.Messages)
+                   .arg(static_cast<int>(sent.Gap.count())));
+}
+
+}  // namespace pulsimo

@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/main_window/key_routing.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+#include "ui/widgets/handler_guard.h"
+#include "ui/widgets/instrument_names.h"
+
+namespace pulsimo {
+
+namespace {
+struct TTexts {
+  Q_DECLARE_TR_FUNCTIONS(pulsimo::TForm1)
+};
+
+// An edit where 1 to 8 are typed rather than heard.
+bool TakesTypedDigits(const QWidget* widget) { return qobject_cast<const QLineEdit*>(widget) != nullptr; }
+}  // namespace
+
+TKeyRouting::TKeyRouting(TForm1Controls& window, TSession& session) : Window_(window), Session_(session) {
+  qApp->installEventFilter(this);
+}
+
+TKeyRouting::~TKeyRouting() { qApp->removeEventFilter(this); }
+
+void TKeyRouting::KeyReceived(const TKeyEvent& key) {
+  if (Closed_) return;
+  // A key chooses the instrument of the track in focus, but not past a modal dialog.
+  const std::optional<int> focused = QApplication::activeModalWidget() ? std::nullopt : Window_.TrackInFocus();
+  const TKeyPlayed played = Session_.Key(key, key.On ? focused : std::nullopt);
+  if (!key.On) return;
+  if (played.NotInList) {
+    Window_.Tell(TTexts::tr("Note %1 is not in the instrument list").arg(key.Note));
+    return;
+  }
+  QString text = played.Instrument ? TTexts::tr("Note %1").arg(InstrumentName(*played.Instrument))
+                                   : TTexts::tr("Note %1").arg(key.Note);
+  if (played.Track) text = TTexts::tr("%1, track %2").arg(text).arg(*played.Track + 1);
+  Window_.Tell(text);
+}
+
+bool TKeyRouting::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if ((type != QEvent::KeyPress && type != QEvent::FocusIn && type != QEvent::MouseButtonPress) || Closed_)
+    return false;
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (!widget || widget->window() != Window_.Window) return false;
+  if (type == QEvent::FocusIn) {
+    Window_.Grid->FocusedIn(widget);
+    return false;
+  }
+  if (QApplication::activeModalWidget()) return false;
+  IMessageBoxes& boxes = Session_.Boxes();
+  if (type == QEvent::MouseButtonPress) {
+    // A click on a row's free space, outside its controls, is heard.
+    const std::optional<int> row = Window_.TrackOfRow(widget);
+    if (row && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) RunHandler(boxes, [&] { Audition(*row); });
+    return false;
+  }
+  auto* key = static_cast<QKeyEvent*>(event);
+  // The keypad's digits count, and Shift where a layout needs it for digits.
+  const Qt::KeyboardModifiers modifiers = key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+  // Space presses Play, or Stop while playing, wherever the focus is; no control takes it for itself.
+  if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+    if (!key->isAutoRepeat()) (Session_.Playing() ? Window_.BitBtn1 : Window_.BitBtn2)->click();
+    return true;
+  }
+  // 1 to 8 hear tracks 1 to 8 wherever the focus is, but in an edit that takes digits.
+  if (key->key() >= Qt::Key_1 && key->key() < Qt::Key_1 + TrackCount && modifiers == Qt::NoModifier &&
+      !TakesTypedDigits(widget)) {
+    if (!key->isAutoRepeat()) RunHandler(boxes, [&] { Audition(key->key() - Qt::Key_1); });
+    return true;
+  }
+  if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+    for (int t = 0; t < TrackCount; ++t)
+      if (widget == Window_.ComboBox[t]) {
+        if (!key->isAutoRepeat()) RunHandler(boxes, [&] { Audition(t); });
+        return true;
+      }
+  return Window_.Grid->Key(widget, key);
+}
+
+}  // namespace pulsimo
