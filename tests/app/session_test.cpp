@@ -1,0 +1,212 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the program does, without a window: Play and Stop hand the sending to
+// the clock and back, a track and a key are heard, the exports render a copy,
+// the device is chosen and switched, all on fakes of the platform.
+#include "app/session.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "core/default_drum_params.h"
+#include "midi/gs_messages.h"
+#include "tests/fakes/fake_device_views.h"
+#include "tests/fakes/fake_later_calls.h"
+#include "tests/fakes/fake_message_boxes.h"
+#include "tests/fakes/fake_output_service.h"
+#include "tests/fakes/fake_step_clock.h"
+#include "tests/fakes/fake_waits.h"
+#include "tests/files/scratch_dir.h"
+
+namespace pulsimo {
+namespace {
+
+using testing::TLog;
+
+class TNoView : public ITransportView {
+ public:
+  void SetDeviceChoiceEnabled(bool) override {}
+  void SetPlayEnabled(bool) override {}
+  void SetStepIntervalText(const std::string&) override {}
+};
+
+// The program's parts below the window, as the window program composes them.
+class SessionTest : public ::testing::Test {
+ protected:
+  SessionTest() { Output.Devices = {"A", std::string(SynthDeviceName)}; }
+
+  void Start() {
+    Session.Start();
+    Log.clear();
+  }
+  // The device list's entry chosen by the user, then the switch it runs.
+  void Choose(int entry) {
+    List.Select(entry);
+    Session.SwitchDevice();
+  }
+  std::size_t Opens() const {
+    return std::count_if(Log.begin(), Log.end(), [](auto& e) { return e.rfind("open", 0) == 0; });
+  }
+  std::vector<std::uint8_t> Read(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  testing_files::TScratchDir Folder;
+  TLog Log;
+  testing::TFakeOutputService Output{Log};
+  TMidiPort Port{Output};
+  testing::TFakeDeviceList List;
+  testing::TFakeStatus Status{Log};
+  testing::TFakeBoxes Boxes{Log};
+  testing::TFakeWaits Waits{Log};
+  TProgramSettings Settings{Folder / "pulsimo.ini"};
+  TDeviceChoice DeviceChoice{Port, List, Status, Boxes, Waits, Settings};
+  TDrumPattern Pattern;
+  TEditHistory History{Pattern};
+  TStepSequencer Sequencer{Pattern, Port};
+  TNoView View;
+  testing::TFakeStepClock Clock{Log, "clock "};
+  testing::TFakeLaterCalls Later, SetupLater;
+  TTransport Transport{Pattern, Sequencer, Port.Sender(), Clock, View, Boxes, &Later};
+  TSpacedSender DrumSetupSender{Port, SetupLater};
+  TSynthOutputService Synth{{}};
+  TKeyInput Keys;
+  TSession Session{History,  Transport, DeviceChoice, DrumSetupSender,
+                   Settings, Synth,     Boxes,        {{"JACK", &Keys, {}, {}}}};
+};
+
+TEST_F(SessionTest, WhatWouldSendWhilePlayingIsRefusedAndRunsAgainOnceStopped) {
+  Start();
+  History.Edit([](TDrumPattern& p) {
+    ChooseInstrument(p, 0, 1);
+    p.SetStep(0, 0, true);
+  });
+  Session.Play();
+  ASSERT_TRUE(Session.Playing());
+  Clock.Fire();
+  EXPECT_EQ(Output.Sent.back(), ShortMessage(NoteOnCh10, 36, 100));
+  EXPECT_EQ(Session.SoundingStep(), 0);
+
+  // Only the clock sends while playing: the switch, the list and the drum setup wait.
+  List.Select(0);
+  Session.SwitchDevice();
+  Session.RefreshDevices();
+  EXPECT_FALSE(Session.SendDrumSetup().Sent);
+  EXPECT_EQ(Opens(), 0u);
+  EXPECT_TRUE(SetupLater.Waiting.empty());
+
+  Session.Stop();
+  EXPECT_FALSE(Session.Playing());
+  EXPECT_EQ(Session.SoundingStep(), std::nullopt);
+  Session.SwitchDevice();
+  EXPECT_EQ(Opens(), 1u);
+  const TDrumSetupSent sent = Session.SendDrumSetup();
+  EXPECT_TRUE(sent.Sent);
+  EXPECT_EQ(sent.Messages, 6);
+}
+
+TEST_F(SessionTest, ATrackAndAKeyAreHeardAsTheTrackPlaysAndAKeyChoosesOnlyWhenAsked) {
+  Start();
+  History.Edit([](TDrumPattern& p) { ChooseInstrument(p, 2, 7); });  // 42 Closed Hi-Hat
+  ASSERT_TRUE(Session.Hear(2));
+  EXPECT_EQ(Output.Sent.size(), std::size_t{HitMessageCount});
+  EXPECT_FALSE(Session.Hear(3)) << "no instrument, nothing heard";
+
+  Output.Sent.clear();
+  TKeyPlayed played = Session.Key({42, 90, true}, std::nullopt);
+  EXPECT_EQ(played.Track, 2);
+  EXPECT_EQ(played.Chosen, std::nullopt);
+  EXPECT_EQ(Output.Sent.back(), ShortMessage(NoteOnCh10, 42, 90));
+  Session.Key({42, 0, false}, std::nullopt);
+  EXPECT_EQ(Output.Sent.back(), NoteOffMessage(42));
+
+  // Asked to choose: track 5 takes the note's instrument, one step of undo.
+  const bool couldUndo = History.CanUndo();
+  played = Session.Key({38, 100, true}, 4);
+  EXPECT_EQ(played.Chosen, 4);
+  EXPECT_EQ(Pattern.NoteOf(4), 38);
+  EXPECT_EQ(Pattern.Track(4).Params, DefaultDrumParams(38));
+  History.Undo();
+  EXPECT_EQ(Pattern.NoteOf(4), std::nullopt);
+  EXPECT_EQ(History.CanUndo(), couldUndo);
+
+  played = Session.Key({100, 100, true}, 4);
+  EXPECT_TRUE(played.NotInList);
+  EXPECT_EQ(Pattern.NoteOf(4), std::nullopt);
+}
+
+TEST_F(SessionTest, AKeyReleasedAfterTheInputWentOffStillSendsItsNoteOff) {
+  Start();
+  const auto receive = [&](std::vector<std::uint8_t> bytes) {
+    Keys.Receive(bytes);
+    Keys.Take([&](const TKeyEvent& key) { Session.Key(key, std::nullopt); });
+  };
+  receive({0x90, 42, 90});
+  EXPECT_EQ(Output.Sent.back(), ShortMessage(NoteOnCh10, 42, 90));
+  Session.SetMidiInput(false);
+  receive({0x90, 38, 90});
+  EXPECT_EQ(Output.Sent.back(), ShortMessage(NoteOnCh10, 42, 90)) << "off: a new key is not heard";
+  receive({0x80, 42, 0});
+  EXPECT_EQ(Output.Sent.back(), NoteOffMessage(42));
+}
+
+TEST_F(SessionTest, AnExportRendersThePatternAsItWasWhenAskedOnAnyThread) {
+  Start();
+  History.Edit([](TDrumPattern& p) {
+    ChooseInstrument(p, 0, 1);
+    p.SetStep(0, 0, true);
+  });
+  const TExportJob before = Session.Export(TRenderFormat::Midi, Folder / "before.mid", {.Bars = 2});
+  const TExportJob setup = Session.Export(TRenderFormat::DrumSetup, Folder / "setup.syx", {});
+  History.Edit([](TDrumPattern& p) {
+    ChooseInstrument(p, 0, 3);
+    p.SetTrackParam(0, TvaLevel, 5);
+  });
+  Session.Play();
+  // Rendered on a thread of its own while the clock plays the edited pattern.
+  std::thread([&] {
+    EXPECT_TRUE(before.Run());
+    EXPECT_TRUE(setup.Run());
+  }).join();
+  Clock.Fire(3);
+  Session.Stop();
+
+  TDrumPattern original;
+  ChooseInstrument(original, 0, 1);
+  original.SetStep(0, 0, true);
+  ASSERT_TRUE(ExportPattern(original, 32, TRenderFormat::Midi, Folder / "expected.mid", std::nullopt));
+  EXPECT_EQ(Read(Folder / "before.mid"), Read(Folder / "expected.mid"));
+  EXPECT_EQ(Read(Folder / "setup.syx").size(), std::size_t{6 * 11});
+}
+
+TEST_F(SessionTest, TheSynthIsTheDeviceWhenItIsChosenWhateverTheListShows) {
+  Start();
+  History.Edit([](TDrumPattern& p) {
+    for (int t = 0; t < TrackCount; ++t) {
+      ChooseInstrument(p, t, t);
+      p.SetStep(t, 0, true);
+    }
+  });
+  Choose(0);
+  EXPECT_FALSE(Session.SynthIsTheDevice());
+  // Eight bursts on one step outlast a step at tempo 120 on a cable: told once.
+  ASSERT_TRUE(Session.SlowStepsNews());
+  EXPECT_FALSE(Session.SlowStepsNews());
+  Session.SetChangedOnly(true);
+  EXPECT_FALSE(Session.SlowStepsNews()) << "changed values only: eight note-ons fit";
+  Session.SetChangedOnly(false);
+  EXPECT_TRUE(Session.SlowStepsNews()) << "the setting changed: told again";
+
+  Choose(1);
+  EXPECT_TRUE(Session.SynthIsTheDevice());
+  Session.SetChangedOnly(true);
+  Session.SetChangedOnly(false);
+  EXPECT_FALSE(Session.SlowStepsNews()) << "the synth has no cable";
+}
+
+}  // namespace
+}  // namespace pulsimo
