@@ -225,6 +225,30 @@ void RemoveStaleTemps(const fs::path& target) {
   for (const fs::path& path : stale) unlink(path.c_str());
 }
 
+// Makes room in fd, whose size is from, for a content of to bytes, touching
+// none of its bytes: the file system reserves it, or (where it cannot) zeros
+// are written past the end. 0, or the errno, and then the file is as it was.
+int Reserve(int fd, off_t from, off_t to) {
+  if (to <= from) return 0;
+  if (fallocate(fd, 0, from, to - from) == 0) return 0;
+  int error = errno;
+  if (error == EOPNOTSUPP || error == ENOSYS) {
+    error = 0;
+    const std::vector<char> zeros(1 << 16, '\0');
+    for (off_t at = from; error == 0 && at < to;) {
+      const ssize_t n = pwrite(fd, zeros.data(), static_cast<std::size_t>(std::min<off_t>(to - at, 1 << 16)), at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) error = errno;
+      if (n > 0) at += n;
+    }
+    if (error == 0) return 0;
+  }
+  // What was added goes again.
+  while (ftruncate(fd, from) != 0 && errno == EINTR) {
+  }
+  return error;
+}
+
 // A new file beside target, or -1 with errno.
 int CreateBeside(const fs::path& target, fs::path& created) {
   static std::atomic<unsigned> counter{0};
@@ -321,6 +345,8 @@ void TFileWriter::Commit() {
   }
   const off_t size = lseek(Staging_->Fd(), 0, SEEK_END);
   if (error == 0 && size < 0) error = errno;
+  // Not a byte of the old content is written over before the new one is sure to fit.
+  if (error == 0) error = Reserve(fd, st.st_size, size);
   if (error == 0 && !Staging_->CopyTo(fd)) error = errno;
   if (error == 0 && ftruncate(fd, size) != 0) error = errno;
   if (error == 0 && fsync(fd) != 0) error = errno;

@@ -76,8 +76,9 @@ class TStagingFile {
 //   failure at any point leaves the old content;
 // - a regular file with other hard links, owned by another user, or in a
 //   folder where no file can be made: the whole content is prepared apart,
-//   then written over the file in place, synced and trimmed, so every name sees
-//   it and the owner is kept;
+//   the room it needs is reserved, and only then is it written over the file
+//   in place, synced and trimmed, so every name sees it and the owner is kept,
+//   and a disk too full for it leaves the old content as it was;
 // - a symbolic link: the file it resolves to, by the rules above; a dangling
 //   link creates its target; a loop is refused with the system's reason;
 // - anything else (a pipe, a device, a socket, a folder): refused.

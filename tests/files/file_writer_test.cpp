@@ -224,12 +224,16 @@ TEST(FileWriter, AFullDisk) {
   std::filesystem::create_directory(disk);
   if (mount("tmpfs", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0)
     GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
-  const auto single = disk / "single.dat", file = disk / "song.dat", other = disk / "other.dat";
-  const std::string old(10000, 'o');
+  const auto single = disk / "single.dat", file = disk / "song.dat", other = disk / "other.dat",
+             foreign = disk / "foreign.wav";
+  std::string old(10000, 'o');
+  for (std::size_t i = 0; i < old.size(); i += 97) old[i] = static_cast<char>('a' + i % 26);
   WriteBytes(single, old);
   WriteBytes(file, old);
   ASSERT_EQ(link(file.c_str(), other.c_str()), 0);
-  WriteBytes(disk / "filler", std::string(40000, 'f'));
+  WriteBytes(foreign, old);
+  ASSERT_EQ(chown(foreign.c_str(), geteuid() + 4242, getegid()), 0);  // another user's: written in place
+  WriteBytes(disk / "filler", std::string(24000, 'f'));
   const std::string big(30000, 'n');
 
   const auto failure = [&](const std::filesystem::path& path) {
@@ -245,8 +249,20 @@ TEST(FileWriter, AFullDisk) {
   EXPECT_EQ(failure(disk / "fresh.dat"),
             CannotSaveFileText(disk / "fresh.dat", "There is not enough space on the disk"));
   EXPECT_FALSE(std::filesystem::exists(disk / "fresh.dat"));
-  // In place it can grow only into what is free; the reason comes with it.
+  // In place it can grow only into what is free: the reason comes with it,
+  // and every name still sees the old content whole, owner and links kept.
   EXPECT_EQ(failure(file), CannotSaveFileText(file, "There is not enough space on the disk"));
+  EXPECT_EQ(ReadBytes(file), old);
+  EXPECT_EQ(ReadBytes(other), old);
+  EXPECT_EQ(failure(foreign), CannotSaveFileText(foreign, "There is not enough space on the disk"));
+  EXPECT_EQ(ReadBytes(foreign), old);
+  struct stat st {};
+  ASSERT_EQ(stat(foreign.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, geteuid() + 4242);
+  EXPECT_EQ(st.st_size, static_cast<off_t>(old.size()));
+  // A content that fits is written in place.
+  ReplaceFileContents(other, "new");
+  EXPECT_EQ(ReadBytes(file), "new");
   umount2(disk.c_str(), MNT_DETACH);
 }
 
