@@ -124,6 +124,14 @@ int RunLivePlay(const TLivePlayOptions& options, std::ostream& err) {
     boxes.ShowMessage(CannotOpenDeviceText());
     return 1;
   }
+  // A SoundFont of the user's that FluidSynth refused is told, as the WAV
+  // export tells it, rather than played around with the installed ones.
+  if (system.Synth && device->Name == SynthDeviceName)
+    if (const std::optional<std::string> problem = system.Synth->TakeFontProblem()) {
+      port.Close();
+      boxes.ShowMessage(*problem);
+      return 1;
+    }
   port.Send(TMessageClock::now(), GsReset);
   std::this_thread::sleep_for(std::chrono::milliseconds(AfterResetWaitMs));
 

@@ -22,6 +22,7 @@
 #include "midi/gs_messages.h"
 #include "tests/files/scratch_dir.h"
 #include "tests/output/jack/jack_test_support.h"
+#include "tests/output/synth/sound_font_files.h"
 
 extern char** environ;
 
@@ -315,6 +316,19 @@ TEST_F(LivePlayJackTest, AFrozenServerDoesNotHoldTheStop) {
   std::this_thread::sleep_for(500ms);  // the server takes note of the client that went
   EXPECT_EQ(play.Status, 128 + SIGTERM);
   EXPECT_LT(took, 4s);
+}
+
+// A SoundFont that passes the checks but that FluidSynth refuses: told in
+// FluidSynth's words as the WAV export tells it, and nothing is played.
+TEST_F(LivePlayJackTest, ASoundFontFluidSynthRefusesIsToldWithStatus1) {
+  const std::filesystem::path bags = Dir / "bags.sf2";
+  testing::WriteSoundFont(bags, {.BrokenPresetBags = true});
+  const TRun wav = Run({"--format", "wav", "--soundfont", bags.string(), File()});
+  EXPECT_EQ(wav.Status, 1);
+  const TRun play = Run({"--play", "Pulsimo Synth", "--ticks", "4", "--soundfont", bags.string(), File()});
+  EXPECT_EQ(play.Status, 1) << play.Err;
+  EXPECT_NE(play.Err.find("bags.sf2"), std::string::npos) << play.Err;
+  EXPECT_EQ(play.Err, wav.Err);
 }
 
 TEST_F(LivePlayJackTest, ADeviceThatCannotBeOpenedIsReportedWithStatus1) {
