@@ -3,6 +3,8 @@
 
 #include <stdexcept>
 
+#include "core/translation.h"
+
 #include "files/file_writer.h"
 #include "files/folder_lock.h"
 
@@ -33,7 +35,13 @@ bool FitsOneLine(std::string_view value) { return value.find_first_of("\r\n") ==
 
 }  // namespace
 
-void TProgramSettings::Load() { Document_ = TSettingsFile::Load(File_); }
+void TProgramSettings::Load() { Document_ = TSettingsFile::Load(File_, &Refused_); }
+
+std::optional<std::string> TProgramSettings::ReadProblem() const {
+  if (Refused_.empty()) return std::nullopt;
+  return Format(_("The settings file \"%1\" cannot be read: %2. The settings are not saved this time."),
+                {File_.string(), Refused_});
+}
 
 void TProgramSettings::Change(std::string_view section, std::string_view key, std::optional<std::string> value) {
   if (value && !FitsOneLine(*value)) return;  // a key is one line of the file: such a value is not kept
@@ -50,11 +58,14 @@ void TProgramSettings::Change(std::string_view section, std::string_view key, st
 }
 
 void TProgramSettings::Save() {
+  if (!Refused_.empty()) return;  // what could not be read is kept as it is
   std::error_code ec;
   if (File_.has_parent_path()) std::filesystem::create_directories(File_.parent_path(), ec);
   if (ec) throw std::runtime_error(CannotSaveFileText(File_, SystemReasonText(ec.value())));
   const TFolderLock lock(File_.has_parent_path() ? File_.parent_path() : std::filesystem::path("."));
-  TSettingsFile now = TSettingsFile::Load(File_);
+  std::string refused;
+  TSettingsFile now = TSettingsFile::Load(File_, &refused);
+  if (!refused.empty()) throw std::runtime_error(CannotSaveFileText(File_, refused));
   for (const TChange& c : Changes_)
     if (c.Value)
       now.WriteString(c.Section, c.Key, *c.Value);

@@ -25,12 +25,18 @@ class TProgramSettings {
   explicit TProgramSettings(std::filesystem::path file) : File_(std::move(file)) {}
 
   const std::filesystem::path& File() const { return File_; }
-  // Reads the file; one that does not exist or cannot be read gives the defaults.
+  // Reads the file; one that does not exist or cannot be read gives the
+  // defaults. One that cannot be read is never replaced: this run saves no
+  // settings, and ReadProblem says so.
   void Load();
   // Writes this program's changes into the file as it is now, creating its
   // folder first; a failure leaves the old file whole and throws
-  // std::runtime_error naming the file and the system's reason.
+  // std::runtime_error naming the file and the system's reason. Nothing is
+  // written when the file could not be read at start-up.
   void Save();
+  // Why the file could not be read at start-up, and that the settings will
+  // not be saved this time; none when it was read (or did not exist).
+  std::optional<std::string> ReadProblem() const;
 
   // The device list's entry chosen, by index and by name (index 0, "none" by default).
   struct TDevice {
@@ -81,6 +87,7 @@ class TProgramSettings {
 
   std::filesystem::path File_;
   TSettingsFile Document_;
+  std::string Refused_;           // why the file could not be read at start-up
   std::vector<TChange> Changes_;  // since start-up, the latest of each key
 };
 

@@ -12,10 +12,13 @@ namespace pulsimo {
 // A text file of sections and keys, held whole in memory between reading and
 // writing. Section and key names match without regard to ASCII letter case;
 // blanks around keys and values are dropped when read. Empty lines, lines
-// beginning with ";" and lines before the first section are ignored; every
-// other section and key is kept and written back. Lines may end in CR LF, LF
-// or CR alone; written with CR LF, an empty line after each section. A file
-// longer than SettingsSizeLimit reads as empty, and the program never writes one.
+// beginning with ";" and lines before the first section are not read, but
+// every line is kept as it was, in its place, and written back byte for byte:
+// only the lines of keys whose values change are written anew, with their own
+// line ending. Lines may end in CR LF, LF or CR alone; a new key goes after the
+// last key of its section, a new section at the end, both with CR LF and a new
+// section with an empty line after it. A file longer than SettingsSizeLimit is
+// refused when read, and the program never writes one.
 inline constexpr std::size_t SettingsSizeLimit = 1024 * 1024;
 
 class TSettingsFile {
@@ -23,8 +26,11 @@ class TSettingsFile {
   TSettingsFile() = default;
 
   static TSettingsFile Parse(std::string_view text);
-  // A file that does not exist, or cannot be read, gives an empty document.
-  static TSettingsFile Load(const std::filesystem::path& path);
+  // A file that does not exist gives an empty document. One that cannot be
+  // read (no regular file, no permission, longer than SettingsSizeLimit)
+  // gives an empty document too, and refused, when given, gets the reason in
+  // the user's language; it is left empty for a file read or missing.
+  static TSettingsFile Load(const std::filesystem::path& path, std::string* refused = nullptr);
 
   std::string Format() const;
   // Replaces the file whole (ReplaceFileContents: a new file beside it,
@@ -43,15 +49,20 @@ class TSettingsFile {
 
  private:
   struct TLine {
+    std::string Raw;    // as the file holds it, with its line ending
     std::string Key;    // trimmed; the whole line when it holds no "="
     std::string Value;  // trimmed
-    bool HasValue = true;
+    bool HasValue = false;
+    bool Blank = false;  // empty, or a comment
   };
   struct TSection {
     std::string Name;
+    std::string Header;     // the heading's line as the file holds it
+    bool Preamble = false;  // the lines before the first heading: kept, never read
     std::vector<TLine> Lines;
   };
   const TLine* Find(std::string_view section, std::string_view key) const;
+  TLine* Find(std::string_view section, std::string_view key);
 
   std::vector<TSection> Sections_;
 };

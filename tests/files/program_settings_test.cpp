@@ -80,7 +80,7 @@ TEST(ProgramSettings, WhatTheProgramDoesNotKnowIsKeptEvenWhenNothingWasRead) {
   settings.SetSoundFont("/a.sf2");
   settings.Save();
   EXPECT_EQ(ReadBytes(dir / "pulsimo.ini"),
-            "[other]\r\nkeep=this\r\n\r\n[dev]\r\nnum=1\r\ngakki=B\r\n\r\n[synth]\r\nsoundfont=/a.sf2\r\n\r\n");
+            "[other]\r\nkeep=this\r\n[dev]\r\nnum=1\r\ngakki=B\r\n[synth]\r\nsoundfont=/a.sf2\r\n\r\n");
 }
 
 TEST(ProgramSettings, TwoProgramsOnOneFileKeepEachOthersChoices) {

@@ -40,7 +40,7 @@ class SettingsFileTest : public ::testing::Test {
   std::filesystem::path Folder;
 };
 
-TEST_F(SettingsFileTest, RoundTripKeepsForeignSectionsAndDropsIgnoredLines) {
+TEST_F(SettingsFileTest, EveryLineIsKeptInItsPlaceAndOnlyAChangedValueWrittenAnew) {
   const std::string text =
       "before=any section\n"
       "; a comment\r\n"
@@ -53,35 +53,66 @@ TEST_F(SettingsFileTest, RoundTripKeepsForeignSectionsAndDropsIgnoredLines) {
       "NUM=3\r\n"
       "gakki= SC-88 Pro \r\n"
       "\tunknown = x = y\r\n"
+      "; the next one\r"
       "[other]\n"
-      "size=2\n";
+      "size=2";
   TSettingsFile doc = TSettingsFile::Parse(text);
+  EXPECT_EQ(doc.Format(), text) << "read and written unchanged, byte for byte";
 
-  // Names without regard to letter case, blanks around keys and values gone.
+  // Names without regard to letter case, blanks around keys and values gone;
+  // nothing before the first section is read.
   EXPECT_EQ(doc.ReadString("dev", "gakki", "none"), "SC-88 Pro");
   EXPECT_EQ(doc.ReadInteger("Dev", "Num", 0), 3);
   EXPECT_EQ(doc.ReadString("OTHER", "colour", ""), "blue");
   EXPECT_EQ(doc.ReadString("dev", "unknown", ""), "x = y");
   EXPECT_EQ(doc.ReadString("other", "size", ""), "2");
-  EXPECT_EQ(doc.ReadString("nowhere", "before", "fallback"), "fallback");
+  EXPECT_EQ(doc.ReadString("", "before", "fallback"), "fallback");
   EXPECT_EQ(doc.ReadString("dev", "missing", "none"), "none");
 
   doc.WriteInteger("dev", "num", -1);
-  doc.WriteString("dev", "gakki", "");
-  // A section heading seen twice is one section, written where it first stood.
+  doc.WriteString("dev", "gakki", "SC-88 Pro");  // the same value: the line stays as it was
+  doc.WriteString("dev", "added", "1");          // after the section's last key
+  doc.WriteString("other", "size", "3");         // a last line without its ending keeps none
+  doc.WriteString("new", "key", "v");
   EXPECT_EQ(doc.Format(),
-            "[Other]\r\n"
-            "Colour=blue\r\n"
-            "a line without equals\r\n"
-            "empty=\r\n"
-            "size=2\r\n"
-            "\r\n"
-            "[DEV]\r\n"
+            "before=any section\n"
+            "; a comment\r\n"
+            "[Other]\n"
+            "  Colour =  blue  \n"
+            "\n"
+            "a line without equals\n"
+            "empty=\n"
+            "   [ DEV ]   \r\n"
             "NUM=-1\r\n"
-            "gakki=\r\n"
-            "unknown=x = y\r\n"
+            "gakki= SC-88 Pro \r\n"
+            "\tunknown = x = y\r\n"
+            "added=1\r\n"
+            "; the next one\r"
+            "[other]\n"
+            "size=3\r\n"
+            "[new]\r\n"
+            "key=v\r\n"
             "\r\n");
   EXPECT_EQ(TSettingsFile::Parse(doc.Format()).Format(), doc.Format());
+
+  // A key removed goes with its line; a section left empty goes whole, one with a comment stays.
+  doc.Remove("new", "key");
+  doc.Remove("dev", "num");
+  doc.Remove("dev", "gakki");
+  doc.Remove("dev", "unknown");
+  doc.Remove("dev", "added");
+  EXPECT_EQ(doc.Format(),
+            "before=any section\n"
+            "; a comment\r\n"
+            "[Other]\n"
+            "  Colour =  blue  \n"
+            "\n"
+            "a line without equals\n"
+            "empty=\n"
+            "   [ DEV ]   \r\n"
+            "; the next one\r"
+            "[other]\n"
+            "size=3\r\n");
 }
 
 TEST_F(SettingsFileTest, TheProgramsSectionInAnEmptyFile) {

@@ -152,15 +152,51 @@ class TProgramTest : public QObject {
     // A writer that holds the pipe open and says nothing.
     const int writer = open(pipe.c_str(), O_RDWR | O_NONBLOCK);
     QVERIFY(writer >= 0);
+    TBoxRecorder recorder;
     TRig rig({"A", "B"}, nullptr, pipe);  // start-up returns: read as an empty document
     QCOMPARE(rig.Only("open"), TLog({"open 0 ok"}));
     Show(rig);
-    TBoxRecorder recorder;
+    // Told once, as the window comes up: it is not read, and nothing is saved over it.
+    QTRY_COMPARE(recorder.Seen.size(), 1);
+    QVERIFY(recorder.Seen[0].Text.contains("通常のファイルではありません"));
     rig.Form1().close();
     QCOMPARE(recorder.Seen.size(), 1);
-    QVERIFY(recorder.Seen[0].Text.contains("通常のファイルではありません"));
     QVERIFY(std::filesystem::is_fifo(pipe));
     close(writer);
+  }
+
+  void aSettingsFileTooLongToReadIsToldOnceAndKeptByteForByte() {
+    QTemporaryDir folder;
+    const std::filesystem::path file = std::filesystem::path(folder.path().toStdString()) / "pulsimo.ini";
+    const std::string text = "[recent]\r\nfile1=/a.dat\r\n" + std::string(SettingsSizeLimit + 10, ';');
+    WriteFile(file, text);
+    TBoxRecorder recorder;
+    TRig rig({"A", "B"}, nullptr, file);
+    Show(rig);
+    QTRY_COMPARE(recorder.Seen.size(), 1);
+    QVERIFY(recorder.Seen[0].Text.contains("pulsimo.ini"));
+    rig.Form1().ChangedOnly->trigger();
+    rig.Form1().close();
+    QCOMPARE(recorder.Seen.size(), 1);
+    QVERIFY(rig.Settings() == text);
+  }
+
+  void theLinesTheProgramDoesNotOwnSurviveARunInTheirPlace() {
+    const std::string before =
+        "; Pulsimo's settings\n"
+        "owner=me\n"
+        "[dev]\n"
+        "; the module on the desk\n"
+        "num=1\n"
+        "gakki=B\n"
+        "\n"
+        "[mine]\n"
+        "x = 1\n";
+    TRig rig({"A", "B"}, [&](TRig& r) { WriteFile(r.SettingsFile, before); });
+    Show(rig);
+    rig.Form1().ChangedOnly->trigger();
+    rig.Form1().close();
+    QCOMPARE(rig.Settings(), before + "[window]\r\nchanged_only=1\r\n\r\n");
   }
 
   void theEndOfTheSessionRunsTheCloseSequence() {
@@ -325,7 +361,7 @@ class TProgramTest : public QObject {
       const TUserSoundFont font = RememberedSoundFont(*rig.ProgramSettings);
       QVERIFY(!font.Fonts);
       QVERIFY(font.Problem.find("header.sf2") != std::string::npos);
-      QCOMPARE(rig.Settings(), std::string("[other]\r\nkeep=this\r\n\r\n"));
+      QCOMPARE(rig.Settings(), std::string("[other]\r\nkeep=this\r\n"));
     }
     // One FluidSynth cannot load: the synth plays the installed fonts, and
     // the window tells why once the synth has tried.

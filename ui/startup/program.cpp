@@ -96,6 +96,9 @@ void TProgram::Start() {
   if (!OutputNotices_.empty()) Form1_->StatusPanel->setText(QString::fromStdString(OutputNotices_.front()));
   // The program goes on with the installed SoundFonts.
   if (!SoundFontProblem_.empty() && !EndRequested_) Boxes.ShowMessage(SoundFontProblem_);
+  // and with the defaults, once, when the settings file could not be read.
+  if (const std::optional<std::string> problem = Settings_.ReadProblem(); problem && !EndRequested_)
+    Boxes.ShowMessage(*problem);
   // The rest of start-up's boxes once the window is up.
   QTimer::singleShot(0, Form1_.get(), [this] {
     if (!EndRequested_) Boxes.Release();
