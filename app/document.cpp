@@ -34,7 +34,8 @@ bool TDocument::Open(const std::filesystem::path& file) {
 bool TDocument::ForgetIfGone(const std::filesystem::path& file) {
   std::error_code ec;
   if (std::filesystem::exists(file, ec)) return false;
-  Boxes_.ShowMessage(CannotOpenFileText(file, SystemReasonText(ENOENT)));
+  // Why it is not there: gone, or a loop of links, say.
+  Boxes_.ShowMessage(CannotOpenFileText(file, SystemReasonText(ec ? ec.value() : ENOENT)));
   std::vector<std::string> files = Settings_.RecentFiles();
   std::erase(files, file.string());
   Settings_.SetRecentFiles(files);

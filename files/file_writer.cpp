@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <system_error>
@@ -96,15 +97,18 @@ int NamelessFileIn(const fs::path& dir) {
   return fd;
 }
 
-int NamelessTemporaryFile() {
+TStagingFile::TNamed NamelessTemporaryFile() {
   std::error_code ec;
   fs::path dir = fs::temp_directory_path(ec);
   if (ec) dir = "/tmp";
   int fd = NamelessFileIn(dir);
   // A TMPDIR that takes no file (/proc, say) leaves the system's own folder.
-  if (fd < 0 && dir != "/tmp") fd = NamelessFileIn("/tmp");
+  if (fd < 0 && dir != "/tmp") {
+    dir = "/tmp";
+    fd = NamelessFileIn(dir);
+  }
   if (fd < 0) throw std::system_error(errno, std::generic_category(), "staging file");
-  return fd;
+  return {fd, dir};
 }
 
 bool WriteAll(int fd, const char* data, std::size_t size) {
@@ -123,6 +127,8 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 }  // namespace
 
 TStagingFile::TStagingFile() : TStagingFile(NamelessTemporaryFile()) {}
+
+TStagingFile::TStagingFile(TNamed named) : TStagingFile(named.Fd) { Folder_ = std::move(named.Folder); }
 
 TStagingFile::~TStagingFile() { close(Fd_); }
 
@@ -180,9 +186,20 @@ int ResolveLinks(const fs::path& file, fs::path& target) {
 }
 
 // Temp files are named ".NAME.pulsimo-PID.N.tmp" beside the file they replace;
-// earlier versions named them ".NAME.PID.N.tmp".
-std::string TempPrefix(const fs::path& target) { return "." + target.filename().string() + "."; }
+// earlier versions named them ".NAME.PID.N.tmp". A NAME that leaves no room
+// for the rest within a file name's 255 bytes is stood in for by its hash.
 constexpr std::string_view OurMark = "pulsimo-";
+constexpr std::size_t NameMax = 255;
+constexpr std::size_t TempRest = 1 + 8 + 10 + 1 + 10 + 4;  // ".pulsimo-PID.N.tmp" at its longest
+std::string TempPrefix(const fs::path& target) {
+  const std::string name = target.filename().string();
+  if (1 + name.size() + TempRest <= NameMax) return "." + name + ".";
+  std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
+  for (const unsigned char c : name) hash = (hash ^ c) * 1099511628211ULL;
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return "." + std::string(text) + ".";
+}
 
 bool ProcessGone(long pid) { return pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
 

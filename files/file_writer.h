@@ -58,13 +58,23 @@ class TStagingFile {
 
   std::ostream& Out() { return Stream_; }
   int Fd() const { return Fd_; }
+  // The folder a nameless one is in; empty over a descriptor given.
+  const std::filesystem::path& Folder() const { return Folder_; }
   // Everything written so far, flushed to the file; false when a write failed.
   bool Flush();
   // Copies the whole content to fd from its current position. errno on failure.
   bool CopyTo(int fd);
 
+  struct TNamed {
+    int Fd;
+    std::filesystem::path Folder;
+  };
+
  private:
+  explicit TStagingFile(TNamed named);
+
   int Fd_;
+  std::filesystem::path Folder_;
   TFdOutputBuffer Buffer_;
   std::ostream Stream_;
 };

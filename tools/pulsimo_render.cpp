@@ -272,6 +272,12 @@ std::string OutputFailureText(const TRenderArguments& args, std::string_view rea
   return Format(_("Cannot write to standard output: %1"), {reason});
 }
 
+// A standard output prepared in the temporary folder, which could not take it.
+std::string CannotStageText(const std::filesystem::path& folder, std::string_view reason) {
+  return Format(_("Cannot write to standard output: the temporary folder \"%1\" cannot take the output: %2"),
+                {folder.string(), reason});
+}
+
 // Whether two paths name one file, links followed.
 bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
   struct stat sa {
@@ -316,11 +322,20 @@ int Render(const TRenderArguments& args) {
   try {
     std::optional<TFileWriter> file;
     std::optional<TStagingFile> staging;
-    if (args.Output)
+    std::optional<TFdOutputBuffer> seekable;
+    std::optional<std::ostream> direct;
+    if (args.Output) {
       file.emplace(*args.Output);
-    else if (args.Format != TRenderFormat::Text)
-      staging.emplace();
-    std::ostream& out = file ? file->Out() : staging ? staging->Out() : std::cout;
+    } else if (args.Format != TRenderFormat::Text) {
+      // A standard output that can seek takes the sizes filled in at the end itself.
+      if (lseek(STDOUT_FILENO, 0, SEEK_CUR) >= 0) {
+        seekable.emplace(STDOUT_FILENO);
+        direct.emplace(&*seekable);
+      } else {
+        staging.emplace();
+      }
+    }
+    std::ostream& out = file ? file->Out() : staging ? staging->Out() : direct ? *direct : std::cout;
 
     std::optional<TSoundFontPaths> fonts;
     if (!ChosenSoundFonts(args, fonts)) return 1;
@@ -331,7 +346,14 @@ int Render(const TRenderArguments& args) {
     if (file) {
       file->Commit();
     } else if (staging) {
+      // What the temporary folder could not take is told as its own.
+      if (!staging->Flush()) {
+        boxes.ShowMessage(CannotStageText(staging->Folder(), SystemReasonText(errno)));
+        return 1;
+      }
       if (!staging->CopyTo(STDOUT_FILENO)) throw std::system_error(errno, std::generic_category());
+    } else if (seekable) {
+      if (seekable->Error() != 0) throw std::system_error(seekable->Error(), std::generic_category());
     } else if (!out) {
       throw std::system_error(errno ? errno : EIO, std::generic_category());
     }

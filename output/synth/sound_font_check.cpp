@@ -128,8 +128,9 @@ std::optional<std::string> SoundFontProblem(std::istream& in, std::uint64_t file
   }
   if (facts) *facts = {need, fileBytes};
   if (need > fileBytes)
-    return Format(_("Its samples would need %1 MB of memory, more than the file's %2 MB"),
-                  {Megabytes(need), Megabytes(fileBytes)});
+    // Exact, as the two can lie within one megabyte.
+    return Format(_("Its samples would need %1 bytes of memory, more than the file's %2 bytes"),
+                  {std::to_string(need), std::to_string(fileBytes)});
   if (need > MaxSoundFontSampleBytes)
     return Format(_("Its samples would need %1 MB of memory, more than %2 MB"),
                   {Megabytes(need), Megabytes(MaxSoundFontSampleBytes)});

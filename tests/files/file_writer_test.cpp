@@ -204,6 +204,17 @@ TEST(FileWriter, OurStaleTempsOfAnyNameInTheFolderAreRemoved) {
   EXPECT_EQ(names, expected);
 }
 
+TEST(FileWriter, AnyNameTheFileSystemTakesIsWritten) {
+  TScratchDir dir;
+  for (const std::size_t length : {220u, 221u, 232u, 255u}) {
+    const auto file = dir / std::string(length, 'n');
+    ReplaceFileContents(file, "new");
+    ReplaceFileContents(file, "newer");
+    EXPECT_EQ(ReadBytes(file), "newer") << length;
+  }
+  EXPECT_EQ(dir.Names().size(), 4u) << "nothing left beside them";
+}
+
 TEST(FileWriter, NothingChangesWithoutCommit) {
   TScratchDir dir;
   const auto file = dir / "song.dat";

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -12,7 +13,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -608,6 +611,37 @@ TEST_F(PulsimoRenderTest, MessagesComeInTheLocalesCharacterSet) {
   EXPECT_EQ(run.Err.substr(0, run.Err.find('\n') + 1),
             "\xA5\xD5\xA5\xA1\xA5\xA4\xA5\xEB\xA4\xF2\xB3\xAB\xA4\xB1\xA4\xDE\xA4\xBB\xA4\xF3\n");
   EXPECT_EQ(run.Err.find(missing + ": "), run.Err.find('\n') + 1);
+}
+
+// A WAV on standard output: a file that can seek takes it straight, needing
+// no temporary folder; a pipe has it staged there, and a full one is named.
+TEST_F(PulsimoRenderTest, AWavToStandardOutputIsStagedOnlyForAPipeAndAFullStageIsNamed) {
+  const auto disk = dir / "tmp";
+  std::filesystem::create_directory(disk);
+  if (mount("tmpfs", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
+  WriteBytes(disk / "filler", std::string(60000, 'f'));
+  const std::string file = Pattern("kick.dat", KickFile()), tmpdir = "TMPDIR=" + disk.string();
+
+  const TRun toFile = Run({"--format", "wav", file}, {}, {tmpdir});
+  EXPECT_EQ(toFile.Status, 0) << toFile.Err;
+  ASSERT_EQ(Run({"--format", "wav", "-o", (dir / "kick.wav").string(), file}).Status, 0);
+  EXPECT_TRUE(toFile.Out == ReadBytes(dir / "kick.wav")) << "the same bytes as -o";
+
+  const auto pipe = dir / "pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  std::thread reader([&] {
+    const int fd = open(pipe.c_str(), O_RDONLY);
+    char buffer[4096];
+    while (fd >= 0 && read(fd, buffer, sizeof buffer) > 0) {
+    }
+    if (fd >= 0) close(fd);
+  });
+  const TRun toPipe = Run({"--format", "wav", file}, pipe, {tmpdir});
+  reader.join();
+  EXPECT_EQ(toPipe.Status, 1);
+  EXPECT_NE(toPipe.Err.find("the temporary folder \"" + disk.string() + "\""), std::string::npos) << toPipe.Err;
+  umount2(disk.c_str(), MNT_DETACH);
 }
 
 }  // namespace

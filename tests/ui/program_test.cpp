@@ -13,12 +13,15 @@
 #include <csignal>
 #include <fstream>
 
+#include "core/default_drum_params.h"
+#include "files/pattern_file.h"
 #include "midi/gs_messages.h"
 #include "modal.h"
 #include "output/synth/synth_output_service.h"
 #include "rig.h"
 #include "tests/output/synth/sound_font_files.h"
 #include "ui/startup/application.h"
+#include "ui/startup/command_line.h"
 
 using namespace pulsimo;
 using namespace pulsimo::test;
@@ -197,6 +200,43 @@ class TProgramTest : public QObject {
     rig.Form1().ChangedOnly->trigger();
     rig.Form1().close();
     QCOMPARE(rig.Settings(), before + "[window]\r\nchanged_only=1\r\n\r\n");
+  }
+
+  void aPatternNamedInBytesThatAreNotUtf8OpensFromTheCommandLine() {
+    TRig rig;
+    const std::filesystem::path file = rig.SettingsFile.parent_path() / "\xff\xfe groove.dat";
+    {
+      TDrumPattern pattern;
+      ChooseInstrument(pattern, 0, 5);
+      SavePattern(pattern, file);
+    }
+    std::string program = "pulsimo", name = file.string();
+    char* argv[] = {program.data(), name.data()};
+    const std::filesystem::path given = RawArgument(2, argv, QString::fromLocal8Bit(argv[1]));
+    QCOMPARE(given.string(), file.string());
+    rig.Form1().OpenFile(given);
+    QCOMPARE(rig.Pattern().Track(0).Instrument, 5);
+  }
+
+  void aNameWithAnAmpersandReadsRightInOpenRecent() {
+    TRig rig;
+    const std::filesystem::path file = rig.SettingsFile.parent_path() / "a&b.dat";
+    SavePattern(rig.Pattern(), file);
+    rig.Form1().OpenFile(file);
+    QAction* item = rig.Form1().RecentMenu->findChild<QAction*>("Recent1");
+    QVERIFY(item);
+    QVERIFY2(item->text().endsWith("/a&&b.dat"), qPrintable(item->text()));
+  }
+
+  void aLoopOfLinksInTheRecentFilesIsToldAsOne() {
+    TRig rig;
+    const std::filesystem::path folder = rig.SettingsFile.parent_path();
+    std::filesystem::create_symlink(folder / "loop2.dat", folder / "loop1.dat");
+    std::filesystem::create_symlink(folder / "loop1.dat", folder / "loop2.dat");
+    TBoxRecorder recorder;
+    rig.Form1().OpenRecent(folder / "loop1.dat");
+    QCOMPARE(recorder.Seen.size(), 1);
+    QVERIFY2(recorder.Seen[0].Text.contains("シンボリックリンク"), qPrintable(recorder.Seen[0].Text));
   }
 
   void theEndOfTheSessionRunsTheCloseSequence() {

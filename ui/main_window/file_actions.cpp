@@ -111,7 +111,8 @@ void TFileActions::ShowRecentFiles() {
   const std::vector<std::string> files = Document_.RecentFiles();
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::filesystem::path file = files[i];
-    QAction* item = menu.addAction(QString("&%1 %2").arg(i + 1).arg(FromPath(file)));
+    // An "&" of the name is the name's, not a shortcut.
+    QAction* item = menu.addAction(QString("&%1 %2").arg(i + 1).arg(FromPath(file).replace('&', "&&")));
     item->setObjectName(QString("Recent%1").arg(i + 1));
     QObject::connect(item, &QAction::triggered, &menu,
                      [this, file] { RunHandler(Session_.Boxes(), [&] { OpenRecent(file); }); });

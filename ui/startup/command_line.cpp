@@ -35,6 +35,12 @@ bool DisplayNamed() {
 
 }  // namespace
 
+std::filesystem::path RawArgument(int argc, char** argv, const QString& decoded) {
+  for (int i = 1; i < argc; ++i)
+    if (QString::fromLocal8Bit(argv[i]) == decoded) return std::filesystem::path(argv[i]);
+  return std::filesystem::path(QFile::encodeName(decoded).toStdString());
+}
+
 TCommandLine ReadCommandLine(int argc, char** argv) {
   // A core application of its own, gone before the window's exists: it
   // needs no display, and Qt's own texts come translated.
@@ -67,7 +73,7 @@ TCommandLine ReadCommandLine(int argc, char** argv) {
   if (parser.isSet(version)) return end(0, stdout, QString::fromStdString(VersionText("pulsimo")));
   const QStringList files = parser.positionalArguments();
   if (files.size() > 1) return refuse(TTexts::tr("Give one pattern file only."));
-  if (!files.isEmpty()) line.Pattern = std::filesystem::path(QFile::encodeName(files.first()).toStdString());
+  if (!files.isEmpty()) line.Pattern = RawArgument(argc, argv, files.first());
 
   if (!DisplayNamed())
     return end(1, stderr,

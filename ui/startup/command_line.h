@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QString>
 #include <filesystem>
 #include <optional>
 
@@ -17,5 +18,9 @@ struct TCommandLine {
 // display to show the window on the program says so and ends (status 1). Needs
 // no display itself. Call after UseTranslations.
 TCommandLine ReadCommandLine(int argc, char** argv);
+
+// The bytes of the argument Qt read as decoded, as the system gave them: a
+// name that is not UTF-8 would not come back from Qt's text.
+std::filesystem::path RawArgument(int argc, char** argv, const QString& decoded);
 
 }  // namespace pulsimo

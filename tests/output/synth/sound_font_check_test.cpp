@@ -40,6 +40,13 @@ TEST(SoundFontCheck, RefusesWhatFluidSynthShouldNotBeGiven) {
   testing::WriteSoundFont(
       dir / "three.sf2",
       {.Frames = 500'000'000, .SampleChunkBytes = 1'000'000'100, .MoreSamples = {{0, 500'000'000}, {0, 500'000'000}}});
+  const std::string threeText = "Its samples would need 3000000000 bytes of memory, more than the file's " +
+                                std::to_string(std::filesystem::file_size(dir / "three.sf2")) + " bytes";
+  // Two samples of 1 M frames in 4 MB: a little more than the file holds.
+  testing::WriteSoundFont(dir / "just.sf2",
+                          {.Frames = 1'048'576, .SampleChunkBytes = 4'190'000, .MoreSamples = {{0, 1'048'576}}});
+  const std::string justText = "Its samples would need 4194304 bytes of memory, more than the file's " +
+                               std::to_string(std::filesystem::file_size(dir / "just.sf2")) + " bytes";
   // Within what the file claims, but more than the synth takes in all.
   testing::WriteSoundFont(dir / "huge.sf2", {.Frames = 600'000'000, .SampleChunkBytes = 1'300'000'000});
 
@@ -55,7 +62,8 @@ TEST(SoundFontCheck, RefusesWhatFluidSynthShouldNotBeGiven) {
       {"zeros.sf2", "The SoundFont is damaged or cut short"},
       {"wave.wav", "Not a SoundFont file"},
       {"sparse.sf2", "Its samples would need 4006 MB of memory, more than 1024 MB"},
-      {"three.sf2", "Its samples would need 2862 MB of memory, more than the file's 954 MB"},
+      {"three.sf2", threeText.c_str()},
+      {"just.sf2", justText.c_str()},
       {"huge.sf2", "Its samples would need 1145 MB of memory, more than 1024 MB"},
   };
   const long before = PeakKilobytes();
