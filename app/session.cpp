@@ -2,6 +2,7 @@
 #include "app/session.h"
 
 #include <exception>
+#include <thread>
 #include <utility>
 
 #include "core/default_drum_params.h"
@@ -44,7 +45,8 @@ void TSession::Start() {
 void TSession::Close() {
   try {
     if (Transport_.Playing()) Transport_.Stop();
-    DrumSetupSender_.Finish();
+    // What the drum setup had left still goes a module's gap apart (a second at most).
+    DrumSetupSender_.FinishSpaced([](std::chrono::nanoseconds gap) { std::this_thread::sleep_for(gap); });
   } catch (const std::exception& e) {
     Boxes_.ShowError(e.what());
   }

@@ -279,7 +279,41 @@ int CreateBeside(const fs::path& target, fs::path& created) {
   return -1;
 }
 
+// The names of the temporary files of writers not yet committed, for a stop
+// signal's handler to remove: set and cleared by the writers, read by the
+// handler, which only unlinks.
+constexpr int MaxRegisteredTemps = 16;
+std::atomic<const char*> RegisteredTemps[MaxRegisteredTemps];
+
+int RegisterTemp(const fs::path& temp) {
+  for (int i = 0; i < MaxRegisteredTemps; ++i) {
+    const char* none = nullptr;
+    if (RegisteredTemps[i].compare_exchange_strong(none, temp.c_str())) return i;
+  }
+  return -1;  // more at once than a tool writes: the next stale-file sweep removes it
+}
+
+void Unregister(int& slot) {
+  if (slot >= 0) RegisteredTemps[slot].store(nullptr);
+  slot = -1;
+}
+
+extern "C" void RemoveTempsAndStop(int signal) {
+  for (auto& temp : RegisteredTemps)
+    if (const char* name = temp.load()) unlink(name);
+  ::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
 }  // namespace
+
+void RemoveTemporaryFilesOnStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = RemoveTempsAndStop;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, signal);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
 
 void TFileWriter::Fail(int error) const {
   throw std::runtime_error(CannotSaveFileText(File_, SystemReasonText(error)));
@@ -304,6 +338,7 @@ TFileWriter::TFileWriter(const fs::path& file) : File_(file) {
   if (!InPlace_) {
     const int fd = CreateBeside(Target_, Temp_);
     if (fd >= 0) {
+      Registered_ = RegisterTemp(Temp_);
       if (exists) (void)fchmod(fd, old.st_mode & 07777);  // keep its permissions
       Staging_ = std::make_unique<TStagingFile>(fd);
       return;
@@ -324,6 +359,7 @@ TFileWriter::TFileWriter(const fs::path& file) : File_(file) {
 TFileWriter::~TFileWriter() {
   Staging_.reset();
   if (!Committed_ && !Temp_.empty()) unlink(Temp_.c_str());
+  Unregister(Registered_);
 }
 
 std::ostream& TFileWriter::Out() { return Staging_->Out(); }
@@ -336,6 +372,7 @@ void TFileWriter::Commit() {
     if (fsync(Staging_->Fd()) != 0) Fail(errno);
     if (rename(Temp_.c_str(), Target_.c_str()) != 0) Fail(errno);
     Committed_ = true;
+    Unregister(Registered_);
     Temp_.clear();
     // Make the rename itself durable; the new content is already complete.
     const int dirFd = open(FolderOf(Target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -118,11 +118,17 @@ class TFileWriter {
   std::filesystem::path Target_;  // the file really written: a link's target
   bool InPlace_ = false;
   std::filesystem::path Temp_;  // beside the target, when renamed over it
+  int Registered_ = -1;         // its place among the temporary files a stop signal removes
   std::unique_ptr<TStagingFile> Staging_;
   bool Committed_ = false;
 };
 
 // The whole content at once, through TFileWriter.
 void ReplaceFileContents(const std::filesystem::path& file, std::string_view bytes);
+
+// From now on SIGINT, SIGTERM and SIGHUP first remove the temporary files of
+// the writers not yet committed, then end the process as the signal does.
+// For a command-line tool, whose writes are not otherwise stopped in order.
+void RemoveTemporaryFilesOnStopSignals();
 
 }  // namespace pulsimo

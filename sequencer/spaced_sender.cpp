@@ -22,4 +22,12 @@ void TSpacedSender::Finish() {
   while (Sending()) Output_.Send(TMessageClock::now(), Messages_[Next_++]);
 }
 
+void TSpacedSender::FinishSpaced(const std::function<void(std::chrono::nanoseconds)>& wait) {
+  Later_.CancelAll();
+  while (Sending()) {
+    if (Next_ > 0) wait(Gap_);
+    Output_.Send(TMessageClock::now(), Messages_[Next_++]);
+  }
+}
+
 }  // namespace pulsimo

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "output/midi_output.h"
@@ -27,8 +28,11 @@ class TSpacedSender {
   // The first message now, each next one gap later; what an earlier series
   // had left goes first, at once.
   void Send(std::vector<std::vector<std::uint8_t>> messages, std::chrono::nanoseconds gap);
-  // The rest at once (Play, a device switch, the end).
+  // The rest at once (Play, a device switch).
   void Finish();
+  // The rest, each still its gap after the one before, waiting through wait
+  // (the end: the module takes every message before the port closes).
+  void FinishSpaced(const std::function<void(std::chrono::nanoseconds)>& wait);
   bool Sending() const { return Next_ < Messages_.size(); }
 
  private:

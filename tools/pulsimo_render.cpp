@@ -400,6 +400,8 @@ int main(int argc, char** argv) {
                           args.Sends.ChangedOnly},
                          std::cerr);
     }
+    // Ctrl-C, SIGTERM or the terminal going leave no half-written file behind.
+    RemoveTemporaryFilesOnStopSignals();
     return Render(args);
   } catch (const std::bad_alloc&) {
     std::cerr << SystemReasonText(ENOMEM) << '\n';

@@ -183,6 +183,19 @@ TEST_F(SessionTest, AnExportRendersThePatternAsItWasWhenAskedOnAnyThread) {
   EXPECT_EQ(Read(Folder / "setup.syx").size(), std::size_t{6 * 11});
 }
 
+TEST_F(SessionTest, ClosingDuringTheDrumSetupSendsTheRestAModulesGapApart) {
+  Start();
+  History.Edit([](TDrumPattern& p) { ChooseInstrument(p, 0, 1); });
+  ASSERT_TRUE(Session.SendDrumSetup().Sent);  // the kit now, the six messages 20 ms apart
+  const auto longs = [&] { return std::count(Log.begin(), Log.end(), "long"); };
+  EXPECT_EQ(longs(), 0);
+  const auto start = std::chrono::steady_clock::now();
+  Session.Close();
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5 * 20));
+  EXPECT_EQ(longs(), 6);
+  EXPECT_EQ(Log.back(), "close");
+}
+
 TEST_F(SessionTest, TheSynthIsTheDeviceWhenItIsChosenWhateverTheListShows) {
   Start();
   History.Edit([](TDrumPattern& p) {

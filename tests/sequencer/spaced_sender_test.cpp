@@ -36,5 +36,17 @@ TEST(SpacedSender, OneMessageAGapApartAndTheRestAtOnceOnFinish) {
   EXPECT_FALSE(sender.Sending());
 }
 
+TEST(SpacedSender, AtTheEndTheRestGoesStillAGapApart) {
+  TRecordingOutput sink;
+  testing::TFakeLaterCalls later;
+  TSpacedSender sender(sink, later);
+  sender.Send({{0xF0, 1, 0xF7}, {0xF0, 2, 0xF7}, {0xF0, 3, 0xF7}}, 20ms);
+  std::vector<std::chrono::nanoseconds> waited;
+  sender.FinishSpaced([&](std::chrono::nanoseconds gap) { waited.push_back(gap); });
+  EXPECT_EQ(sink.Messages.size(), 3U);
+  EXPECT_EQ(waited, (std::vector<std::chrono::nanoseconds>{20ms, 20ms}));
+  EXPECT_TRUE(later.Waiting.empty());
+}
+
 }  // namespace
 }  // namespace pulsimo

@@ -644,5 +644,40 @@ TEST_F(PulsimoRenderTest, AWavToStandardOutputIsStagedOnlyForAPipeAndAFullStageI
   umount2(disk.c_str(), MNT_DETACH);
 }
 
+// A stop signal during a long WAV export leaves neither the file nor its
+// hidden temporary beside it.
+TEST_F(PulsimoRenderTest, AStopSignalDuringAWavExportLeavesNoTemporaryFile) {
+  std::string slow = KickFile();
+  slow.replace(0, 3, " 30");  // 1000 bars at tempo 30: over two hours of sound
+  const std::string file = Pattern("slow.dat", slow);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    const auto wav = dir / "slow.wav";
+    std::vector<std::string> words = {PULSIMO_RENDER, "--format", "wav", "--bars", "1000", "-o", wav.string(), file};
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, PULSIMO_RENDER, nullptr, nullptr, argv.data(), environ), 0);
+    // Until its temporary file has grown.
+    const auto hidden = [&] {
+      std::vector<std::filesystem::path> found;
+      for (const auto& entry : std::filesystem::directory_iterator(dir.Path))
+        if (entry.path().filename().string().find(".pulsimo-") != std::string::npos) found.push_back(entry.path());
+      return found;
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < until &&
+           (hidden().empty() || std::filesystem::file_size(hidden().front()) < 1'000'000))
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_FALSE(hidden().empty()) << "no export under way";
+    kill(pid, signal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
+    EXPECT_TRUE(hidden().empty()) << signal;
+    EXPECT_FALSE(std::filesystem::exists(wav)) << signal;
+  }
+}
+
 }  // namespace
 }  // namespace pulsimo
