@@ -120,6 +120,14 @@ void TSession::RefreshDevices() {
   if (!Playing()) DeviceChoice_.RefreshDevices();
 }
 
+void TSession::WatchServers() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - LastRejoin_ < std::chrono::seconds(1)) return;
+  LastRejoin_ = now;
+  if (DeviceChoice_.Port().Rejoin())
+    if (const std::string source = Settings_.InputSource(); !source.empty()) ConnectInput(source);
+}
+
 bool TSession::SynthIsTheDevice() const { return DeviceChoice_.ChosenDevice() == SynthDeviceName; }
 
 bool TSession::KitMissing(int kit) const { return SynthIsTheDevice() && Synth_.KitMissing(KitProgram(kit)); }

@@ -106,6 +106,10 @@ class TSession {
   bool SynthIsTheDevice() const;
   // What the output met since last asked, as a status text.
   std::optional<std::string> OutputNews() { return DeviceChoice_.OutputNews(); }
+  // Asked often (the window's output watch): once a second, a server that
+  // went away or was not there is joined again once it is back, the
+  // program's own ports with it, and the remembered MIDI source connected again.
+  void WatchServers();
   // The synth's notice of a kit its SoundFonts lack, once.
   std::optional<std::string> KitNotice() { return Synth_.TakeKitNotice(); }
   // Whether kit (an index of the kit list) is missing from what plays: only the synth can lack one.
@@ -158,6 +162,7 @@ class TSession {
   std::vector<TKeyPort> KeyPorts_;
   TDocument Document_;
   bool SlowStepsTold_ = false;  // until the steps fit again or the setting changes
+  std::chrono::steady_clock::time_point LastRejoin_{};
 };
 
 }  // namespace pulsimo

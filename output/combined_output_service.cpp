@@ -85,4 +85,10 @@ TOutputHealth TCombinedOutputService::Health() {
   return health;
 }
 
+bool TCombinedOutputService::Rejoin() {
+  bool joined = false;
+  for (const auto& backEnd : BackEnds_) joined = backEnd->Rejoin() || joined;
+  return joined;
+}
+
 }  // namespace pulsimo

@@ -33,6 +33,7 @@ class TCombinedOutputService : public IMidiOutputService {
   void Send(TMessageTime at, std::span<const std::uint8_t> bytes) override;
   void Reset() override;
   TOutputHealth Health() override;
+  bool Rejoin() override;
 
  private:
   // The back end that owns id, and the id within it; -1 when none does.

@@ -45,6 +45,9 @@ class TMidiPort : public IMidiOutput {
   void Reset();
   // How the output has fared; on the user-interface thread.
   TOutputHealth Health() { return Service_.Health(); }
+  // The program's own ports back with a server that returned; true when one
+  // joined now. On the user-interface thread; it sends nothing.
+  bool Rejoin() { return Service_.Rejoin(); }
   // Whether the port holds a device.
   bool HoldsDevice() const { return HoldsDevice_.load(std::memory_order_acquire); }
 

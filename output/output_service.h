@@ -57,6 +57,10 @@ class IMidiOutputService : public IMidiOutput {
   // Whether the output has a port of the program's own that others may
   // connect to by hand, which carries every send whichever device is open.
   virtual bool CarriesEverySend() const { return false; }
+  // Joins again a server that went away, or was not there, once it is there,
+  // so that the program's own ports are back; true when one joined now. On
+  // the user-interface thread; costs a short call where no server runs.
+  virtual bool Rejoin() { return false; }
 };
 
 }  // namespace pulsimo

@@ -378,6 +378,11 @@ bool TJackOutputService::CarriesEverySend() const { return Sending_.load(std::me
 
 std::uint64_t TJackOutputService::DroppedCount() const { return Counts().Dropped; }
 
+bool TJackOutputService::Rejoin() {
+  if (State_ && !State_->Gone.load(std::memory_order_acquire)) return false;
+  return Join();
+}
+
 bool TJackOutputService::ServerGone() const { return State_ && State_->Gone.load(std::memory_order_acquire); }
 
 std::string TJackOutputService::OutputPortName() const {

@@ -71,6 +71,7 @@ class TJackOutputService : public IMidiOutputService {
   void Send(TMessageTime at, std::span<const std::uint8_t> bytes) override;
   TOutputHealth Health() override;
   bool CarriesEverySend() const override;
+  bool Rejoin() override;
 
   // Messages lost: the ring was full, they fit no JACK buffer, or a cycle
   // the server reported as overrun carried them.

@@ -75,6 +75,54 @@ class TKeyInputJackTest : public QObject {
     QVERIFY(heard == wanted);
     program.Form1().close();
   }
+
+  void aServerThatComesBackBringsBackTheProgramsPortsAndTheRememberedSource() {
+    testing::TJackServer server;
+    QVERIFY(server.Running());
+    const std::string keyboardName = "restart-keyboard-" + std::to_string(::getpid());
+    auto keyboard = std::make_unique<testing::TKeySender>(keyboardName);
+    QVERIFY(keyboard->Running());
+
+    TKeyInput keys;
+    TJackOutputService jack({.Keys = &keys});
+    QTemporaryDir folder;
+    const std::filesystem::path settingsFile = std::filesystem::path(folder.path().toStdString()) / "pulsimo.ini";
+    std::ofstream(settingsFile) << "[input]\nsource=JACK:" << keyboard->PortName() << "\n";
+    TProgramSettings settings(settingsFile);
+    settings.Load();
+    testing::TLog log;
+    TFakeStepClock clock(log);
+    TFakeWaits waits(log);
+    TQtMessageBoxes boxes;
+    TKeyPort port{"JACK", &keys, [&jack] { return jack.InputSources(); },
+                  [&jack](const std::string& source) { return jack.ConnectInput(source); }};
+    TBoxRecorder recorder;
+    TProgram program(boxes, {jack, clock, waits, settings, nullptr, {}, {}, {port}});
+    program.Start();
+    program.Form1().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&program.Form1()));
+    ChooseInstrument(program.Pattern(), 0, 7);  // 42 Closed Hi-Hat
+
+    // Heard through Pulsimo:in, from the source the settings remember.
+    const auto played = [&] {
+      program.Form1().StatusPanel->clear();
+      return keyboard->Send({{0x90, 42, 100}}) &&
+             QTest::qWaitFor([&] { return program.Form1().StatusPanel->text().contains("42"); });
+    };
+    QVERIFY(played());
+    QVERIFY(!jack.OutputPortName().empty());
+
+    server.Stop();
+    keyboard.reset();
+    QTest::qWait(300);
+    QVERIFY(server.Restart());
+    keyboard = std::make_unique<testing::TKeySender>(keyboardName);
+    QVERIFY(keyboard->Running());
+    // Within a few seconds the program's ports are back, and the source connected to them again.
+    QTRY_VERIFY_WITH_TIMEOUT(!jack.ServerGone() && !jack.OutputPortName().empty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(played(), 10000);
+    program.Form1().close();
+  }
 };
 
 }  // namespace

@@ -39,6 +39,7 @@ TStatusWatch::TStatusWatch(TForm1Controls& window, TSession& session) : Window_(
 TStatusWatch::~TStatusWatch() { Window_.OutputWatch->stop(); }
 
 void TStatusWatch::WatchOutput() {
+  Session_.WatchServers();
   if (const std::optional<std::string> news = Session_.OutputNews()) Window_.Tell(QString::fromStdString(*news));
   if (const std::optional<TSlowSteps> slow = Session_.SlowStepsNews()) Window_.Tell(SlowStepsText(*slow));
   if (const std::optional<std::string> kit = Session_.KitNotice()) Window_.Tell(QString::fromStdString(*kit));

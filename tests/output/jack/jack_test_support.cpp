@@ -131,6 +131,15 @@ void TJackServer::Kill() {
   Killed_ = true;
 }
 
+void TJackServer::Stop() {
+  if (Pid_ <= 0) return;
+  ::kill(Pid_, SIGTERM);
+  const int status = Reap(Pid_, std::chrono::seconds(5));
+  Pid_ = -1;
+  // One that had to be killed is started again and ended by the destructor.
+  Killed_ = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
 bool TJackServer::Restart() {
   if (Pid_ > 0) return true;
   if (!Start()) return false;

@@ -30,7 +30,9 @@ class TJackServer {
   const std::string& Name() const { return Name_; }
   // Kills the server at once, as a crash would.
   void Kill();
-  // Starts it again under its name after Kill; false when it did not come up.
+  // Stops the server as a user does (SIGTERM), waiting until it has ended.
+  void Stop();
+  // Starts it again under its name after Kill or Stop; false when it did not come up.
   bool Restart();
   // Stops the server's process (SIGSTOP), as a hung server would, and lets it go on.
   void Freeze();
