@@ -34,7 +34,11 @@ bool RenderSession(const TDrumPattern& pattern, std::int64_t ticks, IRenderWrite
     sequencer.StepTick(AfterPlay(k * *interval));
     if (progress && !progress(k, ticks)) return false;
   }
-  output.SendShort(AfterPlay(ticks * *interval), AllSoundOff);  // Stop, then close the port
+  // The last step has its whole interval, then its note-offs, and All Sound
+  // Off with them (the sound's tail is the device's to wait for).
+  const std::int64_t end = ticks > 0 ? (ticks + 1) * *interval : 0;
+  sequencer.Release(AfterPlay(end));
+  output.SendShort(AfterPlay(end), AllSoundOff);  // Stop, then close the port
   writer.Finish();
   return true;
 }

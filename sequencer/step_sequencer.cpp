@@ -26,11 +26,12 @@ void TStepSequencer::Play(TMessageTime at, bool closePrevious) {
   CurrentStep.store(current == StepCount ? 1 : current + 1, std::memory_order_relaxed);
 }
 
-void TStepSequencer::Release(TMessageTime at) {
+void TStepSequencer::Release(const TPatternSnapshot& pattern, TMessageTime at) {
   const std::optional<int> step = SoundingStep();
   if (!step) return;
-  for (const TTrackSnapshot& track : Pattern.PlayingSnapshot().Tracks)
+  for (const TTrackSnapshot& track : pattern.Tracks)
     if (track.Step(*step) && track.Note) Output.SendShort(at, NoteOffMessage(*track.Note));
+  Sounding_.store(-1, std::memory_order_relaxed);  // closed: nothing sounds now
 }
 
 void TStepSequencer::Rewind() {

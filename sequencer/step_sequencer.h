@@ -30,10 +30,14 @@ class TStepSequencer {
   void FirstStepOfExport(TMessageTime at) { Play(at, false); }
   // Back to step 1, with nothing sounding (Play).
   void Rewind();
-  // The note-offs of the step last played, at at: the end of an export.
-  void Release(TMessageTime at);
+  // The note-offs of the step last played, at at, once: the end of an export or of play.
+  void Release(TMessageTime at) { Release(Pattern.PlayingSnapshot(), at); }
+  // The same from a snapshot of the pattern's (Stop, on the thread that edits
+  // the pattern, once the clock is stopped).
+  void Release(const TPatternSnapshot& pattern, TMessageTime at);
 
-  // The step (0..15) the last tick played; none since Rewind until the first tick.
+  // The step (0..15) the last tick played; none since Rewind until the first
+  // tick, and once it was released.
   std::optional<int> SoundingStep() const {
     const int step = Sounding_.load(std::memory_order_relaxed);
     return step < 0 ? std::nullopt : std::optional<int>(step);

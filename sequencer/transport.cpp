@@ -80,6 +80,8 @@ void TTransport::Play() {
 void TTransport::Stop() {
   if (Running_) {
     StopClock();
+    // The step that sounds is closed: a recording of the output gets no hanging note.
+    Sequencer.Release(Pattern.Snapshot(), TMessageClock::now());
     ServeAuditions();  // note-offs still waiting come from here now
   }
   Playing_ = false;

@@ -51,32 +51,43 @@ class TNoTransportView : public ITransportView {
   void SetStepIntervalText(const std::string&) override {}
 };
 
-// A step clock that lets exactly Limit ticks through and then marks itself
-// done; the tick takes no lock for it.
+// A step clock that lets exactly Limit ticks through, runs last at the grid
+// point after them (the last step's whole interval is over), and then marks
+// itself done; the tick takes no lock for it.
 class TCountedStepClock : public IStepClock {
  public:
-  TCountedStepClock(IStepClock& clock, std::uint64_t limit) : Clock(clock), Limit(limit) {}
+  TCountedStepClock(IStepClock& clock, std::uint64_t limit, TStepTick last)
+      : Clock(clock), Limit(limit), Last(std::move(last)) {}
 
   bool Start(std::uint32_t intervalMs, TStepTick tick, TBetweenTicks between) override {
     return Clock.Start(
         intervalMs,
         [this, tick = std::move(tick)](TMessageTime at) {
           const std::uint64_t done = Ticks.load(std::memory_order_relaxed);
-          if (done >= Limit) return;
-          tick(at);
+          if (done > Limit) return;
+          if (done < Limit)
+            tick(at);
+          else
+            Last(at);
           Ticks.store(done + 1, std::memory_order_release);
         },
         std::move(between));
   }
   void Stop() override { Clock.Stop(); }
   void Wake() override { Clock.Wake(); }
-  bool Done() const { return Ticks.load(std::memory_order_acquire) >= Limit; }
+  bool Done() const { return Ticks.load(std::memory_order_acquire) > Limit; }
 
  private:
   IStepClock& Clock;
   const std::uint64_t Limit;
+  const TStepTick Last;
   std::atomic<std::uint64_t> Ticks{0};  // written by the clock's thread only
 };
+
+// How long the sound of the last step may ring before All Sound Off: the
+// built-in synth until it is silent, a device two seconds.
+constexpr auto SynthTailBound = std::chrono::seconds(10);
+constexpr auto DeviceTail = std::chrono::seconds(2);
 
 }  // namespace
 
@@ -137,25 +148,36 @@ int RunLivePlay(const TLivePlayOptions& options, std::ostream& err) {
 
   TStepSequencer sequencer(pattern, port);
   TPreciseStepClock clock;
-  TCountedStepClock counted(clock, options.Ticks);
+  // The last step's note-offs on the grid point after it, on the clock's thread.
+  TCountedStepClock counted(clock, options.Ticks, [&sequencer](TMessageTime at) { sequencer.Release(at); });
   TNoTransportView view;
   int exitStatus = 0;
+  const timespec poll{0, 10'000'000};  // how often the end of the steps and the output are checked
+  // Waits for a stop signal while done() does not hold, at most until; false once one came.
+  const auto waitUnless = [&](auto done, TMessageTime until) {
+    while (exitStatus == 0 && !done() && TMessageClock::now() < until) {
+      const int signal = sigtimedwait(&stopSignals, nullptr, &poll);
+      if (signal > 0) exitStatus = 128 + signal;
+      if (port.Health().Lost) {
+        boxes.ShowMessage(DeviceLostText());
+        exitStatus = 1;
+      }
+    }
+    return exitStatus == 0;
+  };
   {
     TTransport transport(pattern, sequencer, port.Sender(), counted, view, boxes);
     if (options.Ticks > 0) {
       transport.Play();
       if (!transport.Running()) exitStatus = 1;  // no thread for the clock
-      const timespec poll{0, 10'000'000};        // how often the end of the steps and the output are checked
-      while (exitStatus == 0 && !counted.Done()) {
-        const int signal = sigtimedwait(&stopSignals, nullptr, &poll);
-        if (signal > 0) exitStatus = 128 + signal;
-        if (port.Health().Lost) {
-          boxes.ShowMessage(DeviceLostText());
-          exitStatus = 1;
-        }
+      // The steps, then the last one's sound rings out, unless a stop signal silences it at once.
+      if (waitUnless([&] { return counted.Done(); }, TMessageTime::max())) {
+        const bool synth = system.Synth && device->Name == SynthDeviceName;
+        const auto silent = [&] { return synth && system.Synth->SilentFor() >= std::chrono::milliseconds(100); };
+        waitUnless(silent, TMessageClock::now() + (synth ? SynthTailBound : DeviceTail));
       }
     }
-    transport.Stop();
+    transport.Stop();  // what still sounds after a stop signal is released here
   }
   // A kit the synth's SoundFonts lack is told, as the window tells it.
   if (system.Synth)

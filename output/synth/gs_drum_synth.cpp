@@ -19,6 +19,9 @@ namespace pulsimo {
 
 namespace {
 
+// Below -80 dBFS a sound counts as gone.
+constexpr float SilenceLevel = 1e-4F;
+
 constexpr int ChannelCount = 256;  // FluidSynth's limit
 // Five times a GS module's 24 voices, and half of FluidSynth's default: at the
 // heaviest load it halves the audio thread's work, the oldest tails giving way.
@@ -384,6 +387,18 @@ void TGsDrumSynth::RenderLive(float* left, float* right, int frames) {
     done = until;
   }
   LiveFrames_ += frames;
+  for (int i = frames - 1; i >= 0; --i)
+    if (std::fabs(left[i]) > SilenceLevel || std::fabs(right[i]) > SilenceLevel) {
+      SoundedUntil_.store(LiveFrames_ - frames + i + 1, std::memory_order_relaxed);
+      break;
+    }
+  Rendered_.store(LiveFrames_, std::memory_order_release);
+}
+
+std::chrono::nanoseconds TGsDrumSynth::SilentFor() const {
+  const std::int64_t rendered = Rendered_.load(std::memory_order_acquire);
+  const std::int64_t quiet = rendered - SoundedUntil_.load(std::memory_order_relaxed);
+  return std::chrono::nanoseconds(quiet * 1'000'000'000 / Rate_);
 }
 
 void TGsDrumSynth::RenderFrames(float* left, float* right, int frames) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <bitset>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -83,6 +84,8 @@ class TGsDrumSynth : public IMidiOutput {
   void RenderLive(float* left, float* right, int frames);
   // On Render's thread.
   int ActiveVoiceCount() const;
+  // How long RenderLive's output has been silent (below -80 dBFS); from any thread.
+  std::chrono::nanoseconds SilentFor() const;
   int Rate() const { return Rate_; }
 
   // The FluidSynth settings the synth was made with, for an audio driver.
@@ -155,6 +158,9 @@ class TGsDrumSynth : public IMidiOutput {
   // those frames, and the latency in ns (two of the driver's periods).
   TPeriodAnchor Anchor_;
   std::int64_t LiveFrames_ = 0;
+  // Frames rendered live, and the end of the last one that sounded: written by the render only.
+  std::atomic<std::int64_t> Rendered_{0};
+  std::atomic<std::int64_t> SoundedUntil_{0};
   double LatencyNs_ = 0;
 };
 

@@ -238,4 +238,8 @@ std::optional<std::string> TSynthOutputService::TakeKitNotice() {
   return KitNotInSoundFontText(asked);
 }
 
+std::chrono::nanoseconds TSynthOutputService::SilentFor() const {
+  return Synth_ ? Synth_->SilentFor() : std::chrono::nanoseconds::max();
+}
+
 }  // namespace pulsimo

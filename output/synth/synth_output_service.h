@@ -75,6 +75,9 @@ class TSynthOutputService : public IMidiOutputService {
   // How long closing the audio output may take before it is given up.
   static constexpr int CloseBoundMs = 1000;
 
+  // How long the open synth's output has been silent; very long when closed.
+  std::chrono::nanoseconds SilentFor() const;
+
   // The audio system that Open reached: "pulseaudio", "alsa" or "jack"; empty when closed.
   const std::string& AudioDriver() const { return Driver_; }
 

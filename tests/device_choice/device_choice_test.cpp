@@ -151,7 +151,7 @@ TEST_F(DeviceChoiceTest, TrailingBlanksSurviveARestart) {
   WriteBytes(Settings, "[dev]\r\nnum=1\r\ngakki=B\r\n");
   StartUp();
   Choice.CloseOutput();
-  EXPECT_EQ(ReadBytes(Settings), "[dev]\r\nnum=1\r\ngakki=B  \r\n\r\n");
+  EXPECT_EQ(ReadBytes(Settings), "[dev]\r\nnum=1\r\ngakki=B  \r\n");
 
   TMidiPort nextPort(Service);
   TProgramSettings nextSettings(Settings);
@@ -221,7 +221,7 @@ TEST_F(DeviceChoiceTest, NoSelectionIsWrittenAsMinusOneAndEmptyName) {
   Service.Devices = {"A", "B"};
   StartUp();
   Choice.CloseOutput();
-  EXPECT_EQ(ReadBytes(Settings), "[dev]\r\nnum=-1\r\ngakki=\r\n\r\n");
+  EXPECT_EQ(ReadBytes(Settings), "[dev]\r\nnum=-1\r\ngakki=\r\n");
 }
 
 TEST_F(DeviceChoiceTest, MoreThan129DevicesAreAllListed) {
@@ -375,7 +375,7 @@ TEST_F(DeviceChoiceTest, RefreshKeepsTheChosenDeviceByName) {
   EXPECT_EQ(List.Selected, 1);
   EXPECT_EQ(Choice.DeviceIdTable(), (std::vector<int>{0, -1}));
   Choice.CloseOutput();
-  EXPECT_EQ(ReadBytes(Settings), "[dev]\r\nnum=1\r\ngakki=B\r\n\r\n");
+  EXPECT_EQ(ReadBytes(Settings), "[dev]\r\nnum=1\r\ngakki=B\r\n");
 }
 
 TEST_F(DeviceChoiceTest, OutputNewsTellsALostDeviceAndLostMessagesOnce) {

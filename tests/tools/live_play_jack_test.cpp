@@ -318,6 +318,41 @@ TEST_F(LivePlayJackTest, AFrozenServerDoesNotHoldTheStop) {
   EXPECT_LT(took, 4s);
 }
 
+// The last step is heard whole: a crash on step 16 gets its note-off a step
+// later, and All Sound Off comes only after its tail (two seconds for a
+// device); through the built-in synth, a recording of it is not silent.
+TEST_F(LivePlayJackTest, TheLastStepIsHeardWithItsNoteOffAndItsTail) {
+  TDrumPattern pattern;
+  pattern.SetTempo("999");
+  ChooseInstrument(pattern, 0, 14);  // 49 Crash Cymbal 1
+  pattern.SetStep(0, 15, true);
+  const std::string crash = (Dir / "crash.dat").string();
+  SavePattern(pattern, crash);
+
+  const TRun play = Run({"--play", Receiver.PortName(), "--ticks", "16", crash});
+  EXPECT_EQ(play.Status, 0) << play.Err;
+  const auto received = Receiver.Take();
+  std::optional<std::uint32_t> on, off, silence;
+  for (const auto& e : received) {
+    if (e.Bytes == std::vector<std::uint8_t>{0x99, 49, 100}) on = e.Frame;
+    if (e.Bytes == std::vector<std::uint8_t>{0x99, 49, 0}) off = e.Frame;
+    if (e.Bytes == std::vector<std::uint8_t>{0xB9, 0x78, 0x00}) silence = e.Frame;
+  }
+  ASSERT_TRUE(on && off && silence);
+  EXPECT_NEAR(double(*off - *on), FramesPerStep, 256.0) << "the note-off a step after the hit";
+  EXPECT_GE(*silence - *off, 2u * 48000u - 256u) << "the tail before All Sound Off";
+
+  testing::TAudioEar ear(Server.Name());
+  ASSERT_NE(ear.Client, nullptr);
+  const pid_t pid = Start({"--play", "Pulsimo Synth", "--ticks", "16", crash});
+  ASSERT_GT(pid, 0);
+  const auto until = std::chrono::steady_clock::now() + 10s;
+  while (!ear.ListenTo("Pulsimo Synth") && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+  const TRun synth = Finish(pid, 30s);
+  EXPECT_EQ(synth.Status, 0) << synth.Err;
+  EXPECT_GT(ear.Energy.load(), 0.0) << "the crash on the last step sounds";
+}
+
 // A SoundFont that passes the checks but that FluidSynth refuses: told in
 // FluidSynth's words as the WAV export tells it, and nothing is played.
 TEST_F(LivePlayJackTest, ASoundFontFluidSynthRefusesIsToldWithStatus1) {

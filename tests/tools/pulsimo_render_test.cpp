@@ -128,7 +128,10 @@ std::string StepTickText(const std::string& file, int ticks, int volume) {
   TStepSequencer sequencer(pattern, sink);
   sink.Send(AfterPlay(0), GsReset);
   for (int k = 1; k <= ticks; ++k) sequencer.StepTick(AfterPlay(std::int64_t{k} * interval));
-  sink.SendShort(AfterPlay(std::int64_t{ticks} * interval), AllSoundOff);
+  // Stop one interval after the last step: its note-offs, then All Sound Off.
+  const std::int64_t end = ticks > 0 ? std::int64_t{ticks + 1} * interval : 0;
+  sequencer.Release(AfterPlay(end));
+  sink.SendShort(AfterPlay(end), AllSoundOff);
   std::string text;
   for (const auto& m : sink.Messages) text += std::to_string(m.TimeMs) + Hex(m.Bytes) + "\n";
   return text;
@@ -154,8 +157,8 @@ TEST_F(PulsimoRenderTest, PrintsTheStreamOfOneKick) {
   const TRun run = Run({"--volume", "90", "--ticks", "17", file});
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.Err, "");
-  EXPECT_EQ(run.Out,
-            "0 F0 41 10 42 12 40 00 7F 00 41 F7\n" + burst(125) + "250 99 24 00\n" + burst(2125) + "2125 B9 78 00\n");
+  EXPECT_EQ(run.Out, "0 F0 41 10 42 12 40 00 7F 00 41 F7\n" + burst(125) + "250 99 24 00\n" + burst(2125) +
+                         "2250 99 24 00\n2250 B9 78 00\n");
 }
 
 // Several tracks, a muted one, an empty and a zero velocity, hex numbers,
@@ -182,7 +185,7 @@ TEST_F(PulsimoRenderTest, PrintsExactlyWhatTheStepTickSends) {
   }
   const TRun byDefault = Run({file});
   EXPECT_EQ(byDefault.Out, StepTickText(file, 16, 100));
-  EXPECT_NE(byDefault.Out.find("\n2464 B9 78 00\n"), std::string::npos) << "16 × 154 ms";
+  EXPECT_NE(byDefault.Out.find("\n2618 B9 78 00\n"), std::string::npos) << "(16 + 1) × 154 ms";
 }
 
 TEST_F(PulsimoRenderTest, TheMidiFileHoldsTheSameStream) {

@@ -61,6 +61,43 @@ class TAuditionTest : public QObject {
   }
   void cleanup() { Rig.reset(); }
 
+  void aStepSetWhileStoppedIsHeardOnceAndOneClearedIsNot() {
+    Choose(1, 3);  // 38 Acoustic Snare
+    std::size_t before = Sent().size();
+    QTest::mouseClick(Form1().SpeedButton[1][4], Qt::LeftButton);
+    QVERIFY(Pattern().Track(1).Steps[4]);
+    QCOMPARE(SentSince(before), Burst(1));
+    before = Sent().size();
+    QTest::mouseClick(Form1().SpeedButton[1][4], Qt::LeftButton);
+    QCOMPARE(SentSince(before), std::vector<TShortMessage>{});
+    // Audition on choice off: a step set is silent too.
+    Form1().AuditionOnChoice->trigger();
+    QTest::mouseClick(Form1().SpeedButton[1][5], Qt::LeftButton);
+    QCOMPARE(SentSince(before), std::vector<TShortMessage>{});
+  }
+
+  void stopClosesTheNotesOfTheStepThatSounds() {
+    Choose(0, 1);  // 36 Bass Drum 1
+    Pattern().SetStep(0, 0, true);
+    QTest::mouseClick(Form1().BitBtn2, Qt::LeftButton);
+    Rig->Clock.Fire();
+    QCOMPARE(Sent().back(), ShortMessage(NoteOnCh10, 36, 100));
+    QTest::mouseClick(Form1().BitBtn1, Qt::LeftButton);
+    QCOMPARE(Sent().back(), NoteOffMessage(36));
+  }
+
+  void theWindowsShortcutsWinInANumberEdit() {
+    QTest::mouseClick(Form1().SpeedButton[2][7], Qt::LeftButton);
+    QVERIFY(Pattern().Track(2).Steps[7]);
+    Form1().Edit[2]->setFocus();
+    QTest::keyClick(Form1().Edit[2], Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY2(!Pattern().Track(2).Steps[7], "Ctrl+Z undid the pattern's last step");
+    QTest::keyClick(Form1().Edit9, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY2(Pattern().Track(2).Steps[7], "Ctrl+Shift+Z redid it");
+    QCOMPARE(Form1().Edit9->text(), QString("120"));
+    QCOMPARE(Form1().Edit[2]->text(), QString("100"));
+  }
+
   void aNumberKeyEnterAndARowsClickPlayTheTracksHit() {
     Choose(2, 7);                 // 42 Closed Hi-Hat
     Pattern().SetMuted(2, true);  // muted is heard all the same

@@ -472,6 +472,13 @@ void TForm1::SetDeviceChoiceEnabled(bool enabled) { MIDIDev->setEnabled(enabled)
 void TForm1::SetPlayEnabled(bool enabled) {
   BitBtn2->setEnabled(enabled);
   SendDrumSetup->setEnabled(enabled);
+  // The playhead follows the transport, whoever started or stopped it.
+  if (enabled) {
+    PlayheadTimer->stop();
+    Playhead->Mark(-1, {});
+  } else {
+    PlayheadTimer->start();
+  }
 }
 
 void TForm1::SetStepIntervalText(const std::string& text) {

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/main_window/key_routing.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMouseEvent>
 
@@ -27,6 +29,12 @@ TKeyRouting::TKeyRouting(TForm1Controls& window, TSession& session) : Window_(wi
 
 TKeyRouting::~TKeyRouting() { qApp->removeEventFilter(this); }
 
+bool TKeyRouting::IsWindowShortcut(const QKeySequence& key) const {
+  for (const QAction* action : Window_.Window->findChildren<QAction*>())
+    if (action->isEnabled() && action->shortcuts().contains(key)) return true;
+  return false;
+}
+
 void TKeyRouting::KeyReceived(const TKeyEvent& key) {
   if (Closed_) return;
   // A key chooses the instrument of the track in focus, but not past a modal dialog.
@@ -45,10 +53,18 @@ void TKeyRouting::KeyReceived(const TKeyEvent& key) {
 
 bool TKeyRouting::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
-  if ((type != QEvent::KeyPress && type != QEvent::FocusIn && type != QEvent::MouseButtonPress) || Closed_)
+  if ((type != QEvent::KeyPress && type != QEvent::FocusIn && type != QEvent::MouseButtonPress &&
+       type != QEvent::ShortcutOverride) ||
+      Closed_)
     return false;
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget || widget->window() != Window_.Window) return false;
+  if (type == QEvent::ShortcutOverride) {
+    // The window's shortcuts win over an edit's own (its text undo, say): not
+    // offered to the edit, the key goes to the menu's item.
+    const auto* key = static_cast<QKeyEvent*>(event);
+    return IsWindowShortcut(QKeySequence(key->keyCombination()));
+  }
   if (type == QEvent::FocusIn) {
     Window_.Grid->FocusedIn(widget);
     return false;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QKeySequence>
 #include <QObject>
 
 #include "app/session.h"
@@ -30,6 +31,9 @@ class TKeyRouting : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Whether key is the shortcut of one of the window's menu items that can be chosen now.
+  bool IsWindowShortcut(const QKeySequence& key) const;
+
   TForm1Controls& Window_;
   TSession& Session_;
   bool Closed_ = false;

@@ -29,6 +29,8 @@ TTrackRows::~TTrackRows() { Session_.Pattern().Unsubscribe(Subscription_); }
 
 void TTrackRows::StepClick(int track, int step) {
   Session_.History().Edit([&](TDrumPattern& p) { p.ToggleStep(track, step); });
+  // A step set is heard, as a choice is.
+  if (Session_.Pattern().Track(track).Steps[step]) Session_.HearChoice(track);
 }
 
 void TTrackRows::MuteClick(int track) {

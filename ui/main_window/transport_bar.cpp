@@ -21,15 +21,9 @@ TTransportBar::TTransportBar(TForm1Controls& window, TSession& session) : Window
 
 TTransportBar::~TTransportBar() { Session_.Pattern().Unsubscribe(Subscription_); }
 
-void TTransportBar::Play() {
-  Session_.Play();
-  if (Session_.Playing()) Window_.PlayheadTimer->start();
-}
+void TTransportBar::Play() { Session_.Play(); }
 
-void TTransportBar::Stop() {
-  Session_.Stop();
-  StopPlayhead();
-}
+void TTransportBar::Stop() { Session_.Stop(); }
 
 void TTransportBar::PlayOrStop() {
   if (Session_.Playing())

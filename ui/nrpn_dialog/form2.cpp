@@ -104,6 +104,7 @@ TForm2::TForm2(QWidget& owner, TSession& session, IMessageBoxes& boxes)
   setTabOrder(Button1, Button2);
 
   RunHandler(Boxes, [this] { FillEdits(); });
+  for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
   layout->Capture();
   resize(QSize(DialogWidth, DialogHeight) * DesktopFontScale());
 }
@@ -171,6 +172,20 @@ void TForm2::showEvent(QShowEvent* event) {
     RunHandler(Boxes, [this] { FormShow(); });
     Edit[0]->setFocus();
   }
+}
+
+bool TForm2::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+  const auto* key = static_cast<QKeyEvent*>(event);
+  if (key->key() != Qt::Key_Space || key->modifiers() != Qt::NoModifier) return QDialog::eventFilter(watched, event);
+  if (!key->isAutoRepeat())
+    RunHandler(Boxes, [this] {
+      if (Session.Playing())
+        Session.Stop();
+      else
+        Session.Play();
+    });
+  return true;
 }
 
 void TForm2::keyPressEvent(QKeyEvent* event) {

@@ -49,6 +49,8 @@ class TForm2 : public QDialog {
  protected:
   void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // Space plays and stops here too, whatever has the focus.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   // However the dialog ends, what was tried stops being heard.
   void done(int result) override;
 
