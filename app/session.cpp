@@ -104,7 +104,7 @@ TKeyPlayed TSession::Key(const TKeyEvent& key, std::optional<int> choosing) {
     played.Chosen = choosing;
   }
   played.NotInList = choosing && !played.Instrument;
-  const TKeyAudition audition = KeyPressAudition(Pattern().Snapshot(), key.Note, key.Velocity);
+  const TKeyAudition audition = KeyPressAudition(Pattern().Snapshot(), key.Note, key.Velocity, played.Chosen);
   Transport_.Audition(audition.Audition);
   played.Track = audition.Track;
   return played;

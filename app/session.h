@@ -95,7 +95,8 @@ class TSession {
   void TryValues(int track, const TDrumParams& params);
   void EndTrying();
   // A key: heard as the first track that holds its note plays it; with
-  // choosing, it first chooses that track's instrument (one step of undo).
+  // choosing, it first chooses that track's instrument (one step of undo)
+  // and is heard as that track now plays it.
   TKeyPlayed Key(const TKeyEvent& key, std::optional<int> choosing);
 
   // The device: a switch to the device chosen in the list, and the list

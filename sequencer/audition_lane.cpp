@@ -18,9 +18,11 @@ std::optional<TAudition> AuditionOf(const TPatternSnapshot& pattern, int track, 
                    noteOffAfter};
 }
 
-TKeyAudition KeyPressAudition(const TPatternSnapshot& pattern, int note, int velocity) {
+TKeyAudition KeyPressAudition(const TPatternSnapshot& pattern, int note, int velocity, std::optional<int> track) {
   // Held until released: a key's note-off is its own.
   constexpr auto Held = std::chrono::hours(24);
+  if (track && *track >= 0 && *track < TrackCount && pattern.Tracks[*track].Note == note)
+    return {{HitBurst(pattern, velocity, note, *track), HitMessageCount, NoteOffMessage(note), Held}, track};
   for (int t = 0; t < TrackCount; ++t)
     if (pattern.Tracks[t].Note == note)
       return {{HitBurst(pattern, velocity, note, t), HitMessageCount, NoteOffMessage(note), Held}, t};

@@ -33,7 +33,9 @@ struct TKeyAudition {
   TAudition Audition;
   std::optional<int> Track;  // the track whose parameters it has
 };
-TKeyAudition KeyPressAudition(const TPatternSnapshot& pattern, int note, int velocity);
+// track, when given and it holds the note, is the one it is heard as.
+TKeyAudition KeyPressAudition(const TPatternSnapshot& pattern, int note, int velocity,
+                              std::optional<int> track = std::nullopt);
 // The key's release: the note-off alone, at once.
 TAudition KeyReleaseAudition(int note);
 

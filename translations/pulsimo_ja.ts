@@ -559,6 +559,10 @@
         <source>Drum setup sent: the kit and %1 messages, %2 ms apart</source>
         <translation>ドラムセットアップを送りました: キットと %1 個のメッセージを %2 ms 間隔で</translation>
     </message>
+    <message>
+        <source>Choose by MIDI key</source>
+        <translation>MIDI キーで選ぶ</translation>
+    </message>
 </context>
 <context>
     <name>pulsimo::TForm2</name>

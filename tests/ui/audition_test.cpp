@@ -4,6 +4,7 @@
 // answers: one undo step per gesture, Save without a dialog, recent files,
 // dialogs that start where the user was, a basic kit on request.
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -314,22 +315,43 @@ class TAuditionTest : public QObject {
     QVERIFY(!Rig->History().Modified() || Rig->History().CanUndo());
   }
 
-  void aKeyChoosesTheFocusedTracksInstrumentInOneUndoStep() {
+  void aKeyChoosesOnlyWhereAskedAndTheStatusNamesTheTrackThatChanged() {
+    Choose(1, 3);  // 38 Acoustic Snare on track 2
+    // A list or a grid cell focused but closed: the key is heard only.
     Form1().ComboBox[5]->setFocus();
+    std::size_t before = Sent().size();
     Play(0x99, 46, 100);  // 46 Open Hi-Hat
-    QTRY_COMPARE(Pattern().Track(5).Instrument, 11);
-    QCOMPARE(Pattern().Track(5).Params, DefaultDrumParams(46));
-    QCOMPARE(Form1().ComboBox[5]->currentIndex(), InstrumentRow(11));
+    QTRY_VERIFY(Sent().size() > before);
+    QCOMPARE(Pattern().Track(5).Instrument, -1);
+    Form1().SpeedButton[6][3]->setFocus();
+    Play(0x99, 38, 100);
+    QTRY_VERIFY(Form1().StatusPanel->text().contains("2"));
+    QCOMPARE(Pattern().Track(6).Instrument, -1);
+
+    // Its list open: the key chooses, in one step of undo, and sounds as the track now plays it.
+    Form1().ComboBox[5]->showPopup();
+    QTRY_VERIFY(Form1().ComboBox[5]->view()->isVisible());
+    Play(0x99, 38, 100);
+    QTRY_COMPARE(Pattern().Track(5).Instrument, 3);
+    QCOMPARE(Pattern().Track(5).Params, DefaultDrumParams(38));
+    QVERIFY2(Form1().StatusPanel->text().endsWith("6"), qPrintable(Form1().StatusPanel->text()));
+    QTRY_VERIFY(!Form1().ComboBox[5]->view()->isVisible());
     Form1().Undo->trigger();
     QCOMPARE(Pattern().Track(5).Instrument, -1);
-    // A grid cell of a track counts as choosing it; a note the list lacks changes nothing.
-    QTest::mouseClick(Form1().SpeedButton[6][3], Qt::LeftButton);
-    Form1().SpeedButton[6][3]->setFocus();
-    Play(0x99, 88, 100);
+
+    // Choose by MIDI key on: the key chooses until it is off; one track at a time.
+    Form1().ChooseByKey[6]->trigger();
+    Form1().ChooseByKey[7]->trigger();
+    QVERIFY(!Form1().ChooseByKey[6]->isChecked());
+    Play(0x99, 88, 100);  // a note the list lacks changes nothing
     QTRY_VERIFY(Form1().StatusPanel->text().contains("88"));
-    QCOMPARE(Pattern().Track(6).Instrument, -1);
-    Play(0x99, 38, 100);
-    QTRY_COMPARE(Pattern().Track(6).Instrument, 3);
+    QCOMPARE(Pattern().Track(7).Instrument, -1);
+    Play(0x99, 46, 100);
+    QTRY_COMPARE(Pattern().Track(7).Instrument, 11);
+    Form1().ChooseByKey[7]->trigger();
+    Play(0x99, 42, 100);
+    QTest::qWait(50);
+    QCOMPARE(Pattern().Track(7).Instrument, 11);
   }
 
   void inputCanBeSwitchedOffAndASourceIsConnectedAndRemembered() {

@@ -24,7 +24,7 @@ class TKeyInputJackTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void aKeyChoosesTheFocusedTracksInstrumentAndIsHeardOnTheDevice() {
+  void aKeyChoosesTheInstrumentOfTheTrackAskedAndIsHeardOnTheDevice() {
     testing::TJackServer server;
     QVERIFY(server.Running());
     testing::TRecorder receiver("window-recorder-" + std::to_string(::getpid()));
@@ -58,7 +58,7 @@ class TKeyInputJackTest : public QObject {
     QTest::qWait(50);  // the connection is in the graph from the next cycle on
     receiver.Take();
 
-    program.Form1().ComboBox[2]->setFocus();
+    program.Form1().ChooseByKey[2]->trigger();
     QVERIFY(keyboard.Send({{0x99, 46, 88}}));  // 46 Open Hi-Hat
     QTRY_COMPARE(program.Pattern().Track(2).Instrument, 11);
     const TPatternSnapshot s = program.Pattern().Snapshot();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/main_window/form1.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -212,6 +213,9 @@ void TForm1::BuildControls() {
   Label3 = Caption(tr("Velocity"), 219, 21, Qt::white, Client, "Label3");
   Label9 = Caption(tr("N R P N"), 721, 21, Qt::white, Client, "Label9");
 
+  // One track at a time chooses by key, or none.
+  auto* chooseByKey = new QActionGroup(this);
+  chooseByKey->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
   for (int t = 0; t < TrackCount; ++t) {
     TFrameBox* frame = GroupBox[t] = new TFrameBox(QString(), Client);
     frame->setObjectName(QString("GroupBox%1").arg(t + 1));
@@ -231,6 +235,14 @@ void TForm1::BuildControls() {
     for (int row = 0; row < InstrumentCount; ++row) ComboBox[t]->addItem(InstrumentName(InstrumentAtRow(row)));
     ComboBox[t]->setCurrentIndex(-1);
     ComboBox[t]->setGeometry(first ? 41 : 40, 16, first ? 160 : 161, 21);
+    // A MIDI keyboard chooses the instrument only where asked: while the list
+    // is open, or while this is on.
+    ChooseByKey[t] = new QAction(tr("Choose by MIDI key"), ComboBox[t]);
+    ChooseByKey[t]->setObjectName(QString("ChooseByKey%1").arg(t + 1));
+    ChooseByKey[t]->setCheckable(true);
+    ChooseByKey[t]->setActionGroup(chooseByKey);
+    ComboBox[t]->addAction(ChooseByKey[t]);
+    ComboBox[t]->setContextMenuPolicy(Qt::ActionsContextMenu);
 
     Edit[t] = NumberEdit("100", frame, QString("Edit%1").arg(t + 1));
     Edit[t]->setGeometry(first ? 208 : 207, editY, 41, 21);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/main_window/form1_controls.h"
 
-#include <QApplication>
+#include <QAbstractItemView>
+#include <QAction>
 
 namespace pulsimo {
 
@@ -11,14 +12,11 @@ std::optional<int> TForm1Controls::TrackOfRow(const QWidget* widget) const {
   return std::nullopt;
 }
 
-std::optional<int> TForm1Controls::TrackInFocus() const {
-  const QWidget* focus = QApplication::focusWidget();
-  if (!focus || focus->window() != Window) return std::nullopt;
-  for (int t = 0; t < TrackCount; ++t) {
-    if (focus == ComboBox[t] || focus == Mute[t]) return t;
-    for (const TToggleButton* step : SpeedButton[t])
-      if (focus == step) return t;
-  }
+std::optional<int> TForm1Controls::ChoosingTrack() const {
+  for (int t = 0; t < TrackCount; ++t)
+    if (ComboBox[t]->view()->isVisible()) return t;
+  for (int t = 0; t < TrackCount; ++t)
+    if (ChooseByKey[t]->isChecked()) return t;
   return std::nullopt;
 }
 

@@ -49,6 +49,8 @@ struct TForm1Controls {
   std::array<TUpDown*, TrackCount> UpDown{};
   std::array<std::array<TToggleButton*, StepCount>, TrackCount> SpeedButton{};
   std::array<TPictureButton*, TrackCount> NrpnButton{};  // BitBtn3 .. BitBtn10
+  // Checkable, in each instrument list's context menu: keys of a MIDI keyboard choose the track's instrument.
+  std::array<QAction*, TrackCount> ChooseByKey{};
   TClickLabel* Label6 = nullptr;
   QLineEdit* Edit9 = nullptr;
   TUpDown* UpDown9 = nullptr;
@@ -106,8 +108,9 @@ struct TForm1Controls {
 
   // The track whose row frame widget is, if it is one.
   std::optional<int> TrackOfRow(const QWidget* widget) const;
-  // The track whose list or grid cell has the focus, if one has.
-  std::optional<int> TrackInFocus() const;
+  // The track a key of a MIDI keyboard chooses the instrument of: the one
+  // whose instrument list is open, else the one whose Choose by key is on.
+  std::optional<int> ChoosingTrack() const;
   // Where a column of steps lies across all tracks, in the client's coordinates.
   QRect StepColumn(int step) const;
   // The status bar's text.

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/main_window/key_routing.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -37,13 +39,19 @@ bool TKeyRouting::IsWindowShortcut(const QKeySequence& key) const {
 
 void TKeyRouting::KeyReceived(const TKeyEvent& key) {
   if (Closed_) return;
-  // A key chooses the instrument of the track in focus, but not past a modal dialog.
-  const std::optional<int> focused = QApplication::activeModalWidget() ? std::nullopt : Window_.TrackInFocus();
-  const TKeyPlayed played = Session_.Key(key, key.On ? focused : std::nullopt);
+  // A key chooses an instrument only where the user asked for it (an open
+  // list, Choose by key), and not past a modal dialog; else it is heard only.
+  const std::optional<int> choosing = QApplication::activeModalWidget() ? std::nullopt : Window_.ChoosingTrack();
+  const TKeyPlayed played = Session_.Key(key, key.On ? choosing : std::nullopt);
   if (!key.On) return;
   if (played.NotInList) {
     Window_.Tell(TTexts::tr("Note %1 is not in the instrument list").arg(key.Note));
     return;
+  }
+  if (played.Chosen) {
+    // The list that was open shows what it chose, and closes.
+    QComboBox& list = *Window_.ComboBox[*played.Chosen];
+    if (list.view()->isVisible()) list.hidePopup();
   }
   QString text = played.Instrument ? TTexts::tr("Note %1").arg(InstrumentName(*played.Instrument))
                                    : TTexts::tr("Note %1").arg(key.Note);
