@@ -8,16 +8,18 @@ namespace pulsimo {
 
 TKitMap MapKits(int generalMidi, int gs, const std::function<bool(int font, int program)>& hasKit) {
   TKitMap map;
-  map.Kits.push_back({generalMidi, StandardKitProgram});
+  // The standard kit from the font that has one; with none, it is missing too.
+  const bool gsStandard = !hasKit(generalMidi, StandardKitProgram) && gs >= 0 && hasKit(gs, StandardKitProgram);
+  map.Kits.push_back({gsStandard ? gs : generalMidi, StandardKitProgram});
   for (int program = 0; program < 128; ++program) {
     int font = -1;
     if (hasKit(generalMidi, program))
       font = generalMidi;
     else if (gs >= 0 && hasKit(gs, program))
       font = gs;
-    if (font < 0 || (program == StandardKitProgram && font == generalMidi)) {
+    if (font < 0 || program == StandardKitProgram) {
       map.KitOfProgram[static_cast<std::size_t>(program)] = 0;
-      map.Missing[static_cast<std::size_t>(program)] = font < 0 && program != StandardKitProgram;
+      map.Missing[static_cast<std::size_t>(program)] = font < 0;
     } else {
       map.KitOfProgram[static_cast<std::size_t>(program)] = static_cast<int>(map.Kits.size());
       map.Kits.push_back({font, program});

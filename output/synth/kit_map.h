@@ -14,11 +14,12 @@ struct TKitMap {
     int SoundFont = 0;  // the synth's id of the font
     int Program = 0;    // the preset in the font's drum bank
   };
-  // Kits[0] is the General MIDI font's standard kit.
+  // Kits[0] is the standard kit: the General MIDI font's, else the GS font's.
   std::vector<TKit> Kits;
   // Program 0..127 -> index into Kits.
   std::array<int, 128> KitOfProgram{};
-  // Programs no font holds, which play the standard kit in their place.
+  // Programs no font holds, which play the standard kit in their place (the
+  // standard kit itself, when no font holds it: nothing sounds then).
   std::array<bool, 128> Missing{};
 };
 

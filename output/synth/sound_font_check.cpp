@@ -16,6 +16,8 @@ namespace pulsimo {
 namespace {
 
 constexpr std::size_t SampleHeaderBytes = 46;  // one "shdr" record
+constexpr std::size_t PresetHeaderBytes = 38;  // one "phdr" record
+constexpr std::uint16_t DrumBank = 128;
 constexpr std::uint16_t RomSample = 0x8000;
 constexpr std::uint16_t CompressedSample = 0x10;  // SoundFont 3: Ogg Vorbis
 
@@ -95,7 +97,7 @@ std::optional<std::string> SoundFontProblem(std::istream& in, std::uint64_t file
   const std::uint64_t end = 8 + std::uint64_t{Le32(form + 4)};
   if (end > fileBytes) return damaged;
 
-  std::optional<TChunk> samples, headers;
+  std::optional<TChunk> samples, headers, presets;
   bool has24 = false;
   const bool walked = reader.Walk(12, end, [&](std::string_view id, const TChunk& chunk) {
     if (id != "LIST") return true;
@@ -107,6 +109,7 @@ std::optional<std::string> SoundFontProblem(std::istream& in, std::uint64_t file
       if (list == "sdta" && sub == "smpl") samples = c;
       if (list == "sdta" && sub == "sm24") has24 = true;
       if (list == "pdta" && sub == "shdr") headers = c;
+      if (list == "pdta" && sub == "phdr") presets = c;
       return true;
     });
   });
@@ -126,7 +129,17 @@ std::optional<std::string> SoundFontProblem(std::istream& in, std::uint64_t file
     const std::uint64_t frames = stop - start;
     need += (type & CompressedSample) ? frames : frames * (has24 ? 3 : 2);
   }
-  if (facts) *facts = {need, fileBytes};
+  if (facts) {
+    *facts = {need, fileBytes, {}};
+    // The drum bank's presets, but the closing record.
+    const std::uint64_t records = presets ? presets->Size / PresetHeaderBytes : 0;
+    for (std::uint64_t i = 0; i + 1 < records; ++i) {
+      char record[PresetHeaderBytes];
+      if (!reader.Read(presets->Offset + i * PresetHeaderBytes, record, sizeof record)) return damaged;
+      const std::uint16_t program = Le16(record + 20), bank = Le16(record + 22);
+      if (bank == DrumBank && program < 128) facts->DrumKits.set(program);
+    }
+  }
   if (need > fileBytes)
     // Exact, as the two can lie within one megabyte.
     return Format(_("Its samples would need %1 bytes of memory, more than the file's %2 bytes"),

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <filesystem>
 #include <istream>
@@ -19,6 +20,7 @@ inline constexpr std::uint64_t MaxSoundFontSampleBytes = std::uint64_t{1} << 30;
 struct TSoundFontFacts {
   std::uint64_t SampleBytes = 0;  // what the samples would take in memory
   std::uint64_t FileBytes = 0;    // the file's apparent size
+  std::bitset<128> DrumKits;      // the programs of the drum bank's (128's) presets
 };
 
 // Why the file cannot be used as a SoundFont, in the user's language; none

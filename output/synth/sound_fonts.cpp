@@ -8,6 +8,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "core/drum_lists.h"
 #include "core/translation.h"
 #include "output/synth/quiet_fluidsynth.h"
 #include "output/synth/sound_font_check.h"
@@ -84,9 +85,22 @@ std::string CannotUseSoundFontText(const std::filesystem::path& file, std::strin
 }
 
 TUserSoundFont UserSoundFont(const std::filesystem::path& file) {
-  if (const std::optional<std::string> problem = SoundFontProblem(file))
+  TSoundFontFacts facts;
+  if (const std::optional<std::string> problem = SoundFontProblem(file, &facts))
     return {std::nullopt, CannotUseSoundFontText(file, *problem)};
-  return {TSoundFontPaths{file, {}}, {}};
+  // A kit is in a SoundFont only where a drum preset of its program is.
+  bool anyKit = false;
+  for (int k = 0; k < KitCount; ++k) anyKit = anyKit || facts.DrumKits.test(static_cast<std::size_t>(KitProgram(k)));
+  const std::string name = file.filename().string();
+  if (!anyKit) return {std::nullopt, Format(_("%1 has no drum kit; choose another SoundFont"), {name})};
+  if (facts.DrumKits.test(0)) return {TSoundFontPaths{file, {}}, {}};
+  // A supplement (kits, but not the standard one) adds its kits to the
+  // installed General MIDI font, which FluidSynth stacks it over.
+  const std::optional<TSoundFontPaths> installed = FindSoundFonts();
+  if (!installed)
+    return {std::nullopt,
+            Format(_("%1 has no standard drum kit, and no General MIDI SoundFont is installed to add it to"), {name})};
+  return {TSoundFontPaths{installed->GeneralMidi, file}, {}};
 }
 
 }  // namespace pulsimo

@@ -32,8 +32,10 @@ std::optional<TSoundFontPaths> FindSoundFonts();
 std::optional<TSoundFontPaths> FindSoundFontsIn(const std::filesystem::path& folder);
 
 // A SoundFont the user chose, which replaces the built-in choice; none, with
-// the reason, when the file is missing, is no SoundFont or would need too
-// much memory (SoundFontProblem).
+// the reason, when the file is missing, is no SoundFont, would need too
+// much memory (SoundFontProblem) or holds none of the kits. One that holds
+// kits but not the standard kit (a GS supplement) is played over the
+// installed General MIDI font, as its Gs.
 struct TUserSoundFont {
   std::optional<TSoundFontPaths> Fonts;
   std::string Problem;  // CannotUseSoundFontText, when Fonts is none

@@ -379,9 +379,21 @@ class TProgramTest : public QObject {
     QCOMPARE(recorder.Seen.size(), 3);
     QVERIFY(recorder.Seen[2].Text.contains("bags.sf2"));
 
+    // One with none of the kits is refused as such; one with a kit but not
+    // the standard one plays over the installed font, and says so.
+    testing::WriteSoundFont(folder / "piano.sf2", {.Bank = 0});
+    rig.Form1().UseSoundFont((folder / "piano.sf2").string());
+    QCOMPARE(recorder.Seen.size(), 4);
+    QVERIFY2(recorder.Seen[3].Text.contains("piano.sf2"), qPrintable(recorder.Seen[3].Text));
+    testing::WriteSoundFont(folder / "sfx.sf2", {.Program = 56});
+    rig.Form1().UseSoundFont((folder / "sfx.sf2").string());
+    QCOMPARE(recorder.Seen.size(), 4);
+    QVERIFY2(rig.Form1().PlayingSoundFont->text().endsWith(" + sfx.sf2"),
+             qPrintable(rig.Form1().PlayingSoundFont->text()));
+
     testing::WriteSoundFont(folder / "good.sf2");
     rig.Form1().UseSoundFont((folder / "good.sf2").string());
-    QCOMPARE(recorder.Seen.size(), 3);
+    QCOMPARE(recorder.Seen.size(), 4);
     rig.Form1().close();
     QVERIFY(rig.Settings().find("[synth]\r\nsoundfont=" + (folder / "good.sf2").string() + "\r\n") !=
             std::string::npos);

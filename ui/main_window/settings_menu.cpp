@@ -47,7 +47,11 @@ void TSettingsMenu::UseSoundFont(const std::string& file) {
 void TSettingsMenu::ShowPlayingSoundFont() {
   const std::optional<TSoundFontPaths> fonts = Session_.SoundFonts();
   Window_.PlayingSoundFont->setVisible(fonts.has_value());
-  if (fonts) Window_.PlayingSoundFont->setText(TTexts::tr("Playing: %1").arg(FromPath(fonts->GeneralMidi.filename())));
+  if (!fonts) return;
+  // Both when a second one adds its kits to the first.
+  QString names = FromPath(fonts->GeneralMidi.filename());
+  if (!fonts->Gs.empty()) names += " + " + FromPath(fonts->Gs.filename());
+  Window_.PlayingSoundFont->setText(TTexts::tr("Playing: %1").arg(names));
 }
 
 void TSettingsMenu::ShowInputSources() {

@@ -35,7 +35,15 @@ TEST(KitMap, EachProgramTakesTheFirstFontThatHasIt) {
   EXPECT_EQ(gmOnly.KitOfProgram[56], 0);
   EXPECT_EQ(gmOnly.Kits.size(), 2U);
 
-  // What falls back is missing, and says so; the standard kit never is.
+  // A standard kit only the GS font has is played from there; one no font
+  // has is missing too, as nothing sounds.
+  const TKitMap gsStandard = MapKits(Gm, Gs, [&](int font, int program) { return font == Gs && has(font, program); });
+  EXPECT_EQ(gsStandard.Kits[0].SoundFont, Gs);
+  EXPECT_FALSE(gsStandard.Missing[0]);
+  const TKitMap none = MapKits(Gm, -1, [](int, int) { return false; });
+  EXPECT_TRUE(none.Missing[0]);
+
+  // What falls back is missing, and says so.
   EXPECT_TRUE(gmOnly.Missing[56]);
   EXPECT_FALSE(map.Missing[56]);
   EXPECT_TRUE(map.Missing[48]);

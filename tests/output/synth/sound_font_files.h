@@ -20,6 +20,8 @@ struct TSoundFontMake {
   // More sample headers, each [start, end) in frames of the sample chunk.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> MoreSamples = {};
   bool BrokenPresetBags = false;  // a bag chunk of a size FluidSynth refuses
+  // The one preset's bank and program: a drum kit, the standard one, by default.
+  std::uint16_t Bank = 128, Program = 0;
 };
 
 namespace detail {
@@ -58,7 +60,8 @@ inline std::string SampleHeader(const char* name, std::uint32_t start, std::uint
 }
 }  // namespace detail
 
-// A drum kit (bank 128, program 0) of one instrument on one silent sample.
+// A preset (by default the standard drum kit, bank 128 program 0) of one
+// instrument on one silent sample.
 inline void WriteSoundFont(const std::filesystem::path& file, const TSoundFontMake& make = {}) {
   using namespace detail;
   std::string ifil, phdr, pbag, pmod(10, '\0'), pgen, inst, ibag, imod(10, '\0'), igen, shdr;
@@ -66,9 +69,10 @@ inline void WriteSoundFont(const std::filesystem::path& file, const TSoundFontMa
   Put16(ifil, 1);
   const std::string info =
       "INFO" + Chunk("ifil", ifil) + Chunk("isng", Name("EMU8000", 8)) + Chunk("INAM", Name("Test", 6));
-  for (const auto& [name, bank, bag] : {std::tuple{"Kit", 128, 0}, std::tuple{"EOP", 0, 1}}) {
+  for (const auto& [name, program, bank, bag] :
+       {std::tuple{"Kit", int{make.Program}, int{make.Bank}, 0}, std::tuple{"EOP", 0, 0, 1}}) {
     phdr += Name(name, 20);
-    Put16(phdr, 0);
+    Put16(phdr, static_cast<std::uint32_t>(program));
     Put16(phdr, static_cast<std::uint32_t>(bank));
     Put16(phdr, static_cast<std::uint32_t>(bag));
     Put32(phdr, 0);

@@ -84,6 +84,35 @@ TEST(SoundFonts, AUsersChoiceIsCheckedAndNamedWhenItCannotBeUsed) {
   }
 }
 
+// A kit is in a SoundFont only where its drum preset is: one with none of
+// the kits is refused, one with kits but not the standard one (a GS
+// supplement, as Debian's FluidR3_GS.sf2) goes over the installed GM font.
+TEST(SoundFonts, AUsersChoiceWithoutTheStandardKitGoesOverTheInstalledOneAndOneWithoutKitsIsRefused) {
+  TTempFolder folder;
+  testing::WriteSoundFont(folder.Path / "piano.sf2", {.Bank = 0, .Program = 0});
+  testing::WriteSoundFont(folder.Path / "sfx.sf2", {.Bank = 128, .Program = 56});
+  testing::WriteSoundFont(folder.Path / "other.sf2", {.Bank = 128, .Program = 3});  // no kit of the list
+  for (const char* none : {"piano.sf2", "other.sf2"}) {
+    const TUserSoundFont font = UserSoundFont(folder.Path / none);
+    EXPECT_FALSE(font.Fonts) << none;
+    EXPECT_EQ(font.Problem, std::string(none) + " has no drum kit; choose another SoundFont");
+  }
+  const TUserSoundFont sfx = UserSoundFont(folder.Path / "sfx.sf2");
+  ASSERT_TRUE(sfx.Fonts) << sfx.Problem;
+  ASSERT_TRUE(FindSoundFonts());
+  EXPECT_EQ(sfx.Fonts->GeneralMidi, FindSoundFonts()->GeneralMidi);
+  EXPECT_EQ(sfx.Fonts->Gs, folder.Path / "sfx.sf2");
+  // Debian's own GS supplement is taken the same way.
+  const TUserSoundFont gs = UserSoundFont("/usr/share/sounds/sf2/FluidR3_GS.sf2");
+  ASSERT_TRUE(gs.Fonts) << gs.Problem;
+  EXPECT_EQ(gs.Fonts->Gs, "/usr/share/sounds/sf2/FluidR3_GS.sf2");
+
+  // Played: the supplement's kit is there, the standard one the GM font's.
+  TGsDrumSynth synth(*sfx.Fonts);
+  EXPECT_FALSE(synth.KitMissing(56));
+  EXPECT_FALSE(synth.KitMissing(0));
+}
+
 TEST(SynthOutputService, ListsOneDeviceOnlyWhenASoundFontIsFound) {
   TSynthOutputService absent({std::nullopt});
   EXPECT_EQ(absent.DeviceCount(), 0);
