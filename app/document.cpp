@@ -63,7 +63,28 @@ void TDocument::Remember(const std::filesystem::path& file) {
 
 std::filesystem::path TDocument::StartFolder() const {
   if (File_ && File_->has_parent_path()) return File_->parent_path();
-  return Settings_.LastFolder();
+  if (const std::string last = Settings_.LastFolder(); !last.empty()) return last;
+  std::error_code ec;
+  return std::filesystem::is_directory(Examples_, ec) ? Examples_ : std::filesystem::path();
+}
+
+std::vector<std::filesystem::path> TDocument::Examples() const {
+  std::vector<std::filesystem::path> files;
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator(Examples_, ec); !ec && it != std::filesystem::directory_iterator();
+       it.increment(ec))
+    if (it->path().extension() == ".dat") files.push_back(it->path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+bool TDocument::OpenExample(const std::filesystem::path& file) {
+  bool opened = false;
+  History_.Edit([&](TDrumPattern& p) { opened = OpenPattern(p, file, Boxes_); });
+  if (!opened) return false;
+  File_.reset();  // the example stays as installed: a save asks for a name of the user's
+  History_.MarkSaved();
+  return true;
 }
 
 }  // namespace pulsimo

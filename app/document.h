@@ -20,8 +20,9 @@ namespace pulsimo {
 // Threads: the user-interface thread only.
 class TDocument {
  public:
-  TDocument(TEditHistory& history, TProgramSettings& settings, IMessageBoxes& boxes)
-      : History_(history), Settings_(settings), Boxes_(boxes) {}
+  // examples: the folder of the example patterns installed with the program.
+  TDocument(TEditHistory& history, TProgramSettings& settings, IMessageBoxes& boxes, std::filesystem::path examples)
+      : History_(history), Settings_(settings), Boxes_(boxes), Examples_(std::move(examples)) {}
 
   // The pattern's file; none for a new pattern.
   const std::optional<std::filesystem::path>& File() const { return File_; }
@@ -37,13 +38,18 @@ class TDocument {
   // Whether a file of the recent files is no longer there; then it is told,
   // and goes from the list.
   bool ForgetIfGone(const std::filesystem::path& file);
+  // The example patterns, by name; and one opened as a new pattern of its
+  // own, so that saving it asks for a name (false: it could not be read).
+  std::vector<std::filesystem::path> Examples() const;
+  bool OpenExample(const std::filesystem::path& file);
   // Writes the pattern to file, which becomes its file. Throws std::runtime_error
   // with the message to show when it cannot be written.
   void SaveTo(const std::filesystem::path& file);
 
   // The recent files, newest first.
   std::vector<std::string> RecentFiles() const { return Settings_.RecentFiles(); }
-  // Where a file dialog starts: the pattern's folder, else the last one used; empty: anywhere.
+  // Where a file dialog starts: the pattern's folder, else the last one
+  // used, else the examples' folder; empty: anywhere.
   std::filesystem::path StartFolder() const;
   void RememberFolder(const std::filesystem::path& folder) { Settings_.SetLastFolder(folder.string()); }
 
@@ -54,6 +60,7 @@ class TDocument {
   TEditHistory& History_;
   TProgramSettings& Settings_;
   IMessageBoxes& Boxes_;
+  const std::filesystem::path Examples_;
   std::optional<std::filesystem::path> File_;
 };
 

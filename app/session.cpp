@@ -17,7 +17,7 @@ namespace pulsimo {
 
 TSession::TSession(TEditHistory& history, TTransport& transport, TDeviceChoice& deviceChoice,
                    TSpacedSender& drumSetupSender, TProgramSettings& settings, TSynthOutputService& synth,
-                   IMessageBoxes& boxes, std::vector<TKeyPort> keyPorts)
+                   IMessageBoxes& boxes, std::vector<TKeyPort> keyPorts, std::filesystem::path examples)
     : History_(history),
       Transport_(transport),
       DeviceChoice_(deviceChoice),
@@ -26,7 +26,7 @@ TSession::TSession(TEditHistory& history, TTransport& transport, TDeviceChoice& 
       Synth_(synth),
       Boxes_(boxes),
       KeyPorts_(std::move(keyPorts)),
-      Document_(history, settings, boxes) {}
+      Document_(history, settings, boxes, std::move(examples)) {}
 
 void TSession::Start() {
   // A failure is reported, and the rest of the start still runs, so that the program works.

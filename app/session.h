@@ -61,9 +61,10 @@ struct TDrumSetupSent {
 class TSession {
  public:
   // synth: the built-in synth's service, whether or not it is a device.
+  // examples: the folder of the example patterns.
   TSession(TEditHistory& history, TTransport& transport, TDeviceChoice& deviceChoice, TSpacedSender& drumSetupSender,
-           TProgramSettings& settings, TSynthOutputService& synth, IMessageBoxes& boxes,
-           std::vector<TKeyPort> keyPorts);
+           TProgramSettings& settings, TSynthOutputService& synth, IMessageBoxes& boxes, std::vector<TKeyPort> keyPorts,
+           std::filesystem::path examples = {});
 
   // Start-up: the output opened (the device choice's own messages and
   // pauses), the remembered switches applied to the output and the input,
@@ -75,6 +76,8 @@ class TSession {
   void Close();
 
   TEditHistory& History() { return History_; }
+  // The program's first run (no settings file yet): the window says how to begin.
+  bool FirstRun() const { return Settings_.FirstRun(); }
   const TDrumPattern& Pattern() const { return History_.Pattern(); }
   TDocument& Document() { return Document_; }
   IMessageBoxes& Boxes() { return Boxes_; }

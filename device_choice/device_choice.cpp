@@ -66,8 +66,12 @@ void TDeviceChoice::OpenOutput() {
     // The next device ID, not the same device again. Where there is none (the
     // synth the only device), the box names the device tried and its reason.
     const int next = SelectedDeviceId() + 1;
-    if (const TOpenResult opened = Port_.Open(next); !opened)
-      Boxes_.ShowMessage(Port_.DeviceName(next) ? CannotOpenText(next, opened) : CannotOpenText(v, first));
+    if (const TOpenResult opened = Port_.Open(next); !opened) {
+      const bool named = Port_.DeviceName(next) || Port_.DeviceName(v);
+      const std::string text = Port_.DeviceName(next) ? CannotOpenText(next, opened) : CannotOpenText(v, first);
+      // A first start that opens nothing says what to do about it.
+      Boxes_.ShowMessage(named ? text + "\n" + FirstStartHintText() : text);
+    }
   }
 
   Port_.Send(TMessageClock::now(), GsReset);

@@ -20,6 +20,9 @@ inline const char* NoMidiSourceText() { return _("There is no MIDI sound source,
 inline const char* SwitchingStatusText() { return _("Switching the sound source"); }
 inline const char* InitialisingStatusText() { return _("Initialising the sound source"); }
 inline const char* SwitchedStatusText() { return _("Sound source switched"); }
+inline const char* FirstStartHintText() {
+  return _("Choose another device in MIDI Device, or start a JACK server (jackd) and choose Pulsimo Synth again.");
+}
 
 // The pause after the GS Reset that follows an open, for the module to take it.
 inline constexpr int AfterResetWaitMs = 100;

@@ -35,7 +35,11 @@ bool FitsOneLine(std::string_view value) { return value.find_first_of("\r\n") ==
 
 }  // namespace
 
-void TProgramSettings::Load() { Document_ = TSettingsFile::Load(File_, &Refused_); }
+void TProgramSettings::Load() {
+  std::error_code ec;
+  FirstRun_ = !std::filesystem::exists(File_, ec) && !ec;
+  Document_ = TSettingsFile::Load(File_, &Refused_);
+}
 
 std::optional<std::string> TProgramSettings::ReadProblem() const {
   if (Refused_.empty()) return std::nullopt;

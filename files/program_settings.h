@@ -37,6 +37,8 @@ class TProgramSettings {
   // Why the file could not be read at start-up, and that the settings will
   // not be saved this time; none when it was read (or did not exist).
   std::optional<std::string> ReadProblem() const;
+  // Whether there was no settings file at start-up: the program's first run.
+  bool FirstRun() const { return FirstRun_; }
 
   // The device list's entry chosen, by index and by name (index 0, "none" by default).
   struct TDevice {
@@ -87,7 +89,8 @@ class TProgramSettings {
 
   std::filesystem::path File_;
   TSettingsFile Document_;
-  std::string Refused_;           // why the file could not be read at start-up
+  std::string Refused_;  // why the file could not be read at start-up
+  bool FirstRun_ = false;
   std::vector<TChange> Changes_;  // since start-up, the latest of each key
 };
 

@@ -563,6 +563,18 @@
         <source>Choose by MIDI key</source>
         <translation>MIDI キーで選ぶ</translation>
     </message>
+    <message>
+        <source>Open E&amp;xample</source>
+        <translation>例を開く(&amp;X)</translation>
+    </message>
+    <message>
+        <source>Choose an instrument for a track, or File &gt; Open Example</source>
+        <translation>トラックの楽器を選ぶか、ファイル &gt; 例を開く を選んでください</translation>
+    </message>
+    <message>
+        <source>Track %1 has no instrument</source>
+        <translation>トラック %1 には楽器がありません</translation>
+    </message>
 </context>
 <context>
     <name>pulsimo::TForm2</name>

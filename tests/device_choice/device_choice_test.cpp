@@ -181,7 +181,8 @@ TEST_F(DeviceChoiceTest, StartupWhereNoDeviceOpens) {
   StartUp();
   // The box names the device tried last and the system's reason on a line of their own.
   EXPECT_EQ(Take(), (TLog{"open 0 fails", "sleep 100", "open 1 fails",
-                          CannotOpen + "\nDevice \"B\": no audio output could be started", "sleep 100"}));
+                          CannotOpen + "\nDevice \"B\": no audio output could be started\n" + FirstStartHintText(),
+                          "sleep 100"}));
   EXPECT_FALSE(Port.HoldsDevice());
   Port.SendShort(TMessageClock::now(), 0x642499);
   EXPECT_TRUE(Take().empty());
@@ -193,8 +194,10 @@ TEST_F(DeviceChoiceTest, StartupWithTheSynthAloneNamesItAndItsReason) {
   Service.Problem = "no audio output could be started";
   StartUp();
   // The retry finds no next device: the box names the one tried.
-  EXPECT_EQ(Take(), (TLog{"open 0 fails", "sleep 100", "open 1 fails",
-                          CannotOpen + "\nDevice \"Pulsimo Synth\": no audio output could be started", "sleep 100"}));
+  EXPECT_EQ(Take(),
+            (TLog{"open 0 fails", "sleep 100", "open 1 fails",
+                  CannotOpen + "\nDevice \"Pulsimo Synth\": no audio output could be started\n" + FirstStartHintText(),
+                  "sleep 100"}));
 }
 
 TEST_F(DeviceChoiceTest, NoDevicesAtAll) {

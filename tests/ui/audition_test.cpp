@@ -77,6 +77,30 @@ class TAuditionTest : public QObject {
     QCOMPARE(SentSince(before), std::vector<TShortMessage>{});
   }
 
+  void somethingToPlayAtFirstStart() {
+    // A key of a track without an instrument says so.
+    QTest::keyClick(&Form1(), Qt::Key_5);
+    QCOMPARE(Form1().StatusPanel->text(), QString("トラック 5 には楽器がありません"));
+    // The examples, each opened as a new pattern of its own.
+    QStringList names;
+    for (QAction* item : Form1().ExampleMenu->actions()) names << item->text();
+    QCOMPARE(names, QStringList({"bossa", "electro", "funk", "groove"}));
+    Form1().ExampleMenu->actions()[3]->trigger();
+    QCOMPARE(Pattern().NoteOf(0), 36);
+    QCOMPARE(Pattern().Tempo(), std::string("100"));
+    QVERIFY(!Form1().isWindowModified());
+    QCOMPARE(Form1().windowTitle(), QString("Pulsimo[*]"));
+    // With no folder of the user's yet, Open starts among them.
+    const auto folder = std::make_shared<QString>();
+    auto answered = WhenModal([folder](QWidget* modal) {
+      if (auto* dialog = qobject_cast<QFileDialog*>(modal)) *folder = dialog->directory().absolutePath();
+      modal->close();
+    });
+    Form1().Open->trigger();
+    QVERIFY(*answered);
+    QVERIFY2(folder->endsWith("/pulsimo/examples"), qPrintable(*folder));
+  }
+
   void stopClosesTheNotesOfTheStepThatSounds() {
     Choose(0, 1);  // 36 Bass Drum 1
     Pattern().SetStep(0, 0, true);

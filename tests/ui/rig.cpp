@@ -51,7 +51,15 @@ TRig::TRig(std::vector<std::string> devices, const std::function<void(TRig&)>& b
                   return std::find(InputSources.begin(), InputSources.end(), source) != InputSources.end();
                 }};
   Program = std::make_unique<TProgram>(
-      Boxes, TProgramServices{Output, clock ? *clock : Clock, Waits, *ProgramSettings, synth, {}, {}, {port}});
+      Boxes, TProgramServices{Output,
+                              clock ? *clock : Clock,
+                              Waits,
+                              *ProgramSettings,
+                              synth,
+                              {},
+                              {},
+                              {port},
+                              std::filesystem::path(PULSIMO_BUILD_SHARE) / "pulsimo" / "examples"});
   if (beforeStart) beforeStart(*this);
   ProgramSettings->Load();  // as the program reads them at start-up
   Program->Start();

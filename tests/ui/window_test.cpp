@@ -97,7 +97,8 @@ class TWindowTest : public QObject {
     QCOMPARE(Form1().Edit9->text(), QString("120"));
     QCOMPARE(Form1().DrumSet->currentText(), QString("01  Standard"));
     QCOMPARE(Form1().Volume->value(), 100);
-    QCOMPARE(Form1().StatusPanel->text(), QString());
+    // A first start (no settings file yet) says how to begin.
+    QCOMPARE(Form1().StatusPanel->text(), QString("トラックの楽器を選ぶか、ファイル > 例を開く を選んでください"));
     // Each control under its own name, where the layout puts it.
     auto* step = Form1().findChild<QWidget*>("SpeedButton7_16");
     QVERIFY(step);
@@ -118,9 +119,9 @@ class TWindowTest : public QObject {
     for (QAction* a : Form1().N1->actions()) items << a->text();
     // The three items of old among the additions.
     QCOMPARE(items,
-             QStringList({"新規(&N)", "開く(&O)", "最近使ったファイル(&R)", "保存(&S)", "名前を付けて保存(&A)...",
-                          "全消去(&C)", "", "MIDI ファイルに書き出す(&M)...", "WAV ファイルに書き出す(&W)...",
-                          "ドラムセットアップを書き出す(&D)...", "", "終了(&Q)"}));
+             QStringList({"新規(&N)", "開く(&O)", "最近使ったファイル(&R)", "例を開く(&X)", "保存(&S)",
+                          "名前を付けて保存(&A)...", "全消去(&C)", "", "MIDI ファイルに書き出す(&M)...",
+                          "WAV ファイルに書き出す(&W)...", "ドラムセットアップを書き出す(&D)...", "", "終了(&Q)"}));
     QVERIFY(!Form2().isVisible());
     QCOMPARE(Form2().windowTitle(), QString("NRPN - トラック 1: 楽器なし"));
   }

@@ -22,6 +22,7 @@ TFileActions::TFileActions(TForm1Controls& window, TSession& session)
   Session_.History().Changed = [this] { ShowHistory(); };
   ShowHistory();
   ShowRecentFiles();
+  ShowExamples();
 }
 
 TFileActions::~TFileActions() { Session_.History().Changed = nullptr; }
@@ -70,6 +71,22 @@ void TFileActions::OpenRecent(const std::filesystem::path& file) {
     return;
   }
   if (MaySetPatternAside()) OpenFile(file);
+}
+
+void TFileActions::OpenExample(const std::filesystem::path& file) {
+  if (MaySetPatternAside()) Document_.OpenExample(file);
+}
+
+void TFileActions::ShowExamples() {
+  QMenu& menu = *Window_.ExampleMenu;
+  int i = 0;
+  for (const std::filesystem::path& file : Document_.Examples()) {
+    QAction* item = menu.addAction(FromPath(file.stem()).replace('&', "&&"));
+    item->setObjectName(QString("Example%1").arg(++i));
+    QObject::connect(item, &QAction::triggered, &menu,
+                     [this, file] { RunHandler(Session_.Boxes(), [&] { OpenExample(file); }); });
+  }
+  menu.setEnabled(i > 0);
 }
 
 void TFileActions::Dropped(const std::filesystem::path& file) {

@@ -25,6 +25,8 @@ class TFileActions {
   void OpenFile(const std::filesystem::path& file);
   // A file of the recent files; one no longer there goes from the list.
   void OpenRecent(const std::filesystem::path& file);
+  // An example pattern, as a new pattern of its own.
+  void OpenExample(const std::filesystem::path& file);
   // A file dropped on the window, once the drop is over.
   void Dropped(const std::filesystem::path& file);
   // Save writes the pattern's own file at once; only a new pattern asks for a name.
@@ -43,6 +45,7 @@ class TFileActions {
   void SaveTo(const std::filesystem::path& file);
   void ShowHistory();
   void ShowRecentFiles();
+  void ShowExamples();
 
   TForm1Controls& Window_;
   TSession& Session_;

@@ -122,6 +122,8 @@ void TForm1::BuildMenu() {
   Open->setObjectName("Open");
   RecentMenu = N1->addMenu(tr("Open &Recent"));
   RecentMenu->setObjectName("RecentMenu");
+  ExampleMenu = N1->addMenu(tr("Open E&xample"));
+  ExampleMenu->setObjectName("ExampleMenu");
   save = N1->addAction(tr("&Save"));
   save->setObjectName("save");
   SaveAs = N1->addAction(tr("Save &As..."));
@@ -398,6 +400,7 @@ void TForm1::FormCreate(TSession& session) {
   Keys_ = std::make_unique<TKeyRouting>(*this, session);
   Watch_ = std::make_unique<TStatusWatch>(*this, session);
   Handle([this] { Bind(); });
+  if (session.FirstRun()) Tell(tr("Choose an instrument for a track, or File > Open Example"));
 }
 
 void TForm1::Bind() {

@@ -72,6 +72,7 @@ struct TForm1Controls {
   QAction* New = nullptr;
   QAction* Open = nullptr;
   QMenu* RecentMenu = nullptr;
+  QMenu* ExampleMenu = nullptr;  // the example patterns installed with the program
   QAction* save = nullptr;
   QAction* SaveAs = nullptr;
   QAction* clear = nullptr;

@@ -37,6 +37,13 @@ bool TKeyRouting::IsWindowShortcut(const QKeySequence& key) const {
   return false;
 }
 
+void TKeyRouting::Audition(int track) {
+  if (Session_.Pattern().Track(track).Instrument < 0)
+    Window_.Tell(TTexts::tr("Track %1 has no instrument").arg(track + 1));
+  else
+    Session_.Hear(track);
+}
+
 void TKeyRouting::KeyReceived(const TKeyEvent& key) {
   if (Closed_) return;
   // A key chooses an instrument only where the user asked for it (an open

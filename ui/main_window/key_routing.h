@@ -20,8 +20,9 @@ class TKeyRouting : public QObject {
   TKeyRouting(TForm1Controls& window, TSession& session);
   ~TKeyRouting() override;
 
-  // One hit of a track heard at once, stopped or playing.
-  void Audition(int track) { Session_.Hear(track); }
+  // One hit of a track heard at once, stopped or playing; a track without
+  // an instrument says so.
+  void Audition(int track);
   // A key of a MIDI keyboard, told in the status bar.
   void KeyReceived(const TKeyEvent& key);
   // No key is routed any more (the window closes).

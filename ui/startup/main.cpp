@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   TBlockingWaits waits;
   {
     TProgram program(boxes, {*output.Service, timer, waits, settings, output.Synth, remembered.Problem, output.Notices,
-                             output.KeyPorts});
+                             output.KeyPorts, share / "pulsimo" / "examples"});
     program.WatchSessionEnd(app);
     program.Start();
     if (program.EndRequested()) {

@@ -52,7 +52,7 @@ TProgram::TProgram(IMessageBoxes& boxes, const TProgramServices& services)
   SetupLater_ = std::make_unique<TEventLoopLaterCalls>();
   DrumSetupSender_ = std::make_unique<TSpacedSender>(*Port_, *SetupLater_);
   Session_ = std::make_unique<TSession>(History_, *Transport_, *DeviceChoice_, *DrumSetupSender_, Settings_, Synth_,
-                                        Boxes, services.KeyPorts);
+                                        Boxes, services.KeyPorts, services.ExamplesFolder);
   KeepQtSettingsBeside(services.Settings.File());
   SoundFontProblem_ = services.SoundFontProblem;
   KeyPorts_ = services.KeyPorts;

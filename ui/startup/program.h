@@ -43,6 +43,8 @@ struct TProgramServices {
   std::vector<std::string> OutputNotices = {};
   // The MIDI input ports "Pulsimo:in"; none in tests that have no input.
   std::vector<TKeyPort> KeyPorts = {};
+  // The folder of the example patterns.
+  std::filesystem::path ExamplesFolder = {};
 };
 
 // The SoundFont the settings remember, checked: its fonts, or none with the
