@@ -35,6 +35,7 @@ TSystemOutput MakeSystemOutput(const TSystemOutputConfig& config) {
   backEnds.push_back(std::move(jackService));
   output.Service = std::make_unique<TCombinedOutputService>(std::move(backEnds));
   output.Synth = synthService;
+  output.Jack = jackPort;
   if (config.KeyInput) {
     output.KeyPorts.push_back({"JACK", output.JackKeys.get(), [jackPort] { return jackPort->InputSources(); },
                                [jackPort](const std::string& source) { return jackPort->ConnectInput(source); }});

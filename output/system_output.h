@@ -13,6 +13,8 @@
 
 namespace pulsimo {
 
+class TJackOutputService;
+
 // Sets what the outputs need of the process environment: JACK's library must
 // never launch a server of its own, should the one the synth plays through go
 // away (a user's own JACK_NO_START_SERVER stands). Call it first thing in
@@ -44,6 +46,7 @@ struct TSystemOutput {
   std::unique_ptr<TAlsaKeyInput> AlsaInput;
   std::vector<TKeyPort> KeyPorts;        // those that exist
   TSynthOutputService* Synth = nullptr;  // owned by Service
+  TJackOutputService* Jack = nullptr;    // owned by Service
   // What the user should know of the outputs, a line each (a back end that
   // cannot be used, and why).
   std::vector<std::string> Notices;

@@ -15,6 +15,7 @@
 #include "files/pattern_file.h"
 #include "midi/gs_messages.h"
 #include "output/output_port.h"
+#include "output/jack/jack_output_service.h"
 #include "output/output_texts.h"
 #include "output/synth/synth_output_service.h"
 #include "output/system_output.h"
@@ -131,8 +132,15 @@ int RunLivePlay(const TLivePlayOptions& options, std::ostream& err) {
   TMidiPort port(*system.Service);
   port.SetChangedOnly(options.ChangedOnly);
   const std::optional<TListedDevice> device = FindDevice(port, options.Device);
-  if (!device || !port.Open(device->Id)) {
-    boxes.ShowMessage(CannotOpenDeviceText());
+  // The device and the reason, and where the devices are listed.
+  const std::string listed = _("pulsimo-render --list-devices lists the devices");
+  if (!device) {
+    boxes.ShowMessage(CannotOpenNamedDeviceText(options.Device, NotOpened(_("there is no such device"))) + "\n" +
+                      listed);
+    return 1;
+  }
+  if (const TOpenResult opened = port.Open(device->Id); !opened) {
+    boxes.ShowMessage(CannotOpenNamedDeviceText(device->Name, opened) + "\n" + listed);
     return 1;
   }
   // A SoundFont of the user's that FluidSynth refused is told, as the WAV
@@ -183,10 +191,14 @@ int RunLivePlay(const TLivePlayOptions& options, std::ostream& err) {
   if (system.Synth)
     if (const std::optional<std::string> kit = system.Synth->TakeKitNotice()) err << *kit << '\n';
   port.SendShort(TMessageClock::now(), AllSoundOff);
+  const bool jackWithoutRealTime = system.Jack && !system.Jack->ServerGone() &&
+                                   !system.Jack->OutputPortName().empty() && !system.Jack->ServerRealTime();
   port.Close();
   // What the output lost or placed late is told at the end, and fails the run.
   const TOutputHealth health = port.Health();
   if (health.Dropped > 0 || health.Late > 0 || health.Xruns > 0) boxes.ShowMessage(OutputTroubleText(health));
+  if (health.Late > 0 && jackWithoutRealTime)
+    boxes.ShowMessage(_("The JACK server runs without real-time scheduling: start it with jackd -R for steps on time"));
   if (exitStatus == 0 && (health.Dropped > 0 || health.Late > 0 || health.Xruns > 0)) exitStatus = 1;
   return exitStatus;
 }

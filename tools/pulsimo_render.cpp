@@ -116,8 +116,10 @@ std::string HelpText() {
                   "                      standard MIDI file; a 16-bit stereo WAV file; or\n"
                   "                      the drum setup as GS system exclusive messages.\n"
                   "                      The MIDI file and the WAV start on a bar line (the\n"
-                  "                      MIDI file after a setup bar for the GS Reset) and\n"
-                  "                      end at the end of their last bar\n"
+                  "                      MIDI file after a setup bar for the GS Reset); the\n"
+                  "                      MIDI file ends at the end of its last bar, the WAV\n"
+                  "                      once its last hit has rung out (with --loop at\n"
+                  "                      the end of its last bar)\n"
                   "  -o, --output=FILE   write to FILE in place of standard output; FILE is\n"
                   "                      replaced only once the whole output is done\n"
                   "  --bars=N            bars to play, 1 to 1000 (default 1)\n"
@@ -261,6 +263,14 @@ TCommand ParseArguments(int argc, char** argv) {
   args.Pattern = std::filesystem::path(argv[optind]);
   if (args.Play && args.Output)
     throw TBadArguments{Format(_("%1: --play writes no file; leave out --output"), {Program})};
+  if (args.Play && std::find(given.begin(), given.end(), "--format") != given.end())
+    throw TBadArguments{Format(_("%1: --format does not apply to --play; leave it out"), {Program})};
+  // A MIDI file or a WAV is no text for a terminal.
+  if (!args.Play && !args.Output && args.Format != TRenderFormat::Text && args.Format != TRenderFormat::DrumSetup &&
+      isatty(STDOUT_FILENO))
+    throw TBadArguments{
+        Format(_("%1: a %2 file would go to the terminal; give -o FILE or send standard output to a file or a pipe"),
+               {Program, args.Format == TRenderFormat::Wav ? "WAV" : "MIDI"})};
   return command;
 }
 

@@ -383,6 +383,10 @@ bool TJackOutputService::Rejoin() {
   return Join();
 }
 
+bool TJackOutputService::ServerRealTime() const {
+  return State_ && !State_->Gone.load(std::memory_order_acquire) && jack_is_realtime(State_->Client);
+}
+
 bool TJackOutputService::ServerGone() const { return State_ && State_->Gone.load(std::memory_order_acquire); }
 
 std::string TJackOutputService::OutputPortName() const {

@@ -78,6 +78,8 @@ class TJackOutputService : public IMidiOutputService {
   std::uint64_t DroppedCount() const;
   // Whether the JACK server went away since the client joined it.
   bool ServerGone() const;
+  // Whether the joined server runs its cycles with real-time scheduling (jackd -R).
+  bool ServerRealTime() const;
   // The full name of the output port, empty without a server.
   std::string OutputPortName() const;
 

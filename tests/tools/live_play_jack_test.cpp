@@ -366,10 +366,14 @@ TEST_F(LivePlayJackTest, ASoundFontFluidSynthRefusesIsToldWithStatus1) {
   EXPECT_EQ(play.Err, wav.Err);
 }
 
+// Named or by an index the list lacks: the device, the reason and where the list is.
 TEST_F(LivePlayJackTest, ADeviceThatCannotBeOpenedIsReportedWithStatus1) {
-  const TRun play = Run({"--play", "no-such-client:in", "--ticks", "4", File()});
-  EXPECT_EQ(play.Status, 1);
-  EXPECT_EQ(play.Err, "Cannot open the MIDI device\n");
+  for (const std::string device : {"no-such-client:in", "7"}) {
+    const TRun play = Run({"--play", device, "--ticks", "4", File()});
+    EXPECT_EQ(play.Status, 1);
+    EXPECT_EQ(play.Err, "Cannot open the MIDI device\nDevice \"" + device +
+                            "\": there is no such device\npulsimo-render --list-devices lists the devices\n");
+  }
   EXPECT_EQ(Receiver.Take().size(), 0u);
 }
 

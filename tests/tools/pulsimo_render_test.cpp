@@ -254,6 +254,7 @@ TEST_F(PulsimoRenderTest, BadArgumentsAreNamedWithTheUsageAndStatus2) {
       {{"--play", "", file}, "the value '' of --play is not a name"},
       {{"--play", "0", "-o", "out.txt", file}, "--play writes no file; leave out --output"},
       {{"--play", "0"}, "no pattern file is given"},
+      {{"--play", "0", "--format=mid", file}, "--format does not apply to --play; leave it out"},
       {{"--list-devices", file}, "--list-devices takes nothing else"},
   };
   for (const auto& c : cases) {
@@ -558,7 +559,10 @@ TEST_F(PulsimoRenderTest, AJackServerNameLongerThanJackTakesCountsAsNoServer) {
     EXPECT_EQ(list.Err, notice) << length;
     const TRun play = Run({"--play", "nosuch:port", file}, {}, environment);
     EXPECT_EQ(play.Status, 1) << length;
-    EXPECT_EQ(play.Err, notice + "Cannot open the MIDI device\n") << length;
+    EXPECT_EQ(play.Err, notice +
+                            "Cannot open the MIDI device\nDevice \"nosuch:port\": there is no such device\n"
+                            "pulsimo-render --list-devices lists the devices\n")
+        << length;
   }
 }
 
@@ -680,6 +684,24 @@ TEST_F(PulsimoRenderTest, AStopSignalDuringAWavExportLeavesNoTemporaryFile) {
     EXPECT_TRUE(hidden().empty()) << signal;
     EXPECT_FALSE(std::filesystem::exists(wav)) << signal;
   }
+}
+
+// A MIDI file or a WAV is never written onto a terminal: refused with a hint.
+TEST_F(PulsimoRenderTest, AWavOrAMidiFileForATerminalIsRefusedWithAHint) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::filesystem::path terminal = ptsname(master);
+  const auto file = Pattern("kick.dat", KickFile());
+  for (const char* format : {"wav", "mid"}) {
+    const TRun run = Run({"--format", format, file}, terminal);
+    EXPECT_EQ(run.Status, 2) << format;
+    EXPECT_NE(run.Err.find("would go to the terminal; give -o FILE"), std::string::npos) << run.Err;
+  }
+  // The text is for a terminal.
+  EXPECT_EQ(Run({file}, terminal).Status, 0);
+  close(master);
 }
 
 }  // namespace

@@ -60,5 +60,12 @@ foreach(page pulsimo pulsimo-render)
   if(NOT result EQUAL 0 OR out)
     message(FATAL_ERROR "${page}.1: ${out}")
   endif()
+  # No control character but the line's end: an escape written as its
+  # character (a form feed for \f) renders as garbage.
+  file(READ "${PREFIX}/share/man/man1/${page}.1" text HEX)
+  string(REGEX MATCH "^(..)*(0[0-8]|0b|0c|0d|0e|0f|1[0-9a-f])" control "${text}")
+  if(control)
+    message(FATAL_ERROR "${page}.1 holds a control character")
+  endif()
 endforeach()
 file(REMOVE_RECURSE "${PREFIX}")
