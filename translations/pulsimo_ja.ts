@@ -575,6 +575,18 @@
         <source>Track %1 has no instrument</source>
         <translation>トラック %1 には楽器がありません</translation>
     </message>
+    <message>
+        <source>Exported %1: the drum setup</source>
+        <translation>%1 を書き出しました: ドラムセットアップ</translation>
+    </message>
+    <message>
+        <source>Exported %1: 1 bar, %2 s</source>
+        <translation>%1 を書き出しました: 1 小節、%2 秒</translation>
+    </message>
+    <message>
+        <source>Exported %1: %2 bars, %3 s</source>
+        <translation>%1 を書き出しました: %2 小節、%3 秒</translation>
+    </message>
 </context>
 <context>
     <name>pulsimo::TForm2</name>

@@ -101,6 +101,22 @@ class TAuditionTest : public QObject {
     QVERIFY2(folder->endsWith("/pulsimo/examples"), qPrintable(*folder));
   }
 
+  void spacePlaysAndStopsInTheNrpnDialogToo() {
+    Choose(0, 1);
+    bool played = false, stopped = false;
+    auto answered = WhenModal([&](QWidget* modal) {
+      auto* edit = modal->findChild<QLineEdit*>("Edit1");
+      QTest::keyClick(edit, Qt::Key_Space);
+      played = Rig->Program->Transport().Playing();
+      QTest::keyClick(edit, Qt::Key_Space);
+      stopped = !Rig->Program->Transport().Playing();
+      modal->close();
+    });
+    Form1().BitBtnNrpnClick(0);
+    QVERIFY(*answered);
+    QVERIFY(played && stopped);
+  }
+
   void stopClosesTheNotesOfTheStepThatSounds() {
     Choose(0, 1);  // 36 Bass Drum 1
     Pattern().SetStep(0, 0, true);

@@ -91,8 +91,11 @@ class TModuleTest : public QObject {
       Rig->History().Edit([t](TDrumPattern& p) { p.SetStep(t, 0, true); });
     }
     // Eight bursts, 496 bytes: 158.7 ms at 31250 baud, against 125 ms a step.
+    const int width = Form1().width();
     QTRY_VERIFY2(Form1().StatusPanel->text().contains("496"), qPrintable(Form1().StatusPanel->text()));
     QVERIFY(Form1().StatusPanel->text().contains("158.7"));
+    QTest::qWait(50);
+    QCOMPARE(Form1().width(), width);  // the long text ends in "…" in the bar, the window keeps its size
     Form1().StatusPanel->setText("other news");
     QTest::qWait(3 * TForm1::OutputWatchMs);
     QCOMPARE(Form1().StatusPanel->text(), QString("other news"));
@@ -147,6 +150,7 @@ class TModuleTest : public QObject {
     auto exported = AnswerExport(mid, 1, false, true);
     Form1().ExportMidi->trigger();
     QVERIFY(*exported);
+    QVERIFY2(Form1().StatusPanel->text().contains("song.mid"), qPrintable(Form1().StatusPanel->text()));
     std::ifstream song(mid, std::ios::binary);
     const std::string file{std::istreambuf_iterator<char>(song), {}};
     // The setup's messages are in it (as F0, length, then the rest), and no NRPN.

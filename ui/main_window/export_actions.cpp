@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <optional>
 
+#include "core/whole_number.h"
+
 #include "ui/main_window/export_bars.h"
 #include "ui/main_window/export_progress.h"
 #include "ui/main_window/file_dialogs.h"
@@ -35,7 +37,16 @@ void TExportActions::ExportMidiClick() {
   const std::filesystem::path file = AskExportFile(title, TTexts::tr("MIDI files (*.mid)"), "mid");
   if (file.empty()) return;
   if (const std::optional<TExportChoice> choice = AskExportChoice(Window_.Window, title, false))
-    Session_.Export(TRenderFormat::Midi, file, *choice).Run();
+    if (Session_.Export(TRenderFormat::Midi, file, *choice).Run()) TellExported(file, choice->Bars);
+}
+
+void TExportActions::TellExported(const std::filesystem::path& file, int bars) {
+  // The bars' length at the pattern's tempo, as the export lays them out.
+  const std::optional<std::int64_t> tempo = ParseWholeNumber(Session_.Pattern().Tempo());
+  const double seconds = tempo && *tempo > 0 ? bars * 4 * 60.0 / static_cast<double>(*tempo) : 0;
+  const QString name = FromPath(file.filename()), length = QString::number(seconds, 'f', 1);
+  Window_.Tell(bars == 1 ? TTexts::tr("Exported %1: 1 bar, %2 s").arg(name, length)
+                         : TTexts::tr("Exported %1: %2 bars, %3 s").arg(name).arg(bars).arg(length));
 }
 
 void TExportActions::ExportWavClick() {
@@ -43,7 +54,8 @@ void TExportActions::ExportWavClick() {
   const std::filesystem::path file = AskExportFile(title, TTexts::tr("WAV files (*.wav)"), "wav");
   if (file.empty()) return;
   if (const std::optional<TExportChoice> choice = AskExportChoice(Window_.Window, title, true))
-    RunExportWithProgress(Window_.Window, Session_.Export(TRenderFormat::Wav, file, *choice), Session_.Boxes());
+    if (RunExportWithProgress(Window_.Window, Session_.Export(TRenderFormat::Wav, file, *choice), Session_.Boxes()))
+      TellExported(file, choice->Bars);
 }
 
 void TExportActions::ExportDrumSetupClick() {
@@ -53,7 +65,8 @@ void TExportActions::ExportDrumSetupClick() {
   }
   const std::filesystem::path file =
       AskExportFile(TTexts::tr("Export drum setup"), TTexts::tr("GS system exclusive files (*.syx)"), "syx");
-  if (!file.empty()) Session_.Export(TRenderFormat::DrumSetup, file, {}).Run();
+  if (!file.empty() && Session_.Export(TRenderFormat::DrumSetup, file, {}).Run())
+    Window_.Tell(TTexts::tr("Exported %1: the drum setup").arg(FromPath(file.filename())));
 }
 
 void TExportActions::SendDrumSetupClick() {

@@ -24,6 +24,8 @@ class TExportActions {
   void SendDrumSetupClick();
 
  private:
+  // What a MIDI file or a WAV holds, in the status bar: "Exported groove.wav: 4 bars, 13.6 s".
+  void TellExported(const std::filesystem::path& file, int bars);
   // The export dialog for a file of one kind; empty when cancelled.
   std::filesystem::path AskExportFile(const QString& title, const QString& filter, const QString& suffix);
 

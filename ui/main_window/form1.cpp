@@ -317,7 +317,7 @@ void TForm1::BuildControls() {
   StatusBar1 = new QStatusBar(this);
   StatusBar1->setObjectName("StatusBar1");
   StatusBar1->setFixedHeight(StatusBarHeight);
-  StatusPanel = new QLabel(StatusBar1);
+  StatusPanel = new TElidedLabel(StatusBar1);
   StatusPanel->setObjectName("StatusPanel");
   // The one panel reaches across the whole bar.
   StatusBar1->addWidget(StatusPanel, 1);

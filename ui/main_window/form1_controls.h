@@ -21,6 +21,7 @@
 #include "ui/main_window/playhead.h"
 #include "ui/widgets/click_label.h"
 #include "ui/widgets/drop_down_list.h"
+#include "ui/widgets/elided_label.h"
 #include "ui/widgets/frame_box.h"
 #include "ui/widgets/picture_button.h"
 #include "ui/widgets/scaled_layout.h"
@@ -66,7 +67,7 @@ struct TForm1Controls {
   QLabel* Label4 = nullptr;
   TDropDownList* MIDIDev = nullptr;
   QStatusBar* StatusBar1 = nullptr;
-  QLabel* StatusPanel = nullptr;  // the status bar's one panel
+  TElidedLabel* StatusPanel = nullptr;  // the status bar's one panel
   QMenuBar* MainMenu1 = nullptr;
   QMenu* N1 = nullptr;
   QAction* New = nullptr;
@@ -114,7 +115,7 @@ struct TForm1Controls {
   std::optional<int> ChoosingTrack() const;
   // Where a column of steps lies across all tracks, in the client's coordinates.
   QRect StepColumn(int step) const;
-  // The status bar's text.
+  // The status bar's text; one longer than the bar ends in "…".
   void Tell(const QString& text) const { StatusPanel->setText(text); }
 };
 

@@ -42,7 +42,14 @@ void TStatusWatch::WatchOutput() {
   Session_.WatchServers();
   if (const std::optional<std::string> news = Session_.OutputNews()) Window_.Tell(QString::fromStdString(*news));
   if (const std::optional<TSlowSteps> slow = Session_.SlowStepsNews()) Window_.Tell(SlowStepsText(*slow));
-  if (const std::optional<std::string> kit = Session_.KitNotice()) Window_.Tell(QString::fromStdString(*kit));
+  if (const std::optional<std::string> kit = Session_.KitNotice()) {
+    KitNotice_ = QString::fromStdString(*kit);
+    NoticeKit_ = Session_.Pattern().DrumKit();
+    Window_.Tell(KitNotice_);
+  } else if (!KitNotice_.isEmpty() && Session_.Pattern().DrumKit() != NoticeKit_) {
+    if (Window_.StatusPanel->text() == KitNotice_) Window_.Tell(QString());
+    KitNotice_.clear();
+  }
   ShowKitLabels();
 }
 

@@ -24,6 +24,9 @@ class TStatusWatch {
 
   TForm1Controls& Window_;
   TSession& Session_;
+  // The kit notice shown, and the kit it was for: it goes once another kit is chosen.
+  QString KitNotice_;
+  int NoticeKit_ = -1;
 };
 
 }  // namespace pulsimo
