@@ -8,16 +8,14 @@
 #include "midi/gs_messages.h"
 #include "output/changed_only_output.h"
 #include "render/midi_file_writer.h"
+#include "sequencer/step_grid.h"
 #include "sequencer/step_sequencer.h"
 
 namespace pulsimo {
 
 TMessageTime TExportLayout::StepTime(std::int64_t k) const {
-  // 15 s a step at one beat a minute; each moment from its own step number.
-  // 64 bits hold it to over 600 million steps.
-  constexpr std::int64_t StepNsAtOneBpm = 15'000'000'000;
-  const std::int64_t step = k + std::int64_t{SetupBars} * StepCount;
-  return TMessageTime(std::chrono::nanoseconds((step * StepNsAtOneBpm + Tempo / 2) / Tempo));
+  // On the grid the live clock steps on.
+  return TMessageTime(TStepGrid::Sixteenths(Tempo).At(k + std::int64_t{SetupBars} * StepCount));
 }
 
 std::optional<std::int32_t> ExportTempo(const TDrumPattern& pattern) {

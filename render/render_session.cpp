@@ -25,20 +25,23 @@ bool RenderSession(const TDrumPattern& pattern, std::int64_t ticks, IRenderWrite
   const auto interval = PatternStepInterval(pattern);
   if (!interval) throw std::invalid_argument("no step interval for the tempo " + pattern.Tempo());
 
+  // The steps where the live clock puts them.
+  const TStepGrid grid = TempoGrid(pattern.Tempo(), *interval);
+  const auto at = [&](std::int64_t k) { return TMessageTime(grid.At(k)); };
   TChangedOnlyOutput output(writer);  // as the port passes it on
   output.SetEnabled(sends.ChangedOnly);
   TStepSequencer sequencer(pattern, output);
-  output.Send(AfterPlay(0), GsReset);
+  output.Send(at(0), GsReset);
   sequencer.Rewind();  // Play
   for (std::int64_t k = 1; k <= ticks; ++k) {
-    sequencer.StepTick(AfterPlay(k * *interval));
+    sequencer.StepTick(at(k));
     if (progress && !progress(k, ticks)) return false;
   }
   // The last step has its whole interval, then its note-offs, and All Sound
   // Off with them (the sound's tail is the device's to wait for).
-  const std::int64_t end = ticks > 0 ? (ticks + 1) * *interval : 0;
-  sequencer.Release(AfterPlay(end));
-  output.SendShort(AfterPlay(end), AllSoundOff);  // Stop, then close the port
+  const TMessageTime end = at(ticks > 0 ? ticks + 1 : 0);
+  sequencer.Release(end);
+  output.SendShort(end, AllSoundOff);  // Stop, then close the port
   writer.Finish();
   return true;
 }

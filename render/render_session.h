@@ -21,10 +21,10 @@ struct TExportSends {
 std::optional<std::uint32_t> PatternStepInterval(const TDrumPattern& pattern);
 
 // Plays the pattern as the program would live, on a virtual clock with no
-// device and no waiting: GS Reset at 0, Play, tick k (1..ticks) at
-// k × the step interval, then one interval later the last step's note-offs
-// (Stop) and the closing All Sound Off (at 0 for no tick). Throws
-// std::invalid_argument when the pattern has no usable step interval.
+// device and no waiting: GS Reset at 0, Play, tick k (1..ticks) at step k of
+// the live clock's grid (k × 15 s / tempo), then one step later the last
+// step's note-offs (Stop) and the closing All Sound Off (at 0 for no tick).
+// Throws std::invalid_argument when the pattern has no usable step interval.
 void RenderSession(const TDrumPattern& pattern, std::int64_t ticks, IRenderWriter& writer);
 
 // Asked after each step with the steps done and the steps in all; false cancels.

@@ -7,7 +7,9 @@ namespace pulsimo {
 
 void TTextWriter::Send(TMessageTime at, std::span<const std::uint8_t> bytes) {
   static constexpr char Hex[] = "0123456789ABCDEF";
-  std::string line = std::to_string(MillisecondsSincePlay(at));
+  // The moment to the nearest millisecond.
+  const auto ms = std::chrono::round<std::chrono::milliseconds>(at.time_since_epoch());
+  std::string line = std::to_string(ms.count());
   for (std::uint8_t b : bytes) {
     line += ' ';
     line += Hex[b >> 4];

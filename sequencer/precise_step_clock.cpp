@@ -52,7 +52,7 @@ TPreciseStepClock::~TPreciseStepClock() {
 struct TPreciseStepClock::TRun {
   TPreciseStepClock* Clock;
   Clock::time_point Start;
-  std::chrono::nanoseconds Interval;
+  TStepGrid Grid;
   TStepTick Tick;
   TBetweenTicks Between;
   bool RealTime;
@@ -60,21 +60,20 @@ struct TPreciseStepClock::TRun {
 
 void* TPreciseStepClock::ThreadMain(void* arg) {
   std::unique_ptr<TRun> run(static_cast<TRun*>(arg));
-  run->Clock->Run(run->Start, run->Interval, std::move(run->Tick), std::move(run->Between), run->RealTime);
+  run->Clock->Run(run->Start, run->Grid, std::move(run->Tick), std::move(run->Between), run->RealTime);
   return nullptr;
 }
 
-bool TPreciseStepClock::Start(std::uint32_t intervalMs, TStepTick tick, TBetweenTicks between) {
+bool TPreciseStepClock::Start(const TStepGrid& grid, TStepTick tick, TBetweenTicks between) {
   if (TickingClock == this) return false;  // its own thread cannot be replaced from inside
   Stop();
   Join();
-  if (intervalMs == 0 || intervalMs > MaxStepIntervalMs || !tick) return false;
+  if (!Playable(grid) || !tick) return false;
   Stopping_.store(false, std::memory_order_relaxed);
   Woken_.store(false, std::memory_order_relaxed);
   RealTime_.store(false, std::memory_order_relaxed);
   // The grid is counted from the call, not from when the thread first runs.
-  auto run = std::make_unique<TRun>(
-      TRun{this, Clock::now(), std::chrono::milliseconds(intervalMs), std::move(tick), std::move(between), true});
+  auto run = std::make_unique<TRun>(TRun{this, Clock::now(), grid, std::move(tick), std::move(between), true});
   if (CreateRealTimeThread(Thread_, &TPreciseStepClock::ThreadMain, run.get())) {
     run.release();
   } else {
@@ -124,8 +123,8 @@ void TPreciseStepClock::Join() {
 
 bool TPreciseStepClock::RealTime() const { return RealTime_.load(std::memory_order_relaxed); }
 
-void TPreciseStepClock::Run(Clock::time_point start, std::chrono::nanoseconds interval, TStepTick tick,
-                            TBetweenTicks between, bool realTime) {
+void TPreciseStepClock::Run(Clock::time_point start, TStepGrid grid, TStepTick tick, TBetweenTicks between,
+                            bool realTime) {
   // Most users may not have real-time scheduling; the normal scheduler with the
   // smallest slack wakes within some tens of microseconds on an idle machine.
   if (!realTime) prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
@@ -141,8 +140,8 @@ void TPreciseStepClock::Run(Clock::time_point start, std::chrono::nanoseconds in
       due = between(Clock::now());
       if (stopping()) break;
     }
-    const Clock::time_point grid = start + k * interval;
-    const Clock::time_point until = due && *due < grid ? *due : grid;
+    const Clock::time_point point = start + grid.At(k);
+    const Clock::time_point until = due && *due < point ? *due : point;
     // The signal's count is read before the flags, so a signal that comes
     // between them ends the wait at once.
     const std::uint32_t seen = Signal_.load(std::memory_order_seq_cst);
@@ -150,19 +149,18 @@ void TPreciseStepClock::Run(Clock::time_point start, std::chrono::nanoseconds in
     if (stopping()) break;
     const bool woken = Woken_.exchange(false, std::memory_order_seq_cst);
     const Clock::time_point now = Clock::now();
-    serve = between && (woken || now < grid || (due && *due <= now));
-    if (now < grid) continue;
+    serve = between && (woken || now < point || (due && *due <= now));
+    if (now < point) continue;
     // Work due with the tick goes first, so it never lands inside the tick's burst.
     if (serve) {
       due = between(now);
       serve = false;
       if (stopping()) break;
     }
-    tick(grid);
-    // The next grid point in the future: a tick late by more than an interval
-    // is not followed by a burst of catch-up ticks.
-    const Clock::duration elapsed = Clock::now() - start;
-    k = std::max(k + 1, static_cast<std::int64_t>(elapsed / interval) + 1);
+    tick(point);
+    // The next grid point in the future: a tick late by more than a step is
+    // not followed by a burst of catch-up ticks.
+    k = std::max(k + 1, grid.StepsIn(Clock::now() - start) + 1);
   }
   TickingClock = nullptr;
 }

@@ -12,7 +12,8 @@
 namespace pulsimo {
 
 // The real step clock: one thread per running clock, waking at the absolute
-// deadlines start + k × interval of the monotonic clock, so no error builds up.
+// deadlines start + the grid's step k of the monotonic clock, each worked out
+// from k, so no error builds up.
 // Its thread is created with real-time scheduling where the system allows it,
 // so even its first deadline is met on a busy machine; where refused (the
 // usual case), it runs on the normal scheduler with the smallest timer slack.
@@ -37,7 +38,7 @@ class TPreciseStepClock : public IStepClock {
   TPreciseStepClock& operator=(const TPreciseStepClock&) = delete;
 
   using IStepClock::Start;
-  bool Start(std::uint32_t intervalMs, TStepTick tick, TBetweenTicks between) override;
+  bool Start(const TStepGrid& grid, TStepTick tick, TBetweenTicks between) override;
   void Stop() override;
   void Wake() override;
 
@@ -47,8 +48,8 @@ class TPreciseStepClock : public IStepClock {
  private:
   struct TRun;
   static void* ThreadMain(void* run);
-  void Run(std::chrono::steady_clock::time_point start, std::chrono::nanoseconds interval, TStepTick tick,
-           TBetweenTicks between, bool realTime);
+  void Run(std::chrono::steady_clock::time_point start, TStepGrid grid, TStepTick tick, TBetweenTicks between,
+           bool realTime);
   void Join();
 
   // Sets the flags' news to the clock's thread: it waits on Signal_ until a deadline.

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "output/midi_output.h"
+#include "sequencer/step_grid.h"
 
 namespace pulsimo {
 
@@ -23,9 +24,8 @@ using TStepTick = std::function<void(TMessageTime gridPoint)>;
 // last asked for, which it returns (none: nothing to wait for).
 using TBetweenTicks = std::function<std::optional<TMessageTime>(TMessageTime now)>;
 
-// A periodic step clock: calls the tick on a thread of its own, first one
-// interval after Start, then once every interval. Ticks never overlap; a tick
-// must not throw.
+// A periodic step clock: calls the tick on a thread of its own at the grid's
+// points, first one step after Start. Ticks never overlap; a tick must not throw.
 //
 // Threads: Start and Stop are called from one controlling thread (the
 // user-interface thread), never from inside a tick unless the implementation
@@ -33,11 +33,19 @@ using TBetweenTicks = std::function<std::optional<TMessageTime>(TMessageTime now
 class IStepClock {
  public:
   virtual ~IStepClock() = default;
-  // Starts the clock. False, and no clock, for an interval of 0 or above
-  // MaxStepIntervalMs, or when no clock can be started. Called only while stopped.
-  virtual bool Start(std::uint32_t intervalMs, TStepTick tick, TBetweenTicks between) = 0;
-  // A clock with nothing to do between ticks.
+  // Starts the clock. False, and no clock, for a step under a millisecond or
+  // above MaxStepIntervalMs, or when no clock can be started. Called only while stopped.
+  virtual bool Start(const TStepGrid& grid, TStepTick tick, TBetweenTicks between) = 0;
+  // A clock whose steps are whole milliseconds, and one with nothing to do between ticks.
+  bool Start(std::uint32_t intervalMs, TStepTick tick, TBetweenTicks between) {
+    return Start(TStepGrid::Milliseconds(intervalMs), std::move(tick), std::move(between));
+  }
   bool Start(std::uint32_t intervalMs, TStepTick tick) { return Start(intervalMs, std::move(tick), nullptr); }
+  // Whether a clock can play the grid: a step of a millisecond at least, and at most MaxStepIntervalMs.
+  static bool Playable(const TStepGrid& grid) {
+    return grid.Valid() && grid.At(1) >= std::chrono::milliseconds(1) &&
+           grid.At(1) <= std::chrono::milliseconds(MaxStepIntervalMs);
+  }
   // Wakes the clock at once, waits for a tick in progress, and returns; after
   // that no tick runs and none will start. Does nothing when not started.
   virtual void Stop() = 0;

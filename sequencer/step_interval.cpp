@@ -25,4 +25,10 @@ TTempoInterval StepIntervalForTempoText(std::string_view text) {
   return {interval, {}};
 }
 
+TStepGrid TempoGrid(std::string_view text, std::uint32_t interval) {
+  const std::optional<std::int32_t> tempo = ParseWholeNumber(text);
+  if (tempo && *tempo >= 1 && *tempo <= 15000) return TStepGrid::Sixteenths(*tempo);
+  return TStepGrid::Milliseconds(interval);
+}
+
 }  // namespace pulsimo

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/translation.h"
+#include "sequencer/step_grid.h"
 
 namespace pulsimo {
 
@@ -29,5 +30,10 @@ struct TTempoInterval {
   std::string Failure;
 };
 TTempoInterval StepIntervalForTempoText(std::string_view text);
+
+// Where the steps of a tempo fall: its exact sixteenths where a clock can
+// play them (a tempo of 1 to 15000), else whole milliseconds of interval,
+// the step the tempo gives, which no clock plays.
+TStepGrid TempoGrid(std::string_view text, std::uint32_t interval);
 
 }  // namespace pulsimo

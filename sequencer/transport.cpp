@@ -27,7 +27,7 @@ void TTransport::StartClock() {
   if (Later) Later->CancelAll();  // the clock's thread serves the lane from now on
   Sender.Free();                  // the clock's thread takes it with its first send
   Running_ = Clock.Start(
-      StepInterval_, [this](TMessageTime at) { Sequencer.StepTick(at); },
+      Grid_, [this](TMessageTime at) { Sequencer.StepTick(at); },
       [this](TMessageTime now) { return Auditions_.Serve(Sequencer.Output, now); });
   if (!Running_) ServeAuditions();
 }
@@ -94,6 +94,7 @@ void TTransport::ApplyTempo() {
   if (!tempo.Interval) throw std::runtime_error(tempo.Failure);
 
   StepInterval_ = *tempo.Interval;
+  Grid_ = TempoGrid(Pattern.Tempo(), StepInterval_);
   View.SetStepIntervalText(std::to_string(StepInterval_));
   if (Running_) {
     StopClock();

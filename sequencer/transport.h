@@ -59,7 +59,10 @@ class TTransport {
   // Any audition, sent the same way (a key's press or release).
   bool Audition(const TAudition& audition);
 
+  // A step in whole milliseconds, as it is shown; the clock steps on Grid,
+  // the exact sixteenths of the tempo.
   std::uint32_t StepInterval() const { return StepInterval_; }
+  const TStepGrid& Grid() const { return Grid_; }
   // True while a clock runs (false in "shown as running, no clock").
   bool Running() const { return Running_; }
   // True from Play to Stop, with or without a clock.
@@ -85,8 +88,9 @@ class TTransport {
   TAuditionLane Auditions_;
 
   std::uint32_t StepInterval_ = 1000;
-  bool Running_ = false;  // a clock runs
-  bool Playing_ = false;  // from Play to Stop: the device list and Play disabled
+  TStepGrid Grid_ = TStepGrid::Milliseconds(1000);  // where the clock's steps fall
+  bool Running_ = false;                            // a clock runs
+  bool Playing_ = false;                            // from Play to Stop: the device list and Play disabled
 };
 
 }  // namespace pulsimo

@@ -60,9 +60,10 @@ class TCountedStepClock : public IStepClock {
   TCountedStepClock(IStepClock& clock, std::uint64_t limit, TStepTick last)
       : Clock(clock), Limit(limit), Last(std::move(last)) {}
 
-  bool Start(std::uint32_t intervalMs, TStepTick tick, TBetweenTicks between) override {
+  using IStepClock::Start;
+  bool Start(const TStepGrid& grid, TStepTick tick, TBetweenTicks between) override {
     return Clock.Start(
-        intervalMs,
+        grid,
         [this, tick = std::move(tick)](TMessageTime at) {
           const std::uint64_t done = Ticks.load(std::memory_order_relaxed);
           if (done > Limit) return;

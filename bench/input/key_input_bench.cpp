@@ -5,10 +5,10 @@
 // its own as the window's event loop would run it:
 //  1. key to sound: frames from the cycle the key was sent in to the frame
 //     the key's note-on reached the receiver (median, p99, max);
-//  2. the step spacing at tempo 999 (720 frames a step) while playing, idle
+//  2. the step spacing at tempo 999 (720.72 frames a step) while playing, idle
 //     and under a flood of 10,000 mixed messages a second on Pulsimo:in
 //     (notes, controllers, clock, Start/Stop, system exclusive): how far the
-//     frames between two steps lie from 720 (median, p99, max).
+//     frames between two steps lie from 720.72 (median, p99, max).
 //
 //   key_input_bench [KEYS] [SECONDS]     (default 200 keys, 4 s a run)
 
@@ -30,6 +30,9 @@
 #include "tests/output/jack/jack_test_support.h"
 
 namespace {
+
+// A sixteenth at tempo 999, 15 s / 999, at 48 kHz.
+constexpr double FramesPerStep = 48000.0 * 15 / 999;
 
 using namespace pulsimo;
 using namespace std::chrono_literals;
@@ -166,7 +169,7 @@ int main(int argc, char** argv) {
       if (e.Bytes == std::vector<std::uint8_t>{0x99, 36, 100}) steps.push_back(e.Frame);
     std::vector<double> errors;
     for (std::size_t i = 1; i < steps.size(); ++i)
-      errors.push_back(std::abs(static_cast<double>(steps[i] - steps[i - 1]) - 720.0));
+      errors.push_back(std::abs(static_cast<double>(steps[i] - steps[i - 1]) - FramesPerStep));
     const TFigures spacing = Figures(errors);
     std::printf(
         "step spacing error at tempo 999, %s (%.0f messages/s on Pulsimo:in): steps %zu, median %.0f, p99 %.0f, max "

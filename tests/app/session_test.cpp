@@ -196,6 +196,24 @@ TEST_F(SessionTest, ClosingDuringTheDrumSetupSendsTheRestAModulesGapApart) {
   EXPECT_EQ(Log.back(), "close");
 }
 
+// The live clock steps on the exports' grid: step k at k × 15 s / tempo,
+// the same moment to the microsecond however far it plays.
+TEST_F(SessionTest, TheLiveClocksStepsFallWhereTheExportsDo) {
+  Start();
+  for (const char* tempo : {"97", "999", "120", "1"}) {
+    History.Edit([&](TDrumPattern& p) { p.SetTempo(tempo); });
+    Session.Play();
+    ASSERT_TRUE(Clock.Running) << tempo;
+    const std::optional<TExportLayout> layout = ExportLayoutFor(Pattern, TRenderFormat::Wav, 16);
+    ASSERT_TRUE(layout);
+    for (const std::int64_t k : {1, 2, 16, 1000, 100000, 10000000})
+      EXPECT_EQ(std::chrono::duration_cast<std::chrono::microseconds>(Clock.Grid.At(k)),
+                std::chrono::duration_cast<std::chrono::microseconds>(layout->StepTime(k).time_since_epoch()))
+          << "tempo " << tempo << ", step " << k;
+    Session.Stop();
+  }
+}
+
 TEST_F(SessionTest, TheSynthIsTheDeviceWhenItIsChosenWhateverTheListShows) {
   Start();
   History.Edit([](TDrumPattern& p) {

@@ -18,12 +18,13 @@ class TFakeStepClock : public IStepClock {
   explicit TFakeStepClock(TLog& log, std::string prefix = {}) : Log(log), Prefix_(std::move(prefix)) {}
 
   using IStepClock::Start;
-  bool Start(std::uint32_t intervalMs, TStepTick tick, TBetweenTicks between) override {
-    Log.push_back(Prefix_ + "start " + std::to_string(intervalMs));
+  bool Start(const TStepGrid& grid, TStepTick tick, TBetweenTicks between) override {
+    Log.push_back(Prefix_ + "start " + std::to_string(grid.WholeMilliseconds()));
     ++Starts;
-    Interval = intervalMs;
+    Interval = grid.WholeMilliseconds();
+    Grid = grid;
     if (Running) ++StrayCalls;
-    if (intervalMs == 0 || intervalMs > MaxStepIntervalMs) return false;
+    if (!Playable(grid)) return false;
     Tick_ = std::move(tick);
     Between_ = std::move(between);
     Running = true;
@@ -60,7 +61,8 @@ class TFakeStepClock : public IStepClock {
 
   TLog& Log;
   int Starts = 0;
-  std::uint32_t Interval = 0;
+  std::uint32_t Interval = 0;  // the last start's step in whole milliseconds
+  TStepGrid Grid;
   bool Running = false;
   int StrayCalls = 0;
   int Wakes = 0;

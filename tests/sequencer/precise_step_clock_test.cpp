@@ -69,6 +69,31 @@ TEST(PreciseStepClock, TicksComeOnTheGridFromOneIntervalAfterStart) {
   }
 }
 
+// A tempo's sixteenths are no whole milliseconds: each tick is given its
+// exact grid point, worked out from its step number.
+TEST(PreciseStepClock, EachTickIsGivenItsExactPointOfTheGrid) {
+  TPreciseStepClock timer;
+  const TStepGrid grid = TStepGrid::Sixteenths(999);  // 15.015015... ms
+  std::mutex lock;
+  std::vector<TMessageTime> points;
+  ASSERT_TRUE(timer.Start(
+      grid,
+      [&](TMessageTime at) {
+        std::lock_guard g(lock);
+        points.push_back(at);
+      },
+      nullptr));
+  std::this_thread::sleep_for(400ms);
+  timer.Stop();
+  std::lock_guard g(lock);
+  ASSERT_GE(points.size(), 10u);
+  const TMessageTime start = points[0] - grid.At(1);
+  for (const TMessageTime at : points) {
+    const std::int64_t k = grid.StepsIn(at - start + grid.At(1) / 2);
+    EXPECT_EQ(at - start, grid.At(k)) << "step " << k;
+  }
+}
+
 TEST(PreciseStepClock, RefusesZeroAndIntervalsNoStepTakes) {
   TPreciseStepClock timer;
   std::atomic<int> ticks{0};

@@ -32,7 +32,7 @@ namespace {
 using namespace std::chrono_literals;
 using TStream = std::vector<std::vector<std::uint8_t>>;
 
-constexpr double FramesPerStep = 720;  // 15 ms at 48 kHz: tempo 999
+constexpr double FramesPerStep = 48000.0 * 15 / 999;  // a sixteenth at tempo 999: 15.015 ms at 48 kHz
 
 struct TRun {
   int Status = -1;  // exit status; 128 + n when ended by signal n
@@ -44,7 +44,7 @@ class LivePlayJackTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(Server.Running()) << "jackd did not start";
     ASSERT_TRUE(Receiver.Running()) << "the receiver did not start";
-    // Kick on every step, a snare on two: a note-on each step, 720 frames apart.
+    // Kick on every step, a snare on two: a note-on each step, 720.72 frames apart.
     TDrumPattern pattern;
     pattern.SetTempo("999");
     ChooseInstrument(pattern, 0, 1);  // 36 Bass Drum 1
@@ -158,7 +158,7 @@ constexpr bool SlowedBySanitizer = true;
 constexpr bool SlowedBySanitizer = false;
 #endif
 
-TEST_F(LivePlayJackTest, PlaysExactlyTheRenderedStreamOneStepEvery720Frames) {
+TEST_F(LivePlayJackTest, PlaysExactlyTheRenderedStreamOnTheSixteenthsOfTheTempo) {
   const std::string index = ReceiverIndex();
   ASSERT_NE(index, "");
   const TStream expected = TextStream("40");

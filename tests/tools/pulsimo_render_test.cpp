@@ -123,17 +123,23 @@ std::string StepTickText(const std::string& file, int ticks, int volume) {
   pattern.SetVolume(volume);
   TRecordingBoxes boxes;
   EXPECT_TRUE(OpenPattern(pattern, file, boxes));
-  const int interval = 15000 / std::stoi(pattern.Tempo());
+  // Step k at k sixteenths of the tempo, exactly; the text rounds it to the millisecond.
+  const std::int64_t tempo = std::stoi(pattern.Tempo());
+  const auto at = [&](std::int64_t k) {
+    return TMessageTime(std::chrono::nanoseconds((k * 15'000'000'000 + tempo / 2) / tempo));
+  };
   TRecordingOutput sink;
   TStepSequencer sequencer(pattern, sink);
-  sink.Send(AfterPlay(0), GsReset);
-  for (int k = 1; k <= ticks; ++k) sequencer.StepTick(AfterPlay(std::int64_t{k} * interval));
-  // Stop one interval after the last step: its note-offs, then All Sound Off.
-  const std::int64_t end = ticks > 0 ? std::int64_t{ticks + 1} * interval : 0;
-  sequencer.Release(AfterPlay(end));
-  sink.SendShort(AfterPlay(end), AllSoundOff);
+  sink.Send(at(0), GsReset);
+  for (int k = 1; k <= ticks; ++k) sequencer.StepTick(at(k));
+  // Stop one step after the last: its note-offs, then All Sound Off.
+  const TMessageTime end = at(ticks > 0 ? ticks + 1 : 0);
+  sequencer.Release(end);
+  sink.SendShort(end, AllSoundOff);
   std::string text;
-  for (const auto& m : sink.Messages) text += std::to_string(m.TimeMs) + Hex(m.Bytes) + "\n";
+  for (const auto& m : sink.Messages)
+    text += std::to_string(std::chrono::round<std::chrono::milliseconds>(m.At.time_since_epoch()).count()) +
+            Hex(m.Bytes) + "\n";
   return text;
 }
 
@@ -185,7 +191,7 @@ TEST_F(PulsimoRenderTest, PrintsExactlyWhatTheStepTickSends) {
   }
   const TRun byDefault = Run({file});
   EXPECT_EQ(byDefault.Out, StepTickText(file, 16, 100));
-  EXPECT_NE(byDefault.Out.find("\n2618 B9 78 00\n"), std::string::npos) << "(16 + 1) × 154 ms";
+  EXPECT_NE(byDefault.Out.find("\n2629 B9 78 00\n"), std::string::npos) << "(16 + 1) × 15000 / 97 ms";
 }
 
 TEST_F(PulsimoRenderTest, TheMidiFileHoldsTheSameStream) {

@@ -39,7 +39,7 @@ class TOneDevice : public pulsimo::IMidiOutputService {
 
 class TNoClock : public pulsimo::IStepClock {
  public:
-  bool Start(std::uint32_t, pulsimo::TStepTick, pulsimo::TBetweenTicks) override { return false; }
+  bool Start(const pulsimo::TStepGrid&, pulsimo::TStepTick, pulsimo::TBetweenTicks) override { return false; }
   void Stop() override {}
   void Wake() override {}
 };
