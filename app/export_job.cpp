@@ -23,8 +23,10 @@ TExportJob::TExportJob(const TDrumPattern& pattern, TRenderFormat format, std::f
       Fonts_(std::move(fonts)),
       Options_(std::move(options)) {}
 
-bool TExportJob::Run(const TRenderProgress& progress) const {
-  return ExportPattern(*Copy_, Steps_, Format_, File_, Fonts_, Options_, progress);
+bool TExportJob::Run(const TRenderProgress& progress, std::string* notice) const {
+  TExportOptions options = Options_;
+  if (notice) options.Notice = [notice](const std::string& text) { *notice = text; };
+  return ExportPattern(*Copy_, Steps_, Format_, File_, Fonts_, options, progress);
 }
 
 }  // namespace pulsimo

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "core/drum_pattern.h"
 #include "output/synth/sound_fonts.h"
@@ -17,6 +18,7 @@ struct TExportChoice {
   int Bars = 1;
   bool Loop = false;       // a WAV only
   bool DrumSetup = false;  // a MIDI file only: the drum setup as SysEx, and no NRPN
+  TWavSamples Samples{};   // a WAV only: its sample format and gain
 };
 
 // One export of the pattern as it was when the export was asked for. It
@@ -30,8 +32,9 @@ class TExportJob {
 
   // Writes the file whole, or nothing when progress cancels it; on any one
   // thread. Returns whether it was written; throws std::runtime_error with
-  // the message to show when it cannot be.
-  bool Run(const TRenderProgress& progress = {}) const;
+  // the message to show when it cannot be. notice, when given, gets what the
+  // user should know of it (a kit the SoundFonts lack, a mix that clipped).
+  bool Run(const TRenderProgress& progress = {}, std::string* notice = nullptr) const;
 
   TRenderFormat Format() const { return Format_; }
   const std::filesystem::path& File() const { return File_; }

@@ -169,7 +169,10 @@ TExportJob TSession::Export(TRenderFormat format, const std::filesystem::path& f
   std::optional<TSoundFontPaths> fonts = Synth_.SoundFonts();
   switch (format) {
     case TRenderFormat::Midi: options.Sends = {Settings_.ChangedOnly(), choice.DrumSetup}; break;
-    case TRenderFormat::Wav: options.Loop = choice.Loop; break;
+    case TRenderFormat::Wav:
+      options.Loop = choice.Loop;
+      options.Samples = choice.Samples;
+      break;
     case TRenderFormat::DrumSetup:
       steps = 0;
       fonts.reset();

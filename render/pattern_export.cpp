@@ -65,14 +65,14 @@ std::unique_ptr<IRenderWriter> MakeRenderWriter(TRenderFormat format, std::ostre
         const __int128 ns = layout.End().time_since_epoch().count();
         loop = static_cast<std::uint64_t>((ns * TOfflineRenderer::SampleRate + 500'000'000) / 1'000'000'000);
       }
-      return MakeWavRenderWriter(out, fonts, loop);
+      return MakeWavRenderWriter(out, fonts, loop, options.Samples);
     }
   }
   throw std::logic_error("no such format");
 }
 
-std::optional<std::string> TooLongFor(TRenderFormat format, std::uint64_t sessionMs) {
-  if (format == TRenderFormat::Wav && MaxWavRenderBytes(sessionMs) > 0xFFFFFFFFULL)
+std::optional<std::string> TooLongFor(TRenderFormat format, std::uint64_t sessionMs, TWavSampleFormat samples) {
+  if (format == TRenderFormat::Wav && MaxWavRenderBytes(sessionMs, samples) > 0xFFFFFFFFULL)
     return _("It goes beyond the limit of a WAV file (4 GiB)");
   return std::nullopt;
 }
@@ -137,7 +137,8 @@ bool ExportPattern(const TDrumPattern& pattern, std::int64_t steps, TRenderForma
   const std::optional<TExportLayout> layout = LayoutOf(pattern, format, steps, options.Sends);
   const auto sessionMs = SessionMs(pattern, format, steps, layout);
   if (!sessionMs) throw std::runtime_error(CannotOpenFileText());
-  if (const auto tooLong = TooLongFor(format, *sessionMs)) throw std::runtime_error(CannotSaveFileText(file, *tooLong));
+  if (const auto tooLong = TooLongFor(format, *sessionMs, options.Samples.Format))
+    throw std::runtime_error(CannotSaveFileText(file, *tooLong));
   try {
     TFileWriter writer(file);
     if (!RenderLaidOut(pattern, steps, format, layout, writer.Out(), fonts, options, progress))

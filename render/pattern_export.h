@@ -15,6 +15,7 @@
 #include "render/export_session.h"
 #include "render/render_session.h"
 #include "render/render_writer.h"
+#include "render/wav_render_writer.h"
 
 namespace pulsimo {
 
@@ -29,7 +30,8 @@ std::string RenderFormatNames();  // "text|mid|wav|syx"
 inline constexpr int MaxExportBars = 1000;
 
 struct TExportOptions {
-  bool Loop = false;  // a WAV exactly the bars long, its tail folded onto its start
+  bool Loop = false;      // a WAV exactly the bars long, its tail folded onto its start
+  TWavSamples Samples{};  // a WAV's sample format and gain
   // Told once the render is done, what the user should know of it (a kit the SoundFonts lack).
   std::function<void(const std::string&)> Notice = nullptr;
   TExportSends Sends{};
@@ -47,7 +49,8 @@ std::unique_ptr<IRenderWriter> MakeRenderWriter(TRenderFormat format, std::ostre
 
 // Why a session of sessionMs cannot be written in the format (a WAV file's
 // sizes are 32-bit); none when it can.
-std::optional<std::string> TooLongFor(TRenderFormat format, std::uint64_t sessionMs);
+std::optional<std::string> TooLongFor(TRenderFormat format, std::uint64_t sessionMs,
+                                      TWavSampleFormat samples = TWavSampleFormat::S16);
 
 // Renders steps steps of a pattern into file, which is replaced whole once
 // the output is done, or left as it was: the text as live play sends it, a

@@ -33,28 +33,32 @@ std::int16_t ToSample(float value) {
 
 }  // namespace
 
-std::vector<std::uint8_t> Wav16Bytes(const TRenderedAudio& audio) {
+std::vector<std::uint8_t> WavHeader(int sampleRate, TWavSampleFormat format, std::uint64_t dataBytes) {
   constexpr int Channels = 2;
-  constexpr int BytesPerSample = 2;
-  const std::size_t frames = std::min(audio.Left.size(), audio.Right.size());
-  const std::uint64_t dataBytes = static_cast<std::uint64_t>(frames) * Channels * BytesPerSample;
-  if (dataBytes > std::numeric_limits<std::uint32_t>::max() - 36) throw std::length_error("too long for a WAV file");
-
+  const int frameBytes = WavFrameBytes(format);
   std::vector<std::uint8_t> bytes;
-  bytes.reserve(44 + dataBytes);
   PutTag(bytes, "RIFF");
   PutLittle(bytes, static_cast<std::uint32_t>(36 + dataBytes), 4);
   PutTag(bytes, "WAVE");
   PutTag(bytes, "fmt ");
   PutLittle(bytes, 16, 4);
-  PutLittle(bytes, 1, 2);  // PCM
+  PutLittle(bytes, format == TWavSampleFormat::F32 ? 3 : 1, 2);  // IEEE float, or PCM
   PutLittle(bytes, Channels, 2);
-  PutLittle(bytes, static_cast<std::uint32_t>(audio.SampleRate), 4);
-  PutLittle(bytes, static_cast<std::uint32_t>(audio.SampleRate * Channels * BytesPerSample), 4);
-  PutLittle(bytes, Channels * BytesPerSample, 2);
-  PutLittle(bytes, 8 * BytesPerSample, 2);
+  PutLittle(bytes, static_cast<std::uint32_t>(sampleRate), 4);
+  PutLittle(bytes, static_cast<std::uint32_t>(sampleRate * frameBytes), 4);
+  PutLittle(bytes, static_cast<std::uint32_t>(frameBytes), 2);
+  PutLittle(bytes, static_cast<std::uint32_t>(8 * frameBytes / Channels), 2);
   PutTag(bytes, "data");
   PutLittle(bytes, static_cast<std::uint32_t>(dataBytes), 4);
+  return bytes;
+}
+
+std::vector<std::uint8_t> Wav16Bytes(const TRenderedAudio& audio) {
+  const std::size_t frames = std::min(audio.Left.size(), audio.Right.size());
+  const std::uint64_t dataBytes = static_cast<std::uint64_t>(frames) * 4;
+  if (dataBytes > std::numeric_limits<std::uint32_t>::max() - 36) throw std::length_error("too long for a WAV file");
+  std::vector<std::uint8_t> bytes = WavHeader(audio.SampleRate, TWavSampleFormat::S16, dataBytes);
+  bytes.reserve(44 + dataBytes);
   for (std::size_t i = 0; i < frames; ++i) {
     PutLittle(bytes, static_cast<std::uint16_t>(ToSample(audio.Left[i])), 2);
     PutLittle(bytes, static_cast<std::uint16_t>(ToSample(audio.Right[i])), 2);
@@ -67,29 +71,50 @@ void WriteWav16(std::ostream& out, const TRenderedAudio& audio) {
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-TWavStreamWriter::TWavStreamWriter(std::ostream& out, int sampleRate) : Out(out) {
-  TRenderedAudio format;
-  format.SampleRate = sampleRate;
-  const std::vector<std::uint8_t> header = Wav16Bytes(format);  // sizes 0 for now
+TWavStreamWriter::TWavStreamWriter(std::ostream& out, int sampleRate, TWavSampleFormat format, float gain)
+    : Out(out), Format_(format), Gain_(gain) {
+  const std::vector<std::uint8_t> header = WavHeader(sampleRate, format, 0);  // sizes 0 for now
   Out.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
 }
 
 void TWavStreamWriter::Write(const float* left, const float* right, int frames) {
   if (frames <= 0) return;
-  if (Frames_ + static_cast<std::uint64_t>(frames) > MaxWav16Frames) throw std::length_error("too long for a WAV file");
+  if (Frames_ + static_cast<std::uint64_t>(frames) > MaxWavFrames(Format_))
+    throw std::length_error("too long for a WAV file");
   Encode(left, right, frames);
   Out.write(Buffer_.data(), static_cast<std::streamsize>(Buffer_.size()));
   Frames_ += static_cast<std::uint64_t>(frames);
 }
 
 void TWavStreamWriter::Encode(const float* left, const float* right, int frames) {
-  Buffer_.resize(static_cast<std::size_t>(frames) * 4);
+  Buffer_.resize(static_cast<std::size_t>(frames) * static_cast<std::size_t>(WavFrameBytes(Format_)));
   char* at = Buffer_.data();
+  const auto put = [&at](std::uint32_t value, int bytes) {
+    for (int b = 0; b < bytes; ++b) *at++ = static_cast<char>((value >> (8 * b)) & 0xFF);
+  };
   for (int i = 0; i < frames; ++i)
-    for (const float value : {left[i], right[i]}) {
-      const auto sample = static_cast<std::uint16_t>(ToSample(value));
-      *at++ = static_cast<char>(sample & 0xFF);
-      *at++ = static_cast<char>(sample >> 8);
+    for (const float raw : {left[i], right[i]}) {
+      const float value = raw * Gain_;
+      const float size = std::fabs(value);
+      Peak_ = std::max(Peak_, size);
+      switch (Format_) {
+        case TWavSampleFormat::S16:
+          if (size > 1.0F) ++Clipped_;
+          put(static_cast<std::uint16_t>(ToSample(value)), 2);
+          break;
+        case TWavSampleFormat::S24: {
+          if (size > 1.0F) ++Clipped_;
+          const auto sample = static_cast<std::int32_t>(std::round(std::clamp(value, -1.0F, 1.0F) * 8388607.0F));
+          put(static_cast<std::uint32_t>(sample), 3);
+          break;
+        }
+        case TWavSampleFormat::F32: {
+          std::uint32_t bits = 0;
+          std::memcpy(&bits, &value, sizeof bits);
+          put(bits, 4);
+          break;
+        }
+      }
     }
 }
 
@@ -97,13 +122,13 @@ void TWavStreamWriter::Overwrite(std::uint64_t frame, const float* left, const f
   if (frames <= 0 || frame + static_cast<std::uint64_t>(frames) > Frames_) return;
   Encode(left, right, frames);
   const std::streampos end = Out.tellp();
-  Out.seekp(static_cast<std::streamoff>(44 + frame * 4));
+  Out.seekp(static_cast<std::streamoff>(44 + frame * static_cast<std::uint64_t>(WavFrameBytes(Format_))));
   Out.write(Buffer_.data(), static_cast<std::streamsize>(Buffer_.size()));
   Out.seekp(end);
 }
 
 void TWavStreamWriter::Finish() {
-  const auto dataBytes = static_cast<std::uint32_t>(Frames_ * 4);
+  const auto dataBytes = static_cast<std::uint32_t>(Frames_ * static_cast<std::uint64_t>(WavFrameBytes(Format_)));
   std::vector<std::uint8_t> size;
   PutLittle(size, 36 + dataBytes, 4);
   PutLittle(size, dataBytes, 4);

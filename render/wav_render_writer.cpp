@@ -4,6 +4,8 @@
 #include "output/synth/kit_map.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <stdexcept>
 #include <vector>
 
@@ -20,8 +22,8 @@ constexpr std::uint64_t MaxFoldFrames =
 }  // namespace
 
 TWavRenderWriter::TWavRenderWriter(std::ostream& out, const TSoundFontPaths& fonts,
-                                   std::optional<std::uint64_t> loopFrames)
-    : Wav(out, TOfflineRenderer::SampleRate),
+                                   std::optional<std::uint64_t> loopFrames, TWavSamples samples)
+    : Wav(out, TOfflineRenderer::SampleRate, samples.Format, static_cast<float>(std::pow(10.0, samples.GainDb / 20))),
       Loop(loopFrames),
       Renderer(fonts, [this](const float* left, const float* right, int frames) { Take(left, right, frames); }) {
   if (Loop) {
@@ -95,21 +97,32 @@ void TWavRenderWriter::Finish() {
 }
 
 std::unique_ptr<IRenderWriter> MakeWavRenderWriter(std::ostream& out, const std::optional<TSoundFontPaths>& chosen,
-                                                   std::optional<std::uint64_t> loopFrames) {
+                                                   std::optional<std::uint64_t> loopFrames, TWavSamples samples) {
   const auto fonts = chosen ? chosen : FindSoundFonts();
   if (!fonts) throw std::runtime_error(_("No SoundFont was found (fluid-soundfont-gm)"));
-  return std::make_unique<TWavRenderWriter>(out, *fonts, loopFrames);
+  return std::make_unique<TWavRenderWriter>(out, *fonts, loopFrames, samples);
 }
 
-std::uint64_t MaxWavRenderBytes(std::uint64_t sessionMs) {
+std::uint64_t MaxWavRenderBytes(std::uint64_t sessionMs, TWavSampleFormat format) {
   const std::uint64_t ms = sessionMs + TOfflineRenderer::DefaultMaxTailMs;
-  return 44 + ms * TOfflineRenderer::SampleRate / 1000 * 4;
+  return 44 + ms * TOfflineRenderer::SampleRate / 1000 * static_cast<std::uint64_t>(WavFrameBytes(format));
+}
+
+std::string ClippedText(float peak, std::uint64_t clipped) {
+  char db[16];
+  std::snprintf(db, sizeof db, "%+.1f", 20.0 * std::log10(static_cast<double>(peak)));
+  return Format(_("The mix passes full scale (peak %1 dBFS): %2 samples clipped; a lower gain, or 32-bit float "
+                  "samples, keep it whole"),
+                {db, std::to_string(clipped)});
 }
 
 std::optional<std::string> TWavRenderWriter::Notice() const {
-  const int kit = Renderer.MissingKitAsked();
-  if (kit < 0) return std::nullopt;
-  return KitNotInSoundFontText(kit);
+  // The kit the SoundFonts lack, and the mix that clipped, a line each.
+  std::string notice;
+  if (const int kit = Renderer.MissingKitAsked(); kit >= 0) notice = KitNotInSoundFontText(kit);
+  if (Wav.Clipped() > 0) notice += (notice.empty() ? "" : "\n") + ClippedText(Wav.Peak(), Wav.Clipped());
+  if (notice.empty()) return std::nullopt;
+  return notice;
 }
 
 }  // namespace pulsimo

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "output/synth/sound_fonts.h"
@@ -14,9 +15,17 @@
 
 namespace pulsimo {
 
-// A session heard through the built-in synth, as a 16-bit stereo 48 kHz WAV
-// file, written as it is rendered; the stream must be seekable. The closing
-// All Sound Off is left out, so that the last hit rings out to its end.
+// How a WAV file's samples are written: their format, and a gain in dB
+// before they are (a mix past full scale clips in integer samples).
+struct TWavSamples {
+  TWavSampleFormat Format = TWavSampleFormat::S16;
+  double GainDb = 0;
+};
+
+// A session heard through the built-in synth, as a stereo 48 kHz WAV file
+// (16-bit unless told otherwise), written as it is rendered; the stream must
+// be seekable. The closing All Sound Off is left out, so that the last hit
+// rings out to its end. Its notice tells of samples clipped, with the peak.
 //
 // With loopFrames, the file is exactly that long (the bars exported), and
 // the tail that rings past its end is folded back onto its start, as many
@@ -25,7 +34,7 @@ class TWavRenderWriter : public IRenderWriter {
  public:
   // Throws std::runtime_error when the synth cannot start.
   TWavRenderWriter(std::ostream& out, const TSoundFontPaths& fonts,
-                   std::optional<std::uint64_t> loopFrames = std::nullopt);
+                   std::optional<std::uint64_t> loopFrames = std::nullopt, TWavSamples samples = {});
   void Send(TMessageTime at, std::span<const std::uint8_t> bytes) override;
   void Finish() override;
   std::optional<std::string> Notice() const override;
@@ -45,10 +54,14 @@ class TWavRenderWriter : public IRenderWriter {
 // The writer with these SoundFonts, or the installed ones; throws
 // std::runtime_error when there are none.
 std::unique_ptr<IRenderWriter> MakeWavRenderWriter(std::ostream& out, const std::optional<TSoundFontPaths>& fonts = {},
-                                                   std::optional<std::uint64_t> loopFrames = std::nullopt);
+                                                   std::optional<std::uint64_t> loopFrames = std::nullopt,
+                                                   TWavSamples samples = {});
 
 // How many bytes a WAV render of a session of sessionMs can take at most, its
 // longest tail included.
-std::uint64_t MaxWavRenderBytes(std::uint64_t sessionMs);
+std::uint64_t MaxWavRenderBytes(std::uint64_t sessionMs, TWavSampleFormat format = TWavSampleFormat::S16);
+
+// What a mix that passed full scale says: its peak and the samples clipped.
+std::string ClippedText(float peak, std::uint64_t clipped);
 
 }  // namespace pulsimo

@@ -46,6 +46,7 @@ struct TRenderArguments {
   std::optional<std::filesystem::path> SoundFont;  // the built-in synth's, in place of the installed ones
   bool Loop = false;                               // a WAV exactly the bars long, its tail folded back
   TExportSends Sends;                              // --changed-only, --drum-setup
+  TWavSamples Samples;                             // --wav-format, --gain
 };
 
 // The chosen SoundFont, checked; false (with its message) when it cannot be used.
@@ -78,7 +79,9 @@ enum TOptionCode : int {
   SoundFontOption,
   ListDevices,
   ChangedOnly,
-  DrumSetup
+  DrumSetup,
+  Gain,
+  WavFormat
 };
 const option LongOptions[] = {
     {"ticks", required_argument, nullptr, Ticks},
@@ -92,6 +95,8 @@ const option LongOptions[] = {
     {"list-devices", no_argument, nullptr, ListDevices},
     {"changed-only", no_argument, nullptr, ChangedOnly},
     {"drum-setup", no_argument, nullptr, DrumSetup},
+    {"gain", required_argument, nullptr, Gain},
+    {"wav-format", required_argument, nullptr, WavFormat},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'v'},
     {nullptr, 0, nullptr, 0},
@@ -139,6 +144,10 @@ std::string HelpText() {
                   "  -h, --help          shows this help\n"
                   "  -v, --version       shows the version\n"),
                 {RenderFormatNames()}) +
+         _("  --gain=DB           with --format=wav: the samples' gain in dB, -60 to 20\n"
+           "                      (default 0), to bring a mix past full scale under it\n"
+           "  --wav-format=F      with --format=wav: s16 (16-bit, the default), s24\n"
+           "                      (24-bit) or f32 (32-bit float, which cannot clip)\n") +
          "\n" + _("Exit status: 0 done, 1 the pattern or the output failed, 2 bad arguments.\n");
 }
 
@@ -226,6 +235,26 @@ TCommand ParseArguments(int argc, char** argv) {
         args.Sends.DrumSetup = true;
         given.push_back("--drum-setup");
         break;
+      case Gain: {
+        char* end = nullptr;
+        errno = 0;
+        const double db = std::strtod(optarg, &end);
+        if (!*optarg || *end || errno != 0 || !(db >= -60 && db <= 20))
+          throw TBadArguments{BadValueText("gain", optarg, _("a number of dB from -60 to 20"))};
+        args.Samples.GainDb = db;
+        given.push_back("--gain");
+        break;
+      }
+      case WavFormat: {
+        static constexpr std::pair<std::string_view, TWavSampleFormat> Formats[] = {
+            {"s16", TWavSampleFormat::S16}, {"s24", TWavSampleFormat::S24}, {"f32", TWavSampleFormat::F32}};
+        const auto found = std::find_if(std::begin(Formats), std::end(Formats),
+                                        [](const auto& f) { return f.first == std::string_view(optarg); });
+        if (found == std::end(Formats)) throw TBadArguments{BadValueText("wav-format", optarg, "s16|s24|f32")};
+        args.Samples.Format = found->second;
+        given.push_back("--wav-format");
+        break;
+      }
       case 'h': command.What = TCommand::Help; return command;
       case 'v':
       case 'V': command.What = TCommand::Version; return command;
@@ -258,6 +287,9 @@ TCommand ParseArguments(int argc, char** argv) {
     throw TBadArguments{Format(_("%1: --loop is for --format=wav"), {Program})};
   if (args.Sends.DrumSetup && args.Format != TRenderFormat::Midi)
     throw TBadArguments{Format(_("%1: --drum-setup is for --format=mid"), {Program})};
+  for (const char* wavOnly : {"--gain", "--wav-format"})
+    if (args.Format != TRenderFormat::Wav && std::find(given.begin(), given.end(), wavOnly) != given.end())
+      throw TBadArguments{Format(_("%1: %2 is for --format=wav"), {Program, wavOnly})};
   if (patterns == 0) throw TBadArguments{Format(_("%1: no pattern file is given"), {Program})};
   if (patterns > 1) throw TBadArguments{Format(_("%1: one pattern file only"), {Program})};
   args.Pattern = std::filesystem::path(argv[optind]);
@@ -316,7 +348,7 @@ int Render(const TRenderArguments& args) {
   }
 
   // A WAV file's sizes are 32-bit: a render that could pass them is refused before it starts.
-  if (const auto tooLong = TooLongFor(args.Format, *sessionMs)) {
+  if (const auto tooLong = TooLongFor(args.Format, *sessionMs, args.Samples.Format)) {
     boxes.ShowMessage(OutputFailureText(args, *tooLong));
     return 1;
   }
@@ -350,8 +382,9 @@ int Render(const TRenderArguments& args) {
     std::optional<TSoundFontPaths> fonts;
     if (!ChosenSoundFonts(args, fonts)) return 1;
     errno = 0;
-    RenderPattern(pattern, args.Ticks, args.Format, out, fonts,
-                  {args.Loop, [](const std::string& notice) { std::cerr << notice << '\n'; }, args.Sends});
+    RenderPattern(
+        pattern, args.Ticks, args.Format, out, fonts,
+        {args.Loop, args.Samples, [](const std::string& notice) { std::cerr << notice << '\n'; }, args.Sends});
     out.flush();
     if (file) {
       file->Commit();

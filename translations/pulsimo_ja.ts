@@ -309,6 +309,30 @@
         <source>The tracks&apos; sounds as GS drum setup messages in the setup bar, and no NRPN before the hits</source>
         <translation>トラックの音色を GS ドラムセットアップのメッセージとして準備の小節に入れ、ヒットの前に NRPN を送りません</translation>
     </message>
+    <message>
+        <source>16-bit</source>
+        <translation>16 ビット</translation>
+    </message>
+    <message>
+        <source>24-bit</source>
+        <translation>24 ビット</translation>
+    </message>
+    <message>
+        <source>32-bit float (cannot clip)</source>
+        <translation>32 ビット浮動小数点 (クリップしません)</translation>
+    </message>
+    <message>
+        <source>Samples:</source>
+        <translation>サンプル:</translation>
+    </message>
+    <message>
+        <source>Gain in dB (-60 to 20):</source>
+        <translation>ゲイン dB (-60 から 20):</translation>
+    </message>
+    <message>
+        <source>The gain must be a number of dB from -60 to 20</source>
+        <translation>ゲインは -60 から 20 までの dB の数にしてください</translation>
+    </message>
 </context>
 <context>
     <name>pulsimo::TExportProgress</name>

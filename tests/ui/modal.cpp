@@ -59,16 +59,18 @@ TBoxRecorder::TBoxRecorder() : Poller_(new QTimer(qApp)) {
 TBoxRecorder::~TBoxRecorder() { delete Poller_; }
 
 // Answers an export: its file dialog with a name, then the number of bars.
-std::shared_ptr<bool> AnswerExport(const std::filesystem::path& file, int bars, bool loop, bool drumSetup) {
+std::shared_ptr<bool> AnswerExport(const std::filesystem::path& file, int bars, bool loop, bool drumSetup,
+                                   const QString& gain) {
   auto done = std::make_shared<bool>(false);
-  WhenModal([file, bars, loop, drumSetup, done](QWidget* modal) {
+  WhenModal([file, bars, loop, drumSetup, gain, done](QWidget* modal) {
     auto* edit = modal->findChild<QLineEdit*>("fileNameEdit");
     QVERIFY(edit);
     edit->setText(QString::fromStdString(file.string()));
-    WhenModal([bars, loop, drumSetup, done](QWidget* next) {
+    WhenModal([bars, loop, drumSetup, gain, done](QWidget* next) {
       auto* count = next->findChild<QLineEdit*>("Bars");
       QVERIFY(count);
       count->setText(QString::number(bars));
+      if (!gain.isEmpty()) next->findChild<QLineEdit*>("Gain")->setText(gain);
       if (auto* box = next->findChild<QCheckBox*>("Loop")) box->setChecked(loop);
       if (auto* box = next->findChild<QCheckBox*>("DrumSetup")) box->setChecked(drumSetup);
       auto* buttons = next->findChild<QDialogButtonBox*>();

@@ -18,9 +18,9 @@ namespace pulsimo::test {
 std::shared_ptr<bool> WhenModal(std::function<void(QWidget*)> answer, bool discardFirst = false);
 
 // Answers an export: its file dialog with a name, then the number of bars
-// and its boxes (Loop for a WAV, Drum setup for a MIDI file).
+// and its boxes (Loop and, when given, the gain for a WAV; Drum setup for a MIDI file).
 std::shared_ptr<bool> AnswerExport(const std::filesystem::path& file, int bars, bool loop = false,
-                                   bool drumSetup = false);
+                                   bool drumSetup = false, const QString& gain = {});
 
 // What a message box showed.
 struct TBoxSeen {

@@ -124,6 +124,28 @@ class TModuleTest : public QObject {
     QVERIFY(Form1().SendDrumSetup->isEnabled());
   }
 
+  void aWavPastFullScaleIsToldAndALowerGainKeepsItWhole() {
+    for (int t = 0; t < TrackCount; ++t) {
+      Choose(t, std::array{1, 3, 14, 4, 21, 6, 10, 17}[static_cast<std::size_t>(t)]);
+      Rig->History().Edit([t](TDrumPattern& p) {
+        p.SetVelocity(t, "127");
+        p.SetTrackParam(t, TvaLevel, 127);
+        for (int s = 0; s < StepCount; ++s) p.SetStep(t, s, true);
+      });
+    }
+    Form1().Volume->setValue(127);
+    const std::filesystem::path wav = Rig->SettingsFile.parent_path() / "loud.wav";
+    auto exported = AnswerExport(wav, 1);
+    Form1().ExportWav->trigger();
+    QVERIFY(*exported);
+    QVERIFY2(Form1().StatusPanel->text().contains("フルスケール"), qPrintable(Form1().StatusPanel->text()));
+    auto lower = AnswerExport(wav.parent_path() / "lower.wav", 1, false, false, "-12");
+    Form1().ExportWav->trigger();
+    QVERIFY(*lower);
+    QVERIFY2(Form1().StatusPanel->text().startsWith("lower.wav を書き出しました"),
+             qPrintable(Form1().StatusPanel->text()));
+  }
+
   void theDrumSetupExportsAsASyxFileAndIntoAMidiFile() {
     Choose(0, 1);
     Rig->History().Edit([](TDrumPattern& p) { p.SetTrackParam(0, TvaLevel, 90); });

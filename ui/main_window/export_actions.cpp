@@ -53,9 +53,15 @@ void TExportActions::ExportWavClick() {
   const QString title = TTexts::tr("Export WAV");
   const std::filesystem::path file = AskExportFile(title, TTexts::tr("WAV files (*.wav)"), "wav");
   if (file.empty()) return;
-  if (const std::optional<TExportChoice> choice = AskExportChoice(Window_.Window, title, true))
-    if (RunExportWithProgress(Window_.Window, Session_.Export(TRenderFormat::Wav, file, *choice), Session_.Boxes()))
-      TellExported(file, choice->Bars);
+  const std::optional<TExportChoice> choice = AskExportChoice(Window_.Window, title, true);
+  if (!choice) return;
+  std::string notice;
+  if (!RunExportWithProgress(Window_.Window, Session_.Export(TRenderFormat::Wav, file, *choice), Session_.Boxes(),
+                             notice))
+    return;
+  TellExported(file, choice->Bars);
+  // What it should know of the mix (samples clipped, a kit missing) tells over that.
+  if (!notice.empty()) Window_.Tell(QString::fromStdString(notice).replace('\n', "; "));
 }
 
 void TExportActions::ExportDrumSetupClick() {

@@ -2,12 +2,15 @@
 #include "ui/main_window/export_bars.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+
+#include <algorithm>
 
 #include "core/whole_number.h"
 
@@ -31,6 +34,18 @@ std::optional<TExportChoice> AskExportChoice(QWidget* parent, const QString& tit
   loop->setObjectName("Loop");
   loop->setVisible(wav);
   if (wav) form->addRow(loop);
+  // A WAV's samples: their format, and a gain that brings a mix past full scale under it.
+  auto* samples = new QComboBox(&dialog);
+  samples->setObjectName("SampleFormat");
+  samples->addItems({TTexts::tr("16-bit"), TTexts::tr("24-bit"), TTexts::tr("32-bit float (cannot clip)")});
+  auto* gain = new QLineEdit(QStringLiteral("0"), &dialog);
+  gain->setObjectName("Gain");
+  samples->setVisible(wav);
+  gain->setVisible(wav);
+  if (wav) {
+    form->addRow(TTexts::tr("Samples:"), samples);
+    form->addRow(TTexts::tr("Gain in dB (-60 to 20):"), gain);
+  }
   auto* drumSetup = new QCheckBox(TTexts::tr("Drum setup as SysEx"), &dialog);
   drumSetup->setObjectName("DrumSetup");
   drumSetup->setToolTip(
@@ -55,7 +70,20 @@ std::optional<TExportChoice> AskExportChoice(QWidget* parent, const QString& tit
       bars->setFocus();
       return;
     }
-    choice = TExportChoice{*n, wav && loop->isChecked(), !wav && drumSetup->isChecked()};
+    bool number = false;
+    const double db = gain->text().trimmed().toDouble(&number);
+    if (wav && (!number || !(db >= -60 && db <= 20))) {
+      problem->setText(TTexts::tr("The gain must be a number of dB from -60 to 20"));
+      problem->show();
+      gain->selectAll();
+      gain->setFocus();
+      return;
+    }
+    static constexpr TWavSampleFormat Formats[] = {TWavSampleFormat::S16, TWavSampleFormat::S24, TWavSampleFormat::F32};
+    choice = TExportChoice{*n,
+                           wav && loop->isChecked(),
+                           !wav && drumSetup->isChecked(),
+                           {Formats[std::max(0, samples->currentIndex())], wav ? db : 0}};
     dialog.accept();
   });
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;

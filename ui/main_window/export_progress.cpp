@@ -26,19 +26,22 @@ struct TExportRun {
   std::atomic<bool> Finished{false};
   bool Written = false;
   std::string Failure;
+  std::string Notice;
 };
 }  // namespace
 
-bool RunExportWithProgress(QWidget* parent, const TExportJob& job, IMessageBoxes& boxes) {
+bool RunExportWithProgress(QWidget* parent, const TExportJob& job, IMessageBoxes& boxes, std::string& notice) {
   // The job renders a copy of its own, so its thread reads nothing the window or the clock does.
   auto run = std::make_shared<TExportRun>();
   const std::int64_t ticks = job.Steps();
   std::thread worker([job, run] {
     try {
-      run->Written = job.Run([&](std::int64_t done, std::int64_t) {
-        run->Done.store(done, std::memory_order_relaxed);
-        return !run->Stop.load(std::memory_order_relaxed);
-      });
+      run->Written = job.Run(
+          [&](std::int64_t done, std::int64_t) {
+            run->Done.store(done, std::memory_order_relaxed);
+            return !run->Stop.load(std::memory_order_relaxed);
+          },
+          &run->Notice);
     } catch (const std::exception& e) {
       run->Failure = e.what();
     }
@@ -68,6 +71,7 @@ bool RunExportWithProgress(QWidget* parent, const TExportJob& job, IMessageBoxes
   worker.join();
   progress.hide();
   if (!run->Failure.empty()) boxes.ShowMessage(run->Failure);
+  notice = run->Notice;
   return run->Written;
 }
 
