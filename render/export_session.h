@@ -21,6 +21,9 @@ struct TExportLayout {
   std::int32_t Tempo = 120;  // beats per minute, 1 and up
   std::int64_t Steps = 16;   // steps exported
   int SetupBars = 0;         // bars before the pattern (a MIDI file's GS Reset and drum setup)
+  // A loop's first step: the steps before it play only so that what rings
+  // on from them into the loop is heard there, cut as the loop's own hits cut it.
+  std::int64_t LoopFrom = 0;
 
   // Step k's moment on the virtual clock (Play at its epoch), to the nanosecond.
   TMessageTime StepTime(std::int64_t k) const;

@@ -14,6 +14,7 @@
 #include "render/offline_render.h"
 #include "render/text_writer.h"
 #include "render/wav_render_writer.h"
+#include "sequencer/step_grid.h"
 
 namespace pulsimo {
 
@@ -43,13 +44,20 @@ std::string RenderFormatNames() {
 }
 
 std::optional<TExportLayout> ExportLayoutFor(const TDrumPattern& pattern, TRenderFormat format, std::int64_t steps,
-                                             const TExportSends& sends) {
+                                             const TExportSends& sends, bool loop) {
   const std::optional<std::int32_t> tempo = ExportTempo(pattern);
   if (!tempo) return std::nullopt;
   int setupBars = 0;
   if (format == TRenderFormat::Midi)
     setupBars = SetupBarsFor(*tempo, sends.DrumSetup ? DrumSetupMessages(pattern.Snapshot()).size() : 0);
-  return TExportLayout{*tempo, steps, setupBars};
+  std::int64_t lead = 0;
+  if (loop && format == TRenderFormat::Wav) {
+    // As many whole bars as the longest sound rings, its echo included.
+    const std::int64_t ringNs = std::int64_t{TOfflineRenderer::DefaultMaxTailMs + 1000} * 1'000'000;
+    const std::int64_t barNs = TStepGrid::Sixteenths(*tempo).At(StepCount).count();
+    lead = (ringNs + barNs - 1) / barNs * StepCount;
+  }
+  return TExportLayout{*tempo, steps + lead, setupBars, lead};
 }
 
 std::unique_ptr<IRenderWriter> MakeRenderWriter(TRenderFormat format, std::ostream& out, const TExportLayout& layout,
@@ -60,10 +68,14 @@ std::unique_ptr<IRenderWriter> MakeRenderWriter(TRenderFormat format, std::ostre
     case TRenderFormat::DrumSetup: break;  // no session: the messages alone
     case TRenderFormat::Midi: return std::make_unique<TMidiFileWriter>(out, layout.Tempo);
     case TRenderFormat::Wav: {
-      std::optional<std::uint64_t> loop;
+      std::optional<TWavLoop> loop;
       if (options.Loop) {
-        const __int128 ns = layout.End().time_since_epoch().count();
-        loop = static_cast<std::uint64_t>((ns * TOfflineRenderer::SampleRate + 500'000'000) / 1'000'000'000);
+        const auto frame = [](TMessageTime at) {
+          const __int128 ns = at.time_since_epoch().count();
+          return static_cast<std::uint64_t>((ns * TOfflineRenderer::SampleRate + 500'000'000) / 1'000'000'000);
+        };
+        const std::uint64_t from = frame(layout.StepTime(layout.LoopFrom));
+        loop = TWavLoop{from, frame(layout.End()) - from};
       }
       return MakeWavRenderWriter(out, fonts, loop, options.Samples);
     }
@@ -82,9 +94,9 @@ namespace {
 // The exports' layout for a format that has one (a MIDI file, a WAV); none
 // for the text and the drum setup. Throws when the tempo gives no beat.
 std::optional<TExportLayout> LayoutOf(const TDrumPattern& pattern, TRenderFormat format, std::int64_t steps,
-                                      const TExportSends& sends) {
+                                      const TExportOptions& options) {
   if (format == TRenderFormat::Text || format == TRenderFormat::DrumSetup) return std::nullopt;
-  std::optional<TExportLayout> layout = ExportLayoutFor(pattern, format, steps, sends);
+  std::optional<TExportLayout> layout = ExportLayoutFor(pattern, format, steps, options.Sends, options.Loop);
   if (!layout) throw std::runtime_error(CannotOpenFileText());
   return layout;
 }
@@ -127,14 +139,14 @@ std::optional<std::uint64_t> SessionMs(const TDrumPattern& pattern, TRenderForma
 bool RenderPattern(const TDrumPattern& pattern, std::int64_t steps, TRenderFormat format, std::ostream& out,
                    const std::optional<TSoundFontPaths>& fonts, const TExportOptions& options,
                    const TRenderProgress& progress) {
-  return RenderLaidOut(pattern, steps, format, LayoutOf(pattern, format, steps, options.Sends), out, fonts, options,
+  return RenderLaidOut(pattern, steps, format, LayoutOf(pattern, format, steps, options), out, fonts, options,
                        progress);
 }
 
 bool ExportPattern(const TDrumPattern& pattern, std::int64_t steps, TRenderFormat format,
                    const std::filesystem::path& file, const std::optional<TSoundFontPaths>& fonts,
                    const TExportOptions& options, const TRenderProgress& progress) {
-  const std::optional<TExportLayout> layout = LayoutOf(pattern, format, steps, options.Sends);
+  const std::optional<TExportLayout> layout = LayoutOf(pattern, format, steps, options);
   const auto sessionMs = SessionMs(pattern, format, steps, layout);
   if (!sessionMs) throw std::runtime_error(CannotOpenFileText());
   if (const auto tooLong = TooLongFor(format, *sessionMs, options.Samples.Format))

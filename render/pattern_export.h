@@ -39,8 +39,10 @@ struct TExportOptions {
 
 // The layout of an export of steps steps in a format: a MIDI file has its
 // setup bars. None when the pattern's tempo gives no beat.
+// With loop (a WAV), the bars whose sound can still ring into a loop's
+// start play before it.
 std::optional<TExportLayout> ExportLayoutFor(const TDrumPattern& pattern, TRenderFormat format, std::int64_t steps,
-                                             const TExportSends& sends = {});
+                                             const TExportSends& sends = {}, bool loop = false);
 
 // The writer of a format. Throws std::runtime_error when a WAV writer has no synth.
 std::unique_ptr<IRenderWriter> MakeRenderWriter(TRenderFormat format, std::ostream& out, const TExportLayout& layout,

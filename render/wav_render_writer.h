@@ -17,6 +17,11 @@ namespace pulsimo {
 
 // How a WAV file's samples are written: their format, and a gain in dB
 // before they are (a mix past full scale clips in integer samples).
+struct TWavLoop {
+  std::uint64_t From = 0;
+  std::uint64_t Frames = 0;
+};
+
 struct TWavSamples {
   TWavSampleFormat Format = TWavSampleFormat::S16;
   double GainDb = 0;
@@ -27,14 +32,15 @@ struct TWavSamples {
 // be seekable. The closing All Sound Off is left out, so that the last hit
 // rings out to its end. Its notice tells of samples clipped, with the peak.
 //
-// With loopFrames, the file is exactly that long (the bars exported), and
-// the tail that rings past its end is folded back onto its start, as many
-// times as it is long, so that the file loops seamlessly in a sampler.
+// With a loop, the file is the frames [From, From + Frames) of the session
+// alone (the bars exported, after the bars played before them only to ring
+// on into them), so that it loops seamlessly in a sampler: its start holds
+// the tails of its end, cut where its own hits cut them.
 class TWavRenderWriter : public IRenderWriter {
  public:
   // Throws std::runtime_error when the synth cannot start.
-  TWavRenderWriter(std::ostream& out, const TSoundFontPaths& fonts,
-                   std::optional<std::uint64_t> loopFrames = std::nullopt, TWavSamples samples = {});
+  TWavRenderWriter(std::ostream& out, const TSoundFontPaths& fonts, std::optional<TWavLoop> loop = std::nullopt,
+                   TWavSamples samples = {});
   void Send(TMessageTime at, std::span<const std::uint8_t> bytes) override;
   void Finish() override;
   std::optional<std::string> Notice() const override;
@@ -43,9 +49,8 @@ class TWavRenderWriter : public IRenderWriter {
   void Take(const float* left, const float* right, int frames);
 
   TWavStreamWriter Wav;
-  const std::optional<std::uint64_t> Loop;
-  std::uint64_t Taken = 0;                 // frames the renderer handed on
-  std::vector<float> HeadLeft, HeadRight;  // the loop's start, the tail folded onto it
+  const std::optional<TWavLoop> Loop;
+  std::uint64_t Taken = 0;  // frames the renderer handed on
   TOfflineRenderer Renderer;
   // All Sound Off held back until a later message shows it is not the closing one.
   std::vector<TMessageTime> HeldBack;
@@ -54,7 +59,7 @@ class TWavRenderWriter : public IRenderWriter {
 // The writer with these SoundFonts, or the installed ones; throws
 // std::runtime_error when there are none.
 std::unique_ptr<IRenderWriter> MakeWavRenderWriter(std::ostream& out, const std::optional<TSoundFontPaths>& fonts = {},
-                                                   std::optional<std::uint64_t> loopFrames = std::nullopt,
+                                                   std::optional<TWavLoop> loop = std::nullopt,
                                                    TWavSamples samples = {});
 
 // How many bytes a WAV render of a session of sessionMs can take at most, its

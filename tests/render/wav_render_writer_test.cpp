@@ -131,6 +131,32 @@ TEST(WavExport, ALoopIsExactlyTheBarsWithItsTailFoldedOntoTheStart) {
   EXPECT_GT(std::abs(loop[2 * 100]), 0) << "the tail is heard at the start";
 }
 
+// What rings on from a loop's end into its start is cut where a hit there
+// would cut it: an open hi-hat on the last step is stopped by the closed one
+// on the first.
+TEST(WavExport, ALoopsStartCutsTheTailsOfItsEndAsItsHitsWould) {
+  TDrumPattern pattern;
+  ChooseInstrument(pattern, 0, 46 - InstrumentNote(0));  // Open Hi-Hat
+  pattern.SetStep(0, 15, true);
+  ChooseInstrument(pattern, 1, 42 - InstrumentNote(0));  // Closed Hi-Hat
+  pattern.SetStep(1, 0, true);
+  pattern.SetTempo("300");
+  std::ostringstream plain, looped;
+  ASSERT_TRUE(RenderPattern(pattern, 16, TRenderFormat::Wav, plain, FindSoundFonts()));
+  ASSERT_TRUE(RenderPattern(pattern, 16, TRenderFormat::Wav, looped, FindSoundFonts(), {.Loop = true}));
+  const std::vector<std::int16_t> open = Samples(plain.str()), loop = Samples(looped.str());
+  const std::size_t bar = 2 * 38400, lastStep = 2 * 36000;  // step 16 at 0.75 s
+  ASSERT_EQ(loop.size(), bar);
+  // After the cut's fade, the closed hi-hat alone, as in the bar played once.
+  int worst = 0;
+  for (std::size_t i = 2 * 128; i < lastStep; ++i) worst = std::max(worst, std::abs(open[i] - loop[i]));
+  EXPECT_LE(worst, 1) << "the open hi-hat's tail is cut at the loop's start";
+  // The tail is there until the cut.
+  int before = 0;
+  for (std::size_t i = 0; i < 2 * 32; ++i) before = std::max(before, std::abs(open[i] - loop[i]));
+  EXPECT_GT(before, 0);
+}
+
 TEST(WavExport, WithoutLoopTheFileEndsWithItsLastSoundAboveMinus90Dbfs) {
   TDrumPattern pattern;
   ChooseInstrument(pattern, 0, 49 - InstrumentNote(0));
