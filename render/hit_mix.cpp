@@ -113,12 +113,25 @@ void THitMix::Cut(std::int64_t frame, int group) {
 
 THitMix::TCached& THitMix::CachedOf(const TKey& key) {
   if (const auto found = Cache_.find(key); found != Cache_.end()) return found->second;
-  // The hit alone, from a block's start: its kit, values and volume, then the note.
+  // The hit alone, from a clean synth and a block's start: its kit, values and volume, then the note.
   const TMessageTime at{};
-  Synth_.Send(at, GsReset);
-  for (TShortMessage word :
-       HitBurst(ShortMessage(ProgramChangeCh10, key.Program), key.Params, key.Volume, key.Note, key.Velocity))
-    Synth_.SendShort(at, word);
+  const auto strike = [&] {
+    Synth_.Clear();
+    for (TShortMessage word :
+         HitBurst(ShortMessage(ProgramChangeCh10, key.Program), key.Params, key.Volume, key.Note, key.Velocity))
+      Synth_.SendShort(at, word);
+  };
+  {
+    // FluidSynth eases a voice's output gains in over its first block from
+    // where that voice last left them: struck once and silenced first, the
+    // hit's voices start from its own gains, whatever came before.
+    strike();
+    std::vector<float> left(4 * SynthBlock), right(4 * SynthBlock);
+    Synth_.Render(left.data(), right.data(), 2 * SynthBlock);
+    Synth_.SendShort(at, AllSoundOff);
+    Synth_.Render(left.data(), right.data(), 2 * SynthBlock);
+  }
+  strike();
 
   auto audio = std::make_shared<TAudio>();
   // The first block comes out silent and goes: the note-off falls a block later here.

@@ -101,7 +101,7 @@ fluid_settings_t* MakeSettings(int rate, int renderThreads) {
 }  // namespace
 
 TGsDrumSynth::TGsDrumSynth(const TSoundFontPaths& fonts, int sampleRate, int renderThreads, TKitLoading kits)
-    : Rate_(sampleRate) {
+    : Rate_(sampleRate), Loading_(kits) {
   QuietFluidSynth();
   // A font is checked before FluidSynth reads it, so that a sparse or broken
   // file is refused before it can take memory or time.
@@ -124,7 +124,9 @@ TGsDrumSynth::TGsDrumSynth(const TSoundFontPaths& fonts, int sampleRate, int ren
     fluid_sfont_t* sfont = fluid_synth_get_sfont_by_id(synth, font);
     return sfont && fluid_sfont_get_preset(sfont, DrumBank, program);
   });
-  PrepareChannels(generalMidi, kits);
+  GeneralMidi_ = generalMidi;
+  Pinned_.assign(Kits_.Kits.size(), false);
+  PrepareChannels();
 
   const std::size_t echoFrames = static_cast<std::size_t>(Rate_) * EchoDelayMs / 1000;
   EchoSendLeft_.resize(RenderBlockFrames);
@@ -135,7 +137,9 @@ TGsDrumSynth::TGsDrumSynth(const TSoundFontPaths& fonts, int sampleRate, int ren
   ResetToGsDefaults();
 }
 
-void TGsDrumSynth::PrepareChannels(int generalMidi, TKitLoading kits) {
+void TGsDrumSynth::PrepareChannels() {
+  const int generalMidi = GeneralMidi_;
+  const TKitLoading kits = Loading_;
   // The kits the program offers stay selected on channels of their own, so that
   // their samples are in memory before a hit asks for them.
   std::vector<int> heldKits;
@@ -350,6 +354,31 @@ void TGsDrumSynth::ApplySettings(int slot, const THitSettings& settings) {
   fluid_synth_set_gen(Synth_.get(), echo, GEN_ATTENUATION, AttenuationOf(echoGain));
   fluid_synth_set_gen(Synth_.get(), echo, GEN_REVERBSEND, -1000.0F);
   fluid_synth_set_gen(Synth_.get(), echo, GEN_CHORUSSEND, -1000.0F);
+}
+
+void TGsDrumSynth::Clear() {
+  // A reset lets go of the kits' presets, which would unload their samples: pinned, they stay.
+  for (const TSlot& slot : Slots_) {
+    const int kit = slot.Settings.Kit;
+    if (kit < 0 || Pinned_[static_cast<std::size_t>(kit)]) continue;
+    const TKitMap::TKit& k = Kits_.Kits[static_cast<std::size_t>(kit)];
+    fluid_synth_pin_preset(Synth_.get(), k.SoundFont, DrumBank, k.Program);
+    Pinned_[static_cast<std::size_t>(kit)] = true;
+  }
+  ApplyQueued();
+  fluid_synth_system_reset(Synth_.get());
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  fluid_synth_set_sample_rate(Synth_.get(), static_cast<float>(Rate_));
+#pragma GCC diagnostic pop
+  PrepareChannels();
+  std::fill(EchoLineLeft_.begin(), EchoLineLeft_.end(), 0.0F);
+  std::fill(EchoLineRight_.begin(), EchoLineRight_.end(), 0.0F);
+  EchoPosition_ = 0;
+  Part_ = TGsDrumPart{};
+  HitCount_ = 0;
+  for (TSlot& slot : Slots_) slot = {};
+  ResetToGsDefaults();
 }
 
 int TGsDrumSynth::ActiveVoiceCount() const { return fluid_synth_get_active_voice_count(Synth_.get()); }

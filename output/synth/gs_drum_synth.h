@@ -82,6 +82,10 @@ class TGsDrumSynth : public IMidiOutput {
   // synth's latency, the same for every message), to the synth's 64-frame
   // block; a message that comes too late for that takes effect at once.
   void RenderLive(float* left, float* right, int frames);
+  // On Render's thread, offline: back to the state of a new synth, effects'
+  // lines and modulation included, so that what it renders next does not
+  // depend on what it rendered before; the kits' samples stay loaded.
+  void Clear();
   // On Render's thread.
   int ActiveVoiceCount() const;
   // How long RenderLive's output has been silent (below -80 dBFS); from any thread.
@@ -123,7 +127,7 @@ class TGsDrumSynth : public IMidiOutput {
   void PlaceNewVoices(int channel, int note, float pan);
   void MarkBusyChannels();
 
-  void PrepareChannels(int generalMidi, TKitLoading kits);
+  void PrepareChannels();
 
   struct TFluidDeleter {
     void operator()(struct _fluid_hashtable_t* settings) const;
@@ -142,9 +146,12 @@ class TGsDrumSynth : public IMidiOutput {
   std::atomic<int> MissingAsked_{-1};  // written by the render only
 
   // Render's thread only (the constructor's before it renders).
-  TKitMap Kits_;      // the kits found in the SoundFonts
-  TGsDrumPart Part_;  // the kit, volume and drum parameters the messages set
-  int Volume_ = 100;  // what the channels were told
+  TKitMap Kits_;  // the kits found in the SoundFonts
+  int GeneralMidi_ = -1;
+  TKitLoading Loading_;
+  std::vector<bool> Pinned_;  // by kit: its samples stay loaded through a Clear
+  TGsDrumPart Part_;          // the kit, volume and drum parameters the messages set
+  int Volume_ = 100;          // what the channels were told
   std::vector<TSlot> Slots_;
   std::uint64_t HitCount_ = 0;
   std::bitset<256> BusyChannels_;

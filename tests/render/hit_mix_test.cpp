@@ -123,5 +123,41 @@ TEST(HitMix, AClosedHiHatCutsTheOpenOneWithinAFewMilliseconds) {
   EXPECT_LT(left, openAfter * 1e-6);
 }
 
+TEST(HitMix, AHitSoundsTheSameWhateverWasRenderedBeforeIt) {
+  // The synth that renders the hits one by one keeps nothing of the last
+  // one: a tom after a kick, with every send at 127 so that both go through
+  // the reverb, the chorus and the echo, is the tom alone.
+  const auto render = [](bool kick, bool tom) {
+    TDrumPattern pattern;
+    ChooseInstrument(pattern, 0, *InstrumentOfNote(36));
+    ChooseInstrument(pattern, 1, *InstrumentOfNote(45));
+    pattern.SetTrackParams(0, {64, 127, 64, 127, 127, 127});
+    pattern.SetTrackParams(1, {64, 127, 64, 127, 127, 127});
+    pattern.SetStep(0, 0, kick);
+    pattern.SetStep(1, 1, tom);
+    return RenderMessages(ExportMessages(pattern, 120, 16), *FindSoundFonts(), 4000);
+  };
+  const TRenderedAudio both = render(true, true), kick = render(true, false), tom = render(false, true);
+  const auto at = [](const std::vector<float>& v, std::size_t i) { return i < v.size() ? double{v[i]} : 0.0; };
+  const auto onset = static_cast<std::size_t>(0.125 * Rate);
+  double signal = 0, error = 0, firstSignal = 0, firstError = 0;
+  for (std::size_t i = onset; i < std::max(both.Left.size(), tom.Left.size()); ++i) {
+    const double left = at(both.Left, i) - at(kick.Left, i) - at(tom.Left, i);
+    const double right = at(both.Right, i) - at(kick.Right, i) - at(tom.Right, i);
+    const double s = at(tom.Left, i) * at(tom.Left, i) + at(tom.Right, i) * at(tom.Right, i);
+    signal += s;
+    error += left * left + right * right;
+    if (i < onset + 64) {
+      firstSignal += s;
+      firstError += left * left + right * right;
+    }
+  }
+  // Its first block as it is alone, and all of it 60 dB from it: what the
+  // reverb's filters still hold of the kick lies below -90 dBFS.
+  ASSERT_GT(firstSignal, 0.0);
+  EXPECT_LT(firstError, firstSignal * 1e-9);
+  EXPECT_LT(error, signal * 1e-6);
+}
+
 }  // namespace
 }  // namespace pulsimo
