@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -18,9 +19,13 @@ namespace pulsimo {
 
 // A session rendered hit by hit, so that every hit starts on the exact frame
 // of its moment: the synth can only start a note on its 64-frame blocks, so
-// each distinct hit (kit, note, velocity, volume, its six values, where its
-// note-off falls) is rendered once on its own from a block's start, kept, and
-// mixed in at its frame. A hit of an exclusive group (a closed hi-hat after
+// each distinct hit (kit, note, velocity, volume, its values but the pan,
+// where its note-off falls) is rendered once on its own from a block's start,
+// kept, and mixed in at its frame. The synth plays a drum mono at its pan, and
+// the reverb and chorus take it before the pan: a hit is kept as its dry
+// sound and echo hard left, which is that mono sound, and its effects' returns,
+// and mixed at the pair of gains the synth gives its pan (a random pan drawn
+// for each hit, as the synth does). A hit of an exclusive group (a closed hi-hat after
 // an open one) cuts those ringing within 64 frames, as All Sound Off and GS
 // Reset cut all. It sounds as the synth playing the session straight
 // through, but for what only a shared synth does: no voice is stolen, a
@@ -46,6 +51,8 @@ class THitMix {
   void Finish(std::int64_t maxFrames);
   // The kit program last asked for that the SoundFonts lack, or -1.
   int MissingKitAsked() const { return MissingAsked_; }
+  // How many sounds the synth has rendered for the cache.
+  std::size_t SoundsRendered() const { return SoundsRendered_; }
 
   // Frames a cut takes to silence a hit.
   static constexpr int CutFrames = 64;
@@ -53,22 +60,36 @@ class THitMix {
  private:
   struct TKey {
     int Program, Note, Velocity, Volume;
-    TDrumParams Params;       // the panpot resolved, never random
+    TDrumParams Params;       // the panpot at RenderPan: the hit's own is its gains
     std::int64_t GateBlocks;  // -1: no note-off
     auto operator<=>(const TKey&) const = default;
   };
   struct TAudio {
-    std::vector<float> Left, Right;
+    std::vector<float> Panned;                     // the dry sound and its echo, before the pan
+    std::vector<float> EffectsLeft, EffectsRight;  // the reverb's and chorus's returns; empty when silent
+    std::size_t Frames() const { return Panned.size(); }
+    std::size_t Floats() const { return Panned.size() + EffectsLeft.size() + EffectsRight.size(); }
   };
   struct TCached {
     std::shared_ptr<const TAudio> Audio;
     int Hits = 0;  // placed so far
     std::int64_t LastOnset = 0;
-    int Sound = -1;  // its number in the convolution, once it rings on there
+    // Its sounds in the convolution, once it rings on there: at a pan, the
+    // panned part and the effects in one; played at many pans, the panned
+    // part, at each hit's gains, and the effects apart.
+    std::vector<std::pair<int, int>> Combined;  // panpot, sound
+    int Sound = -1, EffectsSound = -1;
+    int CombinedSound(int panpot) const;
+  };
+  struct TGains {
+    float Left = 1.0F, Right = 0.0F;
   };
   struct THit {
     std::int64_t Onset = 0;
     TKey Key;
+    int Pan = 64;
+    bool RandomPan = false;
+    TGains Gains;                         // of its pan
     std::int64_t Cut = INT64_MAX;         // the frame a cut starts, if one came before its note-off
     std::shared_ptr<const TAudio> Audio;  // none while its note-off is awaited
     std::int64_t Mixed = 0;               // its frames before this are in the mix
@@ -82,7 +103,12 @@ class THitMix {
   // Cuts from frame the hits sounding then of an exclusive group (0: all).
   void Cut(std::int64_t frame, int group);
   TCached& CachedOf(const TKey& key);
+  // The synth's gains for a panpot, learnt from the synth itself at its first use.
+  TGains GainsOf(int panpot);
+  bool StrikeForGains(int note, int panpot);
+  bool SoundsInConvolution(const TCached& cached) const;
   bool Convolvable(const THit& hit, const TCached& cached) const;
+  void Convolve(const THit& hit, TCached& cached);
   // Mixes a hit whose note-off came into what is to be handed on.
   void Place(THit& hit);
   // Mixes an uncut hit up to MixedAhead_.
@@ -100,7 +126,12 @@ class THitMix {
   TGsDrumSynth Synth_;  // renders one hit at a time
   TSink Sink_;
   std::map<TKey, TCached> Cache_;
-  std::size_t CachedFrames_ = 0;
+  std::size_t CachedFloats_ = 0;
+  std::size_t SoundsRendered_ = 0;
+  std::array<TGains, 128> PanGains_{};
+  std::bitset<128> PanGainsKnown_;
+  int GainsNote_ = 0;  // the drum the gains are learnt on; -1: none sounds
+  std::vector<float> GainsLeft_, GainsRight_, GainsReference_;
   TImpulseConvolution Convolution_;
   std::vector<float> BlockLeft_, BlockRight_;  // one of its blocks
 

@@ -27,14 +27,15 @@ std::size_t Stride(std::size_t bins) { return (2 * bins + 15) / 16 * 16; }
 #if defined(__x86_64__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("arch=x86-64-v3", "default")))
 #endif
-void MultiplyAdd(const float* __restrict x, const float* __restrict left, const float* __restrict right,
-                 float* __restrict accLeft, float* __restrict accRight, std::size_t bins) {
+void MultiplyAdd(const float* __restrict xLeft, const float* __restrict xRight, const float* __restrict left,
+                 const float* __restrict right, float* __restrict accLeft, float* __restrict accRight,
+                 std::size_t bins) {
   for (std::size_t k = 0; k < 2 * bins; k += 2) {
-    const float xr = x[k], xi = x[k + 1];
-    accLeft[k] += xr * left[k] - xi * left[k + 1];
-    accLeft[k + 1] += xr * left[k + 1] + xi * left[k];
-    accRight[k] += xr * right[k] - xi * right[k + 1];
-    accRight[k + 1] += xr * right[k + 1] + xi * right[k];
+    const float lr = xLeft[k], li = xLeft[k + 1], rr = xRight[k], ri = xRight[k + 1];
+    accLeft[k] += lr * left[k] - li * left[k + 1];
+    accLeft[k + 1] += lr * left[k + 1] + li * left[k];
+    accRight[k] += rr * right[k] - ri * right[k + 1];
+    accRight[k + 1] += rr * right[k + 1] + ri * right[k];
   }
 }
 
@@ -82,31 +83,50 @@ void TImpulseConvolution::Transform(const float* time, float* spectrum) {
   fftwf_execute_dft_r2c(Plans_->Forward, const_cast<float*>(time), reinterpret_cast<fftwf_complex*>(spectrum));
 }
 
-int TImpulseConvolution::AddSound(const float* left, const float* right, std::size_t frames) {
-  const auto b = static_cast<std::size_t>(Block_);
+TImpulseConvolution::TSound& TImpulseConvolution::NewSound(std::size_t frames, bool mono) {
   const std::size_t stride = Stride(Bins());
   auto found = std::find_if(Sounds_.begin(), Sounds_.end(), [](const TSound& s) { return !s.InUse; });
   if (found == Sounds_.end()) found = Sounds_.emplace(Sounds_.end());
   TSound& s = *found;
   s = TSound{};
   s.InUse = true;
+  s.Mono = mono;
   s.Parts = static_cast<int>(PartsOf(frames));
   const auto parts = static_cast<std::size_t>(s.Parts);
   s.Left = Allocate(parts * stride);
-  s.Right = Allocate(parts * stride);
-  s.Input = Allocate(parts * stride);
+  if (!mono) s.Right = Allocate(parts * stride);
+  s.InputLeft = Allocate(parts * stride);
+  if (mono) s.InputRight = Allocate(parts * stride);
   s.InputBlock.assign(parts, -1);
-  // Each partition's spectrum, with the inverse transform's scale folded in.
-  const float scale = 1.0F / static_cast<float>(2 * b);
-  for (std::size_t p = 0; p < parts; ++p)
-    for (auto [from, to] : {std::pair{left, s.Left.get()}, std::pair{right, s.Right.get()}}) {
-      std::fill_n(Time_.get(), 2 * b, 0.0F);
-      const std::size_t n = std::min(b, frames - std::min(frames, p * b));
-      for (std::size_t i = 0; i < n; ++i) Time_[i] = from[p * b + i] * scale;
-      Transform(Time_.get(), to + p * stride);
-    }
+  s.InputShared.assign(parts, 0);
   Bytes_ += BytesFor(frames);
-  return static_cast<int>(found - Sounds_.begin());
+  return s;
+}
+
+void TImpulseConvolution::TransformParts(const float* from, float* to, std::size_t parts, std::size_t frames) {
+  // Each partition's spectrum, with the inverse transform's scale folded in.
+  const auto b = static_cast<std::size_t>(Block_);
+  const std::size_t stride = Stride(Bins());
+  const float scale = 1.0F / static_cast<float>(2 * b);
+  for (std::size_t p = 0; p < parts; ++p) {
+    std::fill_n(Time_.get(), 2 * b, 0.0F);
+    const std::size_t n = std::min(b, frames - std::min(frames, p * b));
+    for (std::size_t i = 0; i < n; ++i) Time_[i] = from[p * b + i] * scale;
+    Transform(Time_.get(), to + p * stride);
+  }
+}
+
+int TImpulseConvolution::AddSound(const float* left, const float* right, std::size_t frames) {
+  TSound& s = NewSound(frames, false);
+  TransformParts(left, s.Left.get(), static_cast<std::size_t>(s.Parts), frames);
+  TransformParts(right, s.Right.get(), static_cast<std::size_t>(s.Parts), frames);
+  return static_cast<int>(&s - Sounds_.data());
+}
+
+int TImpulseConvolution::AddSound(const float* mono, std::size_t frames) {
+  TSound& s = NewSound(frames, true);
+  TransformParts(mono, s.Left.get(), static_cast<std::size_t>(s.Parts), frames);
+  return static_cast<int>(&s - Sounds_.data());
 }
 
 void TImpulseConvolution::RemoveSound(int sound) {
@@ -123,7 +143,8 @@ std::size_t TImpulseConvolution::PartsOf(std::size_t frames) const {
 std::size_t TImpulseConvolution::BytesFor(std::size_t frames) const { return BytesOfParts(PartsOf(frames)); }
 
 std::size_t TImpulseConvolution::BytesOfParts(std::size_t parts) const {
-  // Both channels' partitions and the ring of moments' spectra.
+  // A stereo sound's two channels of partitions and its ring of moments'
+  // spectra, or a mono sound's one channel and its two rings.
   return 3 * parts * Stride(Bins()) * sizeof(float);
 }
 
@@ -138,9 +159,11 @@ bool TImpulseConvolution::Busy() const {
          std::any_of(Sounds_.begin(), Sounds_.end(), [this](const TSound& s) { return SoundBusy(s); });
 }
 
-void TImpulseConvolution::Play(int sound, std::int64_t frame) {
+void TImpulseConvolution::Play(int sound, std::int64_t frame, float gainLeft, float gainRight) {
   if (frame < Done_) throw std::logic_error("a moment before the block being mixed");
-  Sounds_.at(static_cast<std::size_t>(sound)).Due.push_back(frame);
+  TSound& s = Sounds_.at(static_cast<std::size_t>(sound));
+  if (!s.Mono && gainLeft != gainRight) throw std::logic_error("a stereo sound at two gains");
+  s.Due.push_back({frame, gainLeft, gainRight});
 }
 
 void TImpulseConvolution::SkipTo(std::int64_t frame) {
@@ -148,14 +171,15 @@ void TImpulseConvolution::SkipTo(std::int64_t frame) {
 }
 
 void TImpulseConvolution::TakeMoments(TSound& s, std::size_t& taken) {
-  // The block's moments, as a spectrum of their own; sounds struck at the
-  // same moments (tracks on the same steps) share one transform.
+  // The block's moments, as a spectrum of their own for each channel (one
+  // where every gain pair is equal); sounds struck at the same moments and
+  // gains (tracks on the same steps) share the transforms.
   const std::int64_t n = Done_ / Block_, end = Done_ + Block_;
   const auto slot = static_cast<std::size_t>(n % s.Parts);
-  std::vector<std::int64_t>& moments = Taken_[taken].Moments;
+  std::vector<TMoment>& moments = Taken_[taken].Moments;
   moments.clear();
   for (auto it = s.Due.begin(); it != s.Due.end();) {
-    if (*it >= end) {
+    if (it->Frame >= end) {
       ++it;
       continue;
     }
@@ -165,19 +189,30 @@ void TImpulseConvolution::TakeMoments(TSound& s, std::size_t& taken) {
   }
   if (moments.empty()) return;
   std::sort(moments.begin(), moments.end());
-  float* spectrum = s.Input.get() + slot * Stride(Bins());
+  const std::size_t stride = Stride(Bins());
+  float* left = s.InputLeft.get() + slot * stride;
+  float* right = s.InputRight.get() + slot * stride;
+  const bool shared =
+      std::all_of(moments.begin(), moments.end(), [](const TMoment& m) { return m.GainLeft == m.GainRight; });
   const auto done = Taken_.begin() + static_cast<std::ptrdiff_t>(taken);
   if (const auto same = std::find_if(Taken_.begin(), done, [&](const TTaken& t) { return t.Moments == moments; });
       same != done) {
-    std::copy_n(same->Spectrum, 2 * Bins(), spectrum);
+    std::copy_n(same->Left, 2 * Bins(), left);
+    if (!shared) std::copy_n(same->Right, 2 * Bins(), right);
   } else {
-    std::fill_n(Time_.get(), 2 * static_cast<std::size_t>(Block_), 0.0F);
-    for (const std::int64_t m : moments) Time_[static_cast<std::size_t>(m - Done_)] += 1.0F;
-    Transform(Time_.get(), spectrum);
-    Taken_[taken].Spectrum = spectrum;
+    const auto train = [&](float TMoment::*gain, float* spectrum) {
+      std::fill_n(Time_.get(), 2 * static_cast<std::size_t>(Block_), 0.0F);
+      for (const TMoment& m : moments) Time_[static_cast<std::size_t>(m.Frame - Done_)] += m.*gain;
+      Transform(Time_.get(), spectrum);
+    };
+    train(&TMoment::GainLeft, left);
+    if (!shared) train(&TMoment::GainRight, right);
+    Taken_[taken].Left = left;
+    Taken_[taken].Right = shared ? left : right;
     if (++taken == Taken_.size()) Taken_.emplace_back();
   }
   s.InputBlock[slot] = n;
+  s.InputShared[slot] = shared;
   s.LastBlock = n;
 }
 
@@ -202,8 +237,11 @@ void TImpulseConvolution::RenderBlock(float* left, float* right) {
       const auto at = static_cast<std::size_t>((n - p) % s.Parts);
       if (s.InputBlock[at] != n - p) continue;
       const auto part = static_cast<std::size_t>(p) * stride;
-      MultiplyAdd(s.Input.get() + at * stride, s.Left.get() + part, s.Right.get() + part, SpectrumLeft_.get(),
-                  SpectrumRight_.get(), Bins());
+      const float* trainLeft = s.InputLeft.get() + at * stride;
+      const float* trainRight = s.InputShared[at] ? trainLeft : s.InputRight.get() + at * stride;
+      const float* soundLeft = s.Left.get() + part;
+      const float* soundRight = s.Mono ? soundLeft : s.Right.get() + part;
+      MultiplyAdd(trainLeft, trainRight, soundLeft, soundRight, SpectrumLeft_.get(), SpectrumRight_.get(), Bins());
     }
   }
   if (OverlapPending_)

@@ -28,8 +28,10 @@ std::int64_t FrameOf(std::int64_t timeMs) {
 
 // The frame of a moment on the virtual clock, to the nearest.
 std::int64_t FrameOf(TMessageTime at) {
-  const __int128 ns = std::max<std::int64_t>(0, at.time_since_epoch().count());
-  return static_cast<std::int64_t>((ns * TGsDrumSynth::SampleRate + 500'000'000) / 1'000'000'000);
+  // Whole seconds and the rest apart, so that no product overflows.
+  const std::int64_t ns = std::max<std::int64_t>(0, at.time_since_epoch().count());
+  const std::int64_t seconds = ns / 1'000'000'000, rest = ns % 1'000'000'000;
+  return seconds * TGsDrumSynth::SampleRate + (rest * TGsDrumSynth::SampleRate + 500'000'000) / 1'000'000'000;
 }
 
 }  // namespace

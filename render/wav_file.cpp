@@ -86,36 +86,50 @@ void TWavStreamWriter::Write(const float* left, const float* right, int frames) 
   Frames_ += static_cast<std::uint64_t>(frames);
 }
 
+namespace {
+
+// The samples of a block as the format has them, with their peak and the
+// count of those past full scale. Run over every sample of a render: with
+// the wider instructions where the processor has them, which round in one.
+#if defined(__x86_64__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
+void EncodeSamples(const float* left, const float* right, int frames, float gain, TWavSampleFormat format, char* at,
+                   float& peak, std::uint64_t& clipped) {
+  float loudest = peak;
+  std::uint64_t over = clipped;
+  for (int i = 0; i < frames; ++i)
+    for (int c = 0; c < 2; ++c) {
+      const float value = (c == 0 ? left[i] : right[i]) * gain;
+      const float size = std::fabs(value);
+      loudest = std::max(loudest, size);
+      std::uint32_t bits = 0;
+      int bytes = 4;
+      if (format == TWavSampleFormat::F32) {
+        std::memcpy(&bits, &value, sizeof bits);
+      } else {
+        over += size > 1.0F ? 1 : 0;
+        const float full = format == TWavSampleFormat::S16 ? 32767.0F : 8388607.0F;
+        // Rounded half away from zero, as std::round, without its call: below
+        // 2^24 the fraction left by truncating is exact.
+        const float scaled = std::clamp(value, -1.0F, 1.0F) * full;
+        auto sample = static_cast<std::int32_t>(scaled);
+        const float fraction = scaled - static_cast<float>(sample);
+        sample += (fraction >= 0.5F ? 1 : 0) - (fraction <= -0.5F ? 1 : 0);
+        bits = static_cast<std::uint32_t>(sample);
+        bytes = format == TWavSampleFormat::S16 ? 2 : 3;
+      }
+      for (int b = 0; b < bytes; ++b) *at++ = static_cast<char>((bits >> (8 * b)) & 0xFF);
+    }
+  peak = loudest;
+  clipped = over;
+}
+
+}  // namespace
+
 void TWavStreamWriter::Encode(const float* left, const float* right, int frames) {
   Buffer_.resize(static_cast<std::size_t>(frames) * static_cast<std::size_t>(WavFrameBytes(Format_)));
-  char* at = Buffer_.data();
-  const auto put = [&at](std::uint32_t value, int bytes) {
-    for (int b = 0; b < bytes; ++b) *at++ = static_cast<char>((value >> (8 * b)) & 0xFF);
-  };
-  for (int i = 0; i < frames; ++i)
-    for (const float raw : {left[i], right[i]}) {
-      const float value = raw * Gain_;
-      const float size = std::fabs(value);
-      Peak_ = std::max(Peak_, size);
-      switch (Format_) {
-        case TWavSampleFormat::S16:
-          if (size > 1.0F) ++Clipped_;
-          put(static_cast<std::uint16_t>(ToSample(value)), 2);
-          break;
-        case TWavSampleFormat::S24: {
-          if (size > 1.0F) ++Clipped_;
-          const auto sample = static_cast<std::int32_t>(std::round(std::clamp(value, -1.0F, 1.0F) * 8388607.0F));
-          put(static_cast<std::uint32_t>(sample), 3);
-          break;
-        }
-        case TWavSampleFormat::F32: {
-          std::uint32_t bits = 0;
-          std::memcpy(&bits, &value, sizeof bits);
-          put(bits, 4);
-          break;
-        }
-      }
-    }
+  EncodeSamples(left, right, frames, Gain_, Format_, Buffer_.data(), Peak_, Clipped_);
 }
 
 void TWavStreamWriter::Overwrite(std::uint64_t frame, const float* left, const float* right, int frames) {

@@ -4,6 +4,7 @@
 #include <fluidsynth.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <stdexcept>
 
@@ -366,6 +367,11 @@ void TGsDrumSynth::Clear() {
     Pinned_[static_cast<std::size_t>(kit)] = true;
   }
   ApplyQueued();
+  // Voices stopped give their place back once blocks have been rendered:
+  // after that, the next notes take the voices a new synth's would.
+  fluid_synth_all_sounds_off(Synth_.get(), -1);
+  std::array<float, 128> scratch{};
+  for (int i = 0; i < 2; ++i) RenderFrames(scratch.data(), scratch.data() + 64, nullptr, nullptr, 64);
   fluid_synth_system_reset(Synth_.get());
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -385,7 +391,12 @@ int TGsDrumSynth::ActiveVoiceCount() const { return fluid_synth_get_active_voice
 
 void TGsDrumSynth::Render(float* left, float* right, int frames) {
   ApplyQueued();
-  RenderFrames(left, right, frames);
+  RenderFrames(left, right, nullptr, nullptr, frames);
+}
+
+void TGsDrumSynth::RenderApart(float* left, float* right, float* effectsLeft, float* effectsRight, int frames) {
+  ApplyQueued();
+  RenderFrames(left, right, effectsLeft, effectsRight, frames);
 }
 
 void TGsDrumSynth::RenderLive(float* left, float* right, int frames) {
@@ -412,7 +423,7 @@ void TGsDrumSynth::RenderLive(float* left, float* right, int frames) {
       }
       Queue_.Pop(head);
     }
-    RenderFrames(left + done, right + done, until - done);
+    RenderFrames(left + done, right + done, nullptr, nullptr, until - done);
     done = until;
   }
   LiveFrames_ += frames;
@@ -430,7 +441,7 @@ std::chrono::nanoseconds TGsDrumSynth::SilentFor() const {
   return std::chrono::nanoseconds(quiet * 1'000'000'000 / Rate_);
 }
 
-void TGsDrumSynth::RenderFrames(float* left, float* right, int frames) {
+void TGsDrumSynth::RenderFrames(float* left, float* right, float* effectsLeft, float* effectsRight, int frames) {
   const std::size_t echoFrames = EchoLineLeft_.size();
   while (frames > 0) {
     const int n = std::min(frames, RenderBlockFrames);
@@ -439,7 +450,13 @@ void TGsDrumSynth::RenderFrames(float* left, float* right, int frames) {
     std::fill(EchoSendLeft_.begin(), EchoSendLeft_.begin() + n, 0.0F);
     std::fill(EchoSendRight_.begin(), EchoSendRight_.begin() + n, 0.0F);
     float* out[4] = {left, right, EchoSendLeft_.data(), EchoSendRight_.data()};
-    float* effects[4] = {left, right, left, right};  // reverb and chorus mixed into the dry pair
+    float* fxLeft = effectsLeft ? effectsLeft : left;
+    float* fxRight = effectsRight ? effectsRight : right;
+    if (effectsLeft) {
+      std::fill(fxLeft, fxLeft + n, 0.0F);
+      std::fill(fxRight, fxRight + n, 0.0F);
+    }
+    float* effects[4] = {fxLeft, fxRight, fxLeft, fxRight};  // reverb and chorus
     fluid_synth_process(Synth_.get(), n, 4, effects, 4, out);
     for (int i = 0; i < n; ++i) {
       left[i] += EchoLineLeft_[EchoPosition_];
@@ -450,6 +467,10 @@ void TGsDrumSynth::RenderFrames(float* left, float* right, int frames) {
     }
     left += n;
     right += n;
+    if (effectsLeft) {
+      effectsLeft += n;
+      effectsRight += n;
+    }
     frames -= n;
   }
 }

@@ -77,6 +77,9 @@ class TGsDrumSynth : public IMidiOutput {
   // output, replacing what the buffers hold (offline: the caller times the
   // messages by when it renders).
   void Render(float* left, float* right, int frames);
+  // The same, offline, with the reverb's and the chorus's returns written
+  // apart from the dry sound and the echo (both at the hit's pan).
+  void RenderApart(float* left, float* right, float* effectsLeft, float* effectsRight, int frames);
   // The same for an audio driver, in real time: each message takes effect
   // at the frame its moment falls on, two of the driver's periods later (the
   // synth's latency, the same for every message), to the synth's 64-frame
@@ -112,7 +115,8 @@ class TGsDrumSynth : public IMidiOutput {
   };
 
   void Apply(std::span<const std::uint8_t> bytes);
-  void RenderFrames(float* left, float* right, int frames);
+  // The effects' returns into effectsLeft and effectsRight, or into left and right when those are null.
+  void RenderFrames(float* left, float* right, float* effectsLeft, float* effectsRight, int frames);
   void ApplyQueued();
   void TellVolume(int value);
   void NoteOn(int note, int velocity);

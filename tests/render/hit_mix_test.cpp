@@ -28,6 +28,19 @@ void EveryStep(TDrumPattern& pattern, int note) {
   for (int s = 0; s < StepCount; ++s) pattern.SetStep(0, s, true);
 }
 
+// How far apart two renders are: the first one's energy over that of their difference, in dB.
+double SignalToErrorDb(const TRenderedAudio& reference, const TRenderedAudio& other) {
+  double signal = 0, error = 0;
+  const std::size_t n = std::max(reference.Left.size(), other.Left.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto at = [i](const std::vector<float>& v) { return i < v.size() ? static_cast<double>(v[i]) : 0.0; };
+    signal += at(reference.Left) * at(reference.Left) + at(reference.Right) * at(reference.Right);
+    const double l = at(other.Left) - at(reference.Left), r = at(other.Right) - at(reference.Right);
+    error += l * l + r * r;
+  }
+  return signal > 0 ? 10 * std::log10(signal / std::max(error, 1e-30)) : 0.0;
+}
+
 TEST(HitMix, EveryHitStartsOnTheFrameOfItsStep) {
   TDrumPattern claves;
   EveryStep(claves, 75);
@@ -64,16 +77,29 @@ TEST(HitMix, SoundsAsTheSynthPlayedStraightWhereEveryStepFallsOnABlock) {
   const std::vector<TRecordedMessage> messages = ExportMessages(pattern, 125, 32);
   const TRenderedAudio exact = RenderMessages(messages, *FindSoundFonts(), 2000);
   const TRenderedAudio straight = RenderMessages(messages, *FindSoundFonts(), 2000, TOfflineMode::Straight);
-  double signal = 0, error = 0;
-  const std::size_t n = std::max(exact.Left.size(), straight.Left.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto at = [i](const std::vector<float>& v) { return i < v.size() ? static_cast<double>(v[i]) : 0.0; };
-    signal += at(straight.Left) * at(straight.Left) + at(straight.Right) * at(straight.Right);
-    const double l = at(exact.Left) - at(straight.Left), r = at(exact.Right) - at(straight.Right);
-    error += l * l + r * r;
+  EXPECT_GT(SignalToErrorDb(straight, exact), 60.0);
+}
+
+TEST(HitMix, ARandomPanIsRenderedOnceAndMixedAtTheGainsTheSynthGivesIt) {
+  // Short sounds at a random pan, with an echo, at tempo 125 (every step on a block).
+  TDrumPattern pattern;
+  const int notes[] = {75, 37, 76};
+  for (int t = 0; t < 3; ++t) {
+    ChooseInstrument(pattern, t, *InstrumentOfNote(notes[t]));
+    pattern.SetTrackParams(t, {64, 110, 0, 0, 0, 30 * t});
+    for (int s = t; s < StepCount; s += 2) pattern.SetStep(t, s, true);
   }
-  ASSERT_GT(signal, 0.0);
-  EXPECT_GT(10 * std::log10(signal / std::max(error, 1e-30)), 60.0);
+  const std::vector<TRecordedMessage> messages = ExportMessages(pattern, 125, 48);
+  // Each track's sound once, whatever its pan.
+  THitMix mix(*FindSoundFonts(), [](const float*, const float*, int) {});
+  for (const TRecordedMessage& m : messages)
+    mix.Send(GridFrame(125, 0) + m.At.time_since_epoch().count() * 48 / 1'000'000, m.Bytes);
+  mix.Finish(0);
+  EXPECT_EQ(mix.SoundsRendered(), 3U);
+  // Each hit where the synth puts it.
+  const TRenderedAudio exact = RenderMessages(messages, *FindSoundFonts(), 2000);
+  const TRenderedAudio straight = RenderMessages(messages, *FindSoundFonts(), 2000, TOfflineMode::Straight);
+  EXPECT_GT(SignalToErrorDb(straight, exact), 60.0);
 }
 
 TEST(HitMix, ABusyPatternRendersToTheSameBitsEveryTime) {
