@@ -35,16 +35,14 @@ constexpr std::size_t MaxConvolutionBytes = std::size_t{48} * 1024 * 1024;
 
 }  // namespace
 
-std::int64_t THitMix::THit::NaturalEnd() const {
-  return Onset + static_cast<std::int64_t>(Audio ? Audio->Frames() : 0);
-}
+std::int64_t THitMix::THit::End() const { return Onset + static_cast<std::int64_t>(Audio ? Audio->Frames() : 0); }
 
-std::int64_t THitMix::THit::End() const {
-  if (Cut == INT64_MAX) return NaturalEnd();
-  // Cut as it starts, as two notes of a group on one step: nothing sounds.
-  if (Cut <= Onset) return Onset;
-  return std::min(NaturalEnd(), Cut + CutFrames);
-}
+namespace {
+
+// The synth takes a message at the block it falls in, counted from the hit's own start.
+std::int64_t BlocksTo(std::int64_t frames) { return (frames + SynthBlock - 1) / SynthBlock; }
+
+}  // namespace
 
 THitMix::THitMix(const TSoundFontPaths& fonts, TSink sink)
     : Synth_(fonts, TGsDrumSynth::SampleRate, 1, TGsDrumSynth::TKitLoading::WithFirstHit),
@@ -58,6 +56,7 @@ THitMix::~THitMix() = default;
 void THitMix::Send(std::int64_t frame, std::span<const std::uint8_t> bytes) {
   frame = std::max(frame, Now_);
   Now_ = frame;
+  PlaceDecided();
   EmitTo(frame);
   if (!bytes.empty()) Apply(frame, bytes);
 }
@@ -77,14 +76,56 @@ void THitMix::Apply(std::int64_t frame, std::span<const std::uint8_t> bytes) {
 
 void THitMix::NoteOn(std::int64_t frame, int note, int velocity) {
   if (const int group = ExclusiveGroup(note)) Cut(frame, group);
+  const bool randomPan = Part_.Params(note)[Panpot] == 0;
+  TDrumParams params = Part_.HitParams(note);
+  const TSettings settings{Synth_.KitOf(Part_.Program()), note, params};
+  Restrike(frame, settings);
   THit& hit = Waiting_.emplace_back();
   hit.Onset = frame;
-  hit.RandomPan = Part_.Params(note)[Panpot] == 0;
-  TDrumParams params = Part_.HitParams(note);
+  hit.Settings = settings;
+  hit.RandomPan = randomPan;
   hit.Pan = params[Panpot];
   hit.Gains = GainsOf(hit.Pan);
   params[Panpot] = RenderPan;
-  hit.Key = {Part_.Program(), note, velocity, Part_.Volume(), params, -1};
+  hit.Key = {Part_.Program(), note, velocity, Part_.Volume(), params, -1, -1, -1};
+}
+
+void THitMix::Restrike(std::int64_t frame, const TSettings& settings) {
+  // The synth plays a hit on the channels of the last one with its settings,
+  // and a note struck again on a channel releases the voices it still has there.
+  const auto struck = [&](const THit& hit) {
+    return hit.Settings == settings && hit.Cut == INT64_MAX && hit.Restruck == INT64_MAX;
+  };
+  for (THit& hit : Waiting_)
+    if (struck(hit)) hit.Restruck = frame;
+  const auto found = Struckable_.find(settings);
+  if (found == Struckable_.end()) return;
+  const auto it = found->second;
+  Struckable_.erase(found);
+  const std::int64_t release = BlocksTo(frame - it->Onset);
+  if (it->Onset + release * SynthBlock >= it->VoicesEnd) return;  // its voices have ended
+  it->Restruck = frame;
+  it->Key.ReleaseBlocks = release;
+  Place(*it);
+  Pending_.erase(it);
+}
+
+void THitMix::PlaceDecided() {
+  // Cut, or its voices ended: nothing can release it any more.
+  if (!PendingCut_ && Now_ < NextDecision_) return;
+  PendingCut_ = false;
+  NextDecision_ = INT64_MAX;
+  for (auto it = Pending_.begin(); it != Pending_.end();) {
+    if (it->Cut == INT64_MAX && Now_ < it->VoicesEnd) {
+      NextDecision_ = std::min(NextDecision_, it->VoicesEnd);
+      ++it;
+      continue;
+    }
+    if (const auto found = Struckable_.find(it->Settings); found != Struckable_.end() && found->second == it)
+      Struckable_.erase(found);
+    Place(*it);
+    it = Pending_.erase(it);
+  }
 }
 
 bool THitMix::StrikeForGains(int note, int panpot) {
@@ -140,66 +181,86 @@ void THitMix::NoteOff(std::int64_t frame, int note) {
       ++it;
       continue;
     }
-    // The synth takes the note-off at the block it falls in, counted from the hit's own start.
-    it->Key.GateBlocks = (frame - it->Onset + SynthBlock - 1) / SynthBlock;
-    Place(*it);
+    it->Key.GateBlocks = BlocksTo(frame - it->Onset);
+    if (it->Cut != INT64_MAX) it->Key.CutBlocks = BlocksTo(it->Cut - it->Onset);
+    if (it->Restruck != INT64_MAX) it->Key.ReleaseBlocks = BlocksTo(it->Restruck - it->Onset);
+    if (it->Cut != INT64_MAX || it->Restruck != INT64_MAX) {
+      Place(*it);
+    } else {
+      // Kept by onset, until a hit of its settings or the end of its voices.
+      it->VoicesEnd = it->Onset + CachedOf(it->Key).Audio->VoiceFrames;
+      NextDecision_ = std::min(NextDecision_, it->VoicesEnd);
+      auto at = Pending_.end();
+      while (at != Pending_.begin() && std::prev(at)->Onset > it->Onset) --at;
+      Struckable_[it->Settings] = Pending_.insert(at, std::move(*it));
+    }
     it = Waiting_.erase(it);
   }
 }
 
 void THitMix::Cut(std::int64_t frame, int group) {
+  // The synth stops the voices of the hits sounding then; what their echo
+  // and reverb hold rings on, as a hit rendered with that cut has it.
   const auto cuts = [&](const THit& hit) {
     return hit.Onset <= frame && hit.Cut == INT64_MAX && (group == 0 || ExclusiveGroup(hit.Key.Note) == group);
   };
   for (THit& hit : Waiting_)
     if (cuts(hit)) hit.Cut = frame;
+  for (auto it = Pending_.begin(); it != Pending_.end(); ++it)
+    if (cuts(*it)) {
+      it->Cut = frame;
+      it->Key.CutBlocks = BlocksTo(frame - it->Onset);
+      PendingCut_ = true;
+      if (const auto found = Struckable_.find(it->Settings); found != Struckable_.end() && found->second == it)
+        Struckable_.erase(found);
+    }
   for (THit& hit : Placed_) {
     if (!cuts(hit) || hit.End() <= frame) continue;
-    // Out goes what was mixed of it from the cut on (in, what was not yet
-    // mixed up to the cut); then its fade.
-    if (hit.Mixed < frame)
-      AddPlain(hit, hit.Mixed, frame, 1.0F);
-    else
-      AddPlain(hit, frame, hit.Mixed, -1.0F);
     hit.Cut = frame;
-    AddFade(hit);
-    hit.Mixed = hit.End();
+    hit.Key.CutBlocks = BlocksTo(frame - hit.Onset);
+    // The cut sound is the same up to its cut: out goes what was mixed of the
+    // uncut one from there, in comes the cut one as the mix goes on.
+    const std::int64_t from = hit.Onset + hit.Key.CutBlocks * SynthBlock;
+    if (hit.Mixed > from) AddPlain(hit, from, hit.Mixed, -1.0F);
+    hit.Mixed = std::min(hit.Mixed, from);
+    hit.Audio = CachedOf(hit.Key).Audio;
+    MixAhead(hit);
+    SoundEnd_ = std::max(SoundEnd_, hit.End());
   }
 }
 
 THitMix::TCached& THitMix::CachedOf(const TKey& key) {
   if (const auto found = Cache_.find(key); found != Cache_.end()) return found->second;
   // The hit alone, from a clean synth and a block's start: its kit, values and volume, then the note.
-  const TMessageTime at{};
-  const auto strike = [&] {
-    Synth_.Clear();
-    for (TShortMessage word :
-         HitBurst(ShortMessage(ProgramChangeCh10, key.Program), key.Params, key.Volume, key.Note, key.Velocity))
-      Synth_.SendShort(at, word);
-  };
-  {
-    // FluidSynth eases a voice's output gains in over its first block from
-    // where that voice last left them: struck once first, the hit's voices
-    // start from its own gains, whatever came before.
-    strike();
-    std::vector<float> left(2 * SynthBlock), right(2 * SynthBlock);
-    Synth_.Render(left.data(), right.data(), 2 * SynthBlock);
-  }
-  strike();
+  const TMessageTime now{};
+  Synth_.Clear();
+  for (TShortMessage word :
+       HitBurst(ShortMessage(ProgramChangeCh10, key.Program), key.Params, key.Volume, key.Note, key.Velocity))
+    Synth_.SendShort(now, word);
 
   ++SoundsRendered_;
   auto audio = std::make_shared<TAudio>();
-  // The first block comes out silent and goes: the note-off falls a block later here.
-  const std::int64_t gate = key.GateBlocks < 0 ? -1 : (key.GateBlocks + 1) * SynthBlock;
+  // The note-off, the release and the cut come so many blocks into the hit;
+  // where the synth's first block comes out silent (the note starting after
+  // it), a block later here, and that block goes.
+  const std::int64_t events[] = {key.GateBlocks, key.ReleaseBlocks, key.CutBlocks};
+  std::int64_t lead = 0;
+  const auto at = [&](int event) { return events[event] < 0 ? -1 : lead + events[event] * SynthBlock; };
   const std::int64_t quietNeeded = std::int64_t{TGsDrumSynth::EchoDelayMs + 50} * TGsDrumSynth::SampleRate / 1000;
-  std::int64_t frames = 0, lastSound = 0;
-  bool effects = false;
+  std::int64_t frames = 0, lastSound = 0, voicesEnd = -1;
+  bool effects = false, silentStart = true;
   std::vector<float> left(BlockFrames), right(BlockFrames), effectsLeft(BlockFrames), effectsRight(BlockFrames);
   while (frames < MaxHitFrames) {
-    if (frames == gate) Synth_.SendShort(at, NoteOffMessage(key.Note));
+    if (frames == at(0)) Synth_.SendShort(now, NoteOffMessage(key.Note));
+    if (frames == at(1)) Synth_.ReleaseNote(key.Note);
+    if (frames == at(2)) Synth_.SendShort(now, AllSoundOff);
+    // Where its voices end is known to the chunk: a later release is a
+    // render too many there, never a wrong one, as it releases no voice.
     int n = BlockFrames;
-    if (gate > frames) n = static_cast<int>(std::min<std::int64_t>(n, gate - frames));
-    Synth_.RenderApart(left.data(), right.data(), effectsLeft.data(), effectsRight.data(), n);
+    for (int event = 0; event < 3; ++event)
+      if (at(event) > frames) n = static_cast<int>(std::min<std::int64_t>(n, at(event) - frames));
+    if (frames == 0) n = SynthBlock;  // the first block alone, to learn whether it sounds
+    Synth_.RenderApart({left.data(), right.data(), effectsLeft.data(), effectsRight.data()}, n);
     // Hard left, the right channel holds nothing of the dry sound or the echo.
     audio->Panned.insert(audio->Panned.end(), left.begin(), left.begin() + n);
     audio->EffectsLeft.insert(audio->EffectsLeft.end(), effectsLeft.begin(), effectsLeft.begin() + n);
@@ -208,24 +269,26 @@ THitMix::TCached& THitMix::CachedOf(const TKey& key) {
       const float loudest = std::max({std::fabs(left[i]), std::fabs(effectsLeft[i]), std::fabs(effectsRight[i])});
       if (loudest > SilenceLevel) lastSound = frames + i + 1;
       effects = effects || effectsLeft[i] != 0.0F || effectsRight[i] != 0.0F;
+      silentStart = silentStart && (frames > 0 || loudest == 0.0F);
     }
+    if (frames == 0 && silentStart) lead = SynthBlock;
     frames += n;
-    if (frames >= gate && Synth_.ActiveVoiceCount() == 0 && frames - lastSound >= quietNeeded) break;
+    if (voicesEnd < 0 && Synth_.ActiveVoiceCount() == 0) voicesEnd = frames;
+    // Once quiet past the echo's delay, what still sounds stays below a 16-bit
+    // step: its voices count as ended there.
+    if (frames >= std::max({at(0), at(1), at(2)}) && frames - lastSound >= quietNeeded) break;
   }
-  const auto keep = static_cast<std::size_t>(lastSound);
+  audio->VoiceFrames = std::max<std::int64_t>(0, (voicesEnd < 0 ? frames : voicesEnd) - lead);
+  const auto keep = static_cast<std::size_t>(std::max(lastSound, lead));
   std::vector<float>* parts[] = {&audio->Panned, &audio->EffectsLeft, &audio->EffectsRight};
-  for (std::vector<float>* part : parts) part->resize(keep);
+  for (std::vector<float>* part : parts) {
+    part->resize(keep);
+    part->erase(part->begin(), part->begin() + lead);
+  }
   if (!effects) {
     audio->EffectsLeft.clear();
     audio->EffectsRight.clear();
   }
-  // The synth's first block comes out silent, whatever the note: the hit starts after it.
-  const auto lead = static_cast<std::ptrdiff_t>(std::min<std::size_t>(SynthBlock, keep));
-  if (std::all_of(std::begin(parts), std::end(parts), [lead](const std::vector<float>* part) {
-        return part->empty() || std::all_of(part->begin(), part->begin() + lead, [](float x) { return x == 0.0F; });
-      }))
-    for (std::vector<float>* part : parts)
-      if (!part->empty()) part->erase(part->begin(), part->begin() + lead);
   for (std::vector<float>* part : parts) part->shrink_to_fit();
 
   // A cache past its size lets go of what no hit still plays.
@@ -282,7 +345,7 @@ void THitMix::MakeRoom(std::int64_t end) {
 
 void THitMix::AddPlain(const THit& hit, std::int64_t from, std::int64_t to, float factor) {
   const std::int64_t begin = std::max(from, hit.Onset);
-  const std::int64_t end = std::min(to, hit.NaturalEnd());
+  const std::int64_t end = std::min(to, hit.End());
   if (end <= begin) return;
   MakeRoom(end);
   // Most of the work of a render: kept free of aliasing so that it vectorizes.
@@ -302,34 +365,18 @@ void THitMix::AddPlain(const THit& hit, std::int64_t from, std::int64_t to, floa
   for (std::int64_t i = 0; i < n; ++i) mixRight[i] += effectsRight[i] * factor;
 }
 
-void THitMix::AddFade(const THit& hit) {
-  const std::int64_t begin = std::max(hit.Cut, hit.Onset), end = hit.End();
-  if (end <= begin) return;
-  MakeRoom(end);
-  const TAudio& audio = *hit.Audio;
-  const bool effects = !audio.EffectsLeft.empty();
-  for (std::int64_t t = begin; t < end; ++t) {
-    const auto i = static_cast<std::size_t>(t - hit.Onset);
-    const float gain = 1.0F - static_cast<float>(t - hit.Cut) / CutFrames;
-    const std::size_t at = Head_ + static_cast<std::size_t>(t - Emitted_);
-    MixLeft_[at] += (audio.Panned[i] * hit.Gains.Left + (effects ? audio.EffectsLeft[i] : 0.0F)) * gain;
-    MixRight_[at] += (audio.Panned[i] * hit.Gains.Right + (effects ? audio.EffectsRight[i] : 0.0F)) * gain;
-  }
-}
-
 void THitMix::Place(THit& hit) {
   TCached& cached = CachedOf(hit.Key);
   hit.Audio = cached.Audio;
   if (Convolvable(hit, cached)) {
     Convolve(hit, cached);
-    hit.Mixed = hit.NaturalEnd();
+    hit.Mixed = hit.End();
   } else if (hit.Cut == INT64_MAX && ExclusiveGroup(hit.Key.Note) != 0) {
     // The next of its group will likely cut it: mixed as the mix goes on, so that a cut costs little.
     hit.Mixed = hit.Onset;
     MixAhead(hit);
   } else {
-    AddPlain(hit, hit.Onset, hit.Cut, 1.0F);
-    if (hit.Cut != INT64_MAX) AddFade(hit);
+    AddPlain(hit, hit.Onset, hit.End(), 1.0F);
     hit.Mixed = hit.End();
   }
   ++cached.Hits;
@@ -367,7 +414,7 @@ void THitMix::Convolve(const THit& hit, TCached& cached) {
 }
 
 void THitMix::MixAhead(THit& hit) {
-  const std::int64_t to = std::min(hit.NaturalEnd(), MixedAhead_);
+  const std::int64_t to = std::min(hit.End(), MixedAhead_);
   if (to <= hit.Mixed) return;
   AddPlain(hit, hit.Mixed, to, 1.0F);
   hit.Mixed = to;
@@ -393,6 +440,7 @@ void THitMix::Convolve(std::int64_t to) {
 void THitMix::EmitTo(std::int64_t frame) {
   std::int64_t limit = frame;
   for (const THit& hit : Waiting_) limit = std::min(limit, hit.Onset);
+  if (!Pending_.empty()) limit = std::min(limit, Pending_.front().Onset);
   // The convolution goes a whole block at a time: what it still adds waits for its block.
   const std::int64_t blockStart = limit / ConvolutionBlock * ConvolutionBlock;
   Convolve(blockStart);
@@ -431,8 +479,15 @@ void THitMix::EmitTo(std::int64_t frame) {
 }
 
 void THitMix::Finish(std::int64_t maxFrames) {
-  for (THit& hit : Waiting_) Place(hit);  // no note-off came
+  for (THit& hit : Waiting_) {
+    // No note-off came.
+    if (hit.Restruck != INT64_MAX) hit.Key.ReleaseBlocks = (hit.Restruck - hit.Onset + SynthBlock - 1) / SynthBlock;
+    Place(hit);
+  }
   Waiting_.clear();
+  for (THit& hit : Pending_) Place(hit);
+  Pending_.clear();
+  Struckable_.clear();
   const std::int64_t end = std::min(std::max(SoundEnd_, Emitted_), Now_ + maxFrames);
   Convolve(end);
   EmitTo(end);

@@ -5,6 +5,7 @@
 #include <bitset>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <span>
@@ -20,19 +21,19 @@ namespace pulsimo {
 // A session rendered hit by hit, so that every hit starts on the exact frame
 // of its moment: the synth can only start a note on its 64-frame blocks, so
 // each distinct hit (kit, note, velocity, volume, its values but the pan,
-// where its note-off falls) is rendered once on its own from a block's start,
-// kept, and mixed in at its frame. The synth plays a drum mono at its pan, and
+// where its note-off falls, and where a hit of the same note and values
+// struck while its voices sound releases them, as the synth does) is
+// rendered once on its own from a block's start, kept, and mixed in at its
+// frame. The synth plays a drum mono at its pan, and
 // the reverb and chorus take it before the pan: a hit is kept as its dry
 // sound and echo hard left, which is that mono sound, and its effects' returns,
 // and mixed at the pair of gains the synth gives its pan (a random pan drawn
-// for each hit, as the synth does). A hit of an exclusive group (a closed hi-hat after
-// an open one) cuts those ringing within 64 frames, as All Sound Off and GS
-// Reset cut all. It sounds as the synth playing the session straight
-// through, but for what only a shared synth does: no voice is stolen, a
-// volume change applies from the next hit on, and each hit's reverb and
-// chorus start afresh. A hit that recurs while it still rings goes through
-// one convolution of its sound with its moments, where adding copies of a
-// long ring would cost its length each time.
+// for each hit, as the synth does). A hit of an exclusive group (a closed
+// hi-hat after an open one) cuts the voices of those ringing, as All Sound
+// Off and GS Reset cut all: what their echo and reverb hold rings on. It sounds as the synth playing the session
+// straight through, but for what only a shared synth does: no voice is stolen, a volume change applies from the next
+// hit on, and each hit's reverb and chorus start afresh. A hit that recurs while it still rings goes through one
+// convolution of its sound with its moments, where adding copies of a long ring would cost its length each time.
 //
 // Threads: one thread at a time, the offline renderer's.
 class THitMix {
@@ -54,19 +55,25 @@ class THitMix {
   // How many sounds the synth has rendered for the cache.
   std::size_t SoundsRendered() const { return SoundsRendered_; }
 
-  // Frames a cut takes to silence a hit.
-  static constexpr int CutFrames = 64;
-
  private:
   struct TKey {
     int Program, Note, Velocity, Volume;
-    TDrumParams Params;       // the panpot at RenderPan: the hit's own is its gains
-    std::int64_t GateBlocks;  // -1: no note-off
+    TDrumParams Params;          // the panpot at RenderPan: the hit's own is its gains
+    std::int64_t GateBlocks;     // -1: no note-off
+    std::int64_t ReleaseBlocks;  // -1: not struck again while it sounds
+    std::int64_t CutBlocks;      // -1: not cut
     auto operator<=>(const TKey&) const = default;
+  };
+  // What the synth gives a hit's channels: a later hit with the same releases it.
+  struct TSettings {
+    int Kit = -1, Note = -1;
+    TDrumParams Params{};  // the panpot resolved
+    auto operator<=>(const TSettings&) const = default;
   };
   struct TAudio {
     std::vector<float> Panned;                     // the dry sound and its echo, before the pan
     std::vector<float> EffectsLeft, EffectsRight;  // the reverb's and chorus's returns; empty when silent
+    std::int64_t VoiceFrames = 0;                  // how long its voices sound
     std::size_t Frames() const { return Panned.size(); }
     std::size_t Floats() const { return Panned.size() + EffectsLeft.size() + EffectsRight.size(); }
   };
@@ -87,14 +94,16 @@ class THitMix {
   struct THit {
     std::int64_t Onset = 0;
     TKey Key;
+    TSettings Settings;
+    std::int64_t Restruck = INT64_MAX;   // the frame a hit of its settings came while it sounded
+    std::int64_t VoicesEnd = INT64_MAX;  // where its voices end, uncut and unreleased
     int Pan = 64;
     bool RandomPan = false;
     TGains Gains;                         // of its pan
-    std::int64_t Cut = INT64_MAX;         // the frame a cut starts, if one came before its note-off
+    std::int64_t Cut = INT64_MAX;         // the frame a cut came, if one did
     std::shared_ptr<const TAudio> Audio;  // none while its note-off is awaited
     std::int64_t Mixed = 0;               // its frames before this are in the mix
-    std::int64_t NaturalEnd() const;      // its last frame + 1, uncut
-    std::int64_t End() const;             // the same, cut or not
+    std::int64_t End() const;             // its last frame + 1
   };
 
   void Apply(std::int64_t frame, std::span<const std::uint8_t> bytes);
@@ -102,6 +111,10 @@ class THitMix {
   void NoteOff(std::int64_t frame, int note);
   // Cuts from frame the hits sounding then of an exclusive group (0: all).
   void Cut(std::int64_t frame, int group);
+  // A hit of these settings comes at frame: the last one still sounding is released.
+  void Restrike(std::int64_t frame, const TSettings& settings);
+  // Places the hits that can no longer be struck again while they sound.
+  void PlaceDecided();
   TCached& CachedOf(const TKey& key);
   // The synth's gains for a panpot, learnt from the synth itself at its first use.
   TGains GainsOf(int panpot);
@@ -115,9 +128,8 @@ class THitMix {
   void MixAhead(THit& hit);
   // The mix holds the frames up to end.
   void MakeRoom(std::int64_t end);
-  // Adds the hit's audio from..to (uncut) times factor; its fade after its cut.
+  // Adds the hit's audio from..to times factor.
   void AddPlain(const THit& hit, std::int64_t from, std::int64_t to, float factor);
-  void AddFade(const THit& hit);
   // The convolution's blocks that end by frame to, into the mix.
   void Convolve(std::int64_t to);
   // Hands on the frames before frame, as far as no hit still awaits its note-off.
@@ -138,12 +150,17 @@ class THitMix {
   TGsDrumPart Part_;  // what the messages have set so far
   int MissingAsked_ = -1;
 
-  std::vector<THit> Waiting_;    // for their note-off, by onset
-  std::vector<THit> Placed_;     // mixed in and still sounding: a cut may come
-  std::int64_t Now_ = 0;         // the latest message's frame
-  std::int64_t SoundEnd_ = 0;    // where the last of the placed hits ends
-  std::int64_t MixedAhead_ = 0;  // the hits mixed as the mix goes on are mixed up to here
-  std::int64_t NextPrune_ = 0;   // when Placed_ next loses the hits that ended
+  std::vector<THit> Waiting_;  // for their note-off, by onset
+  std::list<THit> Pending_;    // for a hit that may release them, by onset
+  // The one of them a hit of these settings would release.
+  std::map<TSettings, std::list<THit>::iterator> Struckable_;
+  std::int64_t NextDecision_ = INT64_MAX;  // when the first of them can no longer be released
+  bool PendingCut_ = false;                // one of them was cut
+  std::vector<THit> Placed_;               // mixed in and still sounding: a cut may come
+  std::int64_t Now_ = 0;                   // the latest message's frame
+  std::int64_t SoundEnd_ = 0;              // where the last of the placed hits ends
+  std::int64_t MixedAhead_ = 0;            // the hits mixed as the mix goes on are mixed up to here
+  std::int64_t NextPrune_ = 0;             // when Placed_ next loses the hits that ended
   // The mix of the frames from Emitted_ on, from Head_ in these.
   std::int64_t Emitted_ = 0;
   std::size_t Head_ = 0;

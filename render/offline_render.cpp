@@ -18,6 +18,8 @@ namespace {
 static_assert(TOfflineRenderer::SampleRate == TGsDrumSynth::SampleRate);
 
 constexpr int BlockFrames = TGsDrumSynth::SampleRate / 100;  // 10 ms
+// More voices than any pattern's sounds keep ringing at once.
+constexpr int UnlimitedPolyphony = 4096;
 // The audio ends with its last sample above -90 dBFS as written: one 16-bit
 // step is -90.3 dBFS, so the last sample that is written as two steps or more.
 constexpr float SilenceLevel = 1.5F / 32767.0F;
@@ -79,10 +81,12 @@ class TOfflineRenderer::TTrim {
   const std::vector<float> Zeros = std::vector<float>(BlockFrames, 0.0F);
 };
 
-// The synth straight through.
+// The synth straight through, with no voice given way: what the hit-by-hit
+// mix stands for.
 class TOfflineRenderer::TState {
  public:
-  TState(const TSoundFontPaths& fonts, TTrim& trim) : Synth(fonts, TGsDrumSynth::SampleRate), Trim(trim) {}
+  TState(const TSoundFontPaths& fonts, TTrim& trim)
+      : Synth(fonts, TGsDrumSynth::SampleRate, 1, TGsDrumSynth::TKitLoading::Upfront, UnlimitedPolyphony), Trim(trim) {}
 
   void RenderTo(std::int64_t frame) {
     while (Frames < frame) Block(static_cast<int>(std::min<std::int64_t>(BlockFrames, frame - Frames)));

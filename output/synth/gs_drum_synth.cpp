@@ -24,9 +24,6 @@ namespace {
 constexpr float SilenceLevel = 1e-4F;
 
 constexpr int ChannelCount = 256;  // FluidSynth's limit
-// Five times a GS module's 24 voices, and half of FluidSynth's default: at the
-// heaviest load it halves the audio thread's work, the oldest tails giving way.
-constexpr int MaxPolyphony = 128;
 constexpr int RenderBlockFrames = 1024;
 constexpr int DrumBank = 128;
 
@@ -53,6 +50,11 @@ constexpr float ChorusLevel = EffectReturnLevel * 0.1889F;  // 1 / sqrt(28.03)
 // level does: sqrt(40 / 127 x 64 / 127) there is 40 / 127 x 64 / 127 in amplitude.
 constexpr float EchoSendScale = 0.3984F;
 constexpr float SilentAttenuation = 1440.0F;  // centibels: FluidSynth's maximum
+// Eight hits on every step at tempo 999 just reach full scale.
+constexpr float Gain = 0.4F;
+// The voices a clean synth starts from nothing: a hit takes a few (a stereo
+// pair, and its echo's).
+constexpr int ClearedVoices = 16;
 
 // A level 0..127 as FluidSynth attenuation, on the same square law as MIDI volume.
 float AttenuationOf(float gain) {
@@ -76,12 +78,12 @@ void TGsDrumSynth::TFluidDeleter::operator()(fluid_synth_t* synth) const { delet
 namespace {
 
 // The synth's settings: its rate, channels and voices, and effects like a GS module's.
-fluid_settings_t* MakeSettings(int rate, int renderThreads) {
+fluid_settings_t* MakeSettings(int rate, int renderThreads, int polyphony) {
   fluid_settings_t* settings = new_fluid_settings();
   if (!settings) throw std::runtime_error(_("FluidSynth's settings cannot be made"));
   fluid_settings_setnum(settings, "synth.sample-rate", rate);
   fluid_settings_setint(settings, "synth.midi-channels", ChannelCount);
-  fluid_settings_setint(settings, "synth.polyphony", MaxPolyphony);
+  fluid_settings_setint(settings, "synth.polyphony", polyphony);
   // Group 0 is the dry mix, group 1 the echo send.
   fluid_settings_setint(settings, "synth.audio-channels", 2);
   fluid_settings_setint(settings, "synth.audio-groups", 2);
@@ -93,23 +95,23 @@ fluid_settings_t* MakeSettings(int rate, int renderThreads) {
   fluid_settings_setnum(settings, "synth.reverb.width", 1.0);
   fluid_settings_setnum(settings, "synth.reverb.level", ReverbLevel);
   fluid_settings_setnum(settings, "synth.chorus.level", ChorusLevel);
-  // Eight hits on every step at tempo 999 just reach full scale.
-  fluid_settings_setnum(settings, "synth.gain", 0.4);
+  fluid_settings_setnum(settings, "synth.gain", Gain);
   fluid_settings_setint(settings, "synth.cpu-cores", std::max(1, renderThreads));
   return settings;
 }
 
 }  // namespace
 
-TGsDrumSynth::TGsDrumSynth(const TSoundFontPaths& fonts, int sampleRate, int renderThreads, TKitLoading kits)
-    : Rate_(sampleRate), Loading_(kits) {
+TGsDrumSynth::TGsDrumSynth(const TSoundFontPaths& fonts, int sampleRate, int renderThreads, TKitLoading kits,
+                           int polyphony)
+    : Rate_(sampleRate), Polyphony_(polyphony), Loading_(kits) {
   QuietFluidSynth();
   // A font is checked before FluidSynth reads it, so that a sparse or broken
   // file is refused before it can take memory or time.
   if (const std::optional<std::string> problem = SoundFontProblem(fonts.GeneralMidi))
     throw std::runtime_error(CannotUseSoundFontText(fonts.GeneralMidi, *problem));
 
-  Settings_.reset(MakeSettings(Rate_, renderThreads));
+  Settings_.reset(MakeSettings(Rate_, renderThreads, Polyphony_));
   Synth_.reset(new_fluid_synth(Settings_.get()));
   if (!Synth_.get()) throw std::runtime_error(_("FluidSynth cannot start"));
   TFluidErrors errors;
@@ -163,7 +165,7 @@ void TGsDrumSynth::PrepareChannels() {
     fluid_synth_cc(synth, channel, 93, 0);
   }
   Slots_.resize(static_cast<std::size_t>(hitChannels / 2));
-  VoiceList_.resize(MaxPolyphony);
+  VoiceList_.resize(static_cast<std::size_t>(Polyphony_));
   Message_.resize(QueueBytes);
 }
 
@@ -285,6 +287,19 @@ void TGsDrumSynth::NoteOff(int note) {
   }
 }
 
+void TGsDrumSynth::SetSilent(bool silent) {
+  ApplyQueued();
+  fluid_synth_set_gain(Synth_.get(), silent ? 0.0F : Gain);
+}
+
+void TGsDrumSynth::ReleaseNote(int note) {
+  ApplyQueued();
+  const int hitChannels = static_cast<int>(2 * Slots_.size());
+  for (int channel = 0; channel < hitChannels; ++channel)
+    if (Slots_[static_cast<std::size_t>(channel / 2)].Settings.Note == note)
+      fluid_synth_noteoff(Synth_.get(), channel, note);
+}
+
 void TGsDrumSynth::MarkBusyChannels() {
   std::fill(VoiceList_.begin(), VoiceList_.end(), nullptr);
   fluid_synth_get_voicelist(Synth_.get(), VoiceList_.data(), static_cast<int>(VoiceList_.size()), -1);
@@ -367,12 +382,26 @@ void TGsDrumSynth::Clear() {
     Pinned_[static_cast<std::size_t>(kit)] = true;
   }
   ApplyQueued();
-  // Voices stopped give their place back once blocks have been rendered:
-  // after that, the next notes take the voices a new synth's would.
-  fluid_synth_all_sounds_off(Synth_.get(), -1);
+  fluid_synth_t* synth = Synth_.get();
   std::array<float, 128> scratch{};
-  for (int i = 0; i < 2; ++i) RenderFrames(scratch.data(), scratch.data() + 64, nullptr, nullptr, 64);
-  fluid_synth_system_reset(Synth_.get());
+  const auto renderBlock = [&] { RenderFrames({scratch.data(), scratch.data() + 64}, 64); };
+  // FluidSynth eases a voice's gains in over its first block from where the
+  // voice it takes from its pool last left them, and a note takes the first
+  // free ones. Those played for a block at no gain, more than a hit takes: a
+  // note then starts from nothing, as on a new synth, whatever came before.
+  fluid_synth_all_sounds_off(synth, -1);
+  renderBlock();
+  fluid_synth_set_gain(synth, 0.0F);
+  const int voices = std::min(Polyphony_, ClearedVoices);
+  for (int i = 0; i < 4 * voices && fluid_synth_get_active_voice_count(synth) < voices; ++i)
+    fluid_synth_noteon(synth, i, 38, 127);
+  renderBlock();
+  fluid_synth_all_sounds_off(synth, -1);
+  fluid_synth_set_gain(synth, Gain);
+  // Voices stopped give their place back once blocks have been rendered.
+  renderBlock();
+  renderBlock();
+  fluid_synth_system_reset(synth);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
   fluid_synth_set_sample_rate(Synth_.get(), static_cast<float>(Rate_));
@@ -391,12 +420,12 @@ int TGsDrumSynth::ActiveVoiceCount() const { return fluid_synth_get_active_voice
 
 void TGsDrumSynth::Render(float* left, float* right, int frames) {
   ApplyQueued();
-  RenderFrames(left, right, nullptr, nullptr, frames);
+  RenderFrames({left, right}, frames);
 }
 
-void TGsDrumSynth::RenderApart(float* left, float* right, float* effectsLeft, float* effectsRight, int frames) {
+void TGsDrumSynth::RenderApart(const TParts& parts, int frames) {
   ApplyQueued();
-  RenderFrames(left, right, effectsLeft, effectsRight, frames);
+  RenderFrames(parts, frames);
 }
 
 void TGsDrumSynth::RenderLive(float* left, float* right, int frames) {
@@ -423,7 +452,7 @@ void TGsDrumSynth::RenderLive(float* left, float* right, int frames) {
       }
       Queue_.Pop(head);
     }
-    RenderFrames(left + done, right + done, nullptr, nullptr, until - done);
+    RenderFrames({left + done, right + done}, until - done);
     done = until;
   }
   LiveFrames_ += frames;
@@ -441,21 +470,19 @@ std::chrono::nanoseconds TGsDrumSynth::SilentFor() const {
   return std::chrono::nanoseconds(quiet * 1'000'000'000 / Rate_);
 }
 
-void TGsDrumSynth::RenderFrames(float* left, float* right, float* effectsLeft, float* effectsRight, int frames) {
+void TGsDrumSynth::RenderFrames(TParts parts, int frames) {
   const std::size_t echoFrames = EchoLineLeft_.size();
   while (frames > 0) {
     const int n = std::min(frames, RenderBlockFrames);
-    std::fill(left, left + n, 0.0F);
-    std::fill(right, right + n, 0.0F);
+    // What has no buffer of its own goes into the dry pair.
+    float* left = parts.Left;
+    float* right = parts.Right;
+    float* fxLeft = parts.EffectsLeft ? parts.EffectsLeft : left;
+    float* fxRight = parts.EffectsRight ? parts.EffectsRight : right;
+    for (float* buffer : {left, right, fxLeft, fxRight}) std::fill(buffer, buffer + n, 0.0F);
     std::fill(EchoSendLeft_.begin(), EchoSendLeft_.begin() + n, 0.0F);
     std::fill(EchoSendRight_.begin(), EchoSendRight_.begin() + n, 0.0F);
     float* out[4] = {left, right, EchoSendLeft_.data(), EchoSendRight_.data()};
-    float* fxLeft = effectsLeft ? effectsLeft : left;
-    float* fxRight = effectsRight ? effectsRight : right;
-    if (effectsLeft) {
-      std::fill(fxLeft, fxLeft + n, 0.0F);
-      std::fill(fxRight, fxRight + n, 0.0F);
-    }
     float* effects[4] = {fxLeft, fxRight, fxLeft, fxRight};  // reverb and chorus
     fluid_synth_process(Synth_.get(), n, 4, effects, 4, out);
     for (int i = 0; i < n; ++i) {
@@ -465,12 +492,8 @@ void TGsDrumSynth::RenderFrames(float* left, float* right, float* effectsLeft, f
       EchoLineRight_[EchoPosition_] = EchoSendRight_[i];
       if (++EchoPosition_ == echoFrames) EchoPosition_ = 0;
     }
-    left += n;
-    right += n;
-    if (effectsLeft) {
-      effectsLeft += n;
-      effectsRight += n;
-    }
+    for (float** buffer : {&parts.Left, &parts.Right, &parts.EffectsLeft, &parts.EffectsRight})
+      if (*buffer) *buffer += n;
     frames -= n;
   }
 }

@@ -43,6 +43,10 @@ class TGsDrumSynth : public IMidiOutput {
  public:
   static constexpr int SampleRate = 48000;  // unless an audio server runs at another
   static constexpr int EchoDelayMs = 300;
+  // Five times a GS module's 24 voices, and half of FluidSynth's default: at
+  // the heaviest load it halves the audio thread's work, the oldest tails
+  // giving way.
+  static constexpr int LivePolyphony = 128;
 
   // When a kit's samples are read: before playing starts, so that no hit
   // waits for them live, or with the kit's first hit, offline.
@@ -52,7 +56,7 @@ class TGsDrumSynth : public IMidiOutput {
   // cannot be loaded. renderThreads above 1 renders the voices on that many
   // threads (FluidSynth's own), for offline rendering; the output is the same.
   explicit TGsDrumSynth(const TSoundFontPaths& fonts, int sampleRate = SampleRate, int renderThreads = 1,
-                        TKitLoading kits = TKitLoading::Upfront);
+                        TKitLoading kits = TKitLoading::Upfront, int polyphony = LivePolyphony);
   ~TGsDrumSynth() override;
   TGsDrumSynth(const TGsDrumSynth&) = delete;
   TGsDrumSynth& operator=(const TGsDrumSynth&) = delete;
@@ -78,8 +82,15 @@ class TGsDrumSynth : public IMidiOutput {
   // messages by when it renders).
   void Render(float* left, float* right, int frames);
   // The same, offline, with the reverb's and the chorus's returns written
-  // apart from the dry sound and the echo (both at the hit's pan).
-  void RenderApart(float* left, float* right, float* effectsLeft, float* effectsRight, int frames);
+  // apart from the dry sound and the echo (both at the hit's pan), where they
+  // have buffers.
+  struct TParts {
+    float* Left = nullptr;
+    float* Right = nullptr;
+    float* EffectsLeft = nullptr;
+    float* EffectsRight = nullptr;
+  };
+  void RenderApart(const TParts& parts, int frames);
   // The same for an audio driver, in real time: each message takes effect
   // at the frame its moment falls on, two of the driver's periods later (the
   // synth's latency, the same for every message), to the synth's 64-frame
@@ -89,6 +100,14 @@ class TGsDrumSynth : public IMidiOutput {
   // lines and modulation included, so that what it renders next does not
   // depend on what it rendered before; the kits' samples stay loaded.
   void Clear();
+  // On Render's thread, offline: the notes started from now on sound at no
+  // gain, or again at the synth's.
+  void SetSilent(bool silent);
+  // On Render's thread, offline: the note's sounding voices go into their
+  // release, as the synth's own note-on of the note again does to them.
+  void ReleaseNote(int note);
+  // The kit a program plays (an index of the kits found), for any thread.
+  int KitOf(int program) const { return Kits_.KitOfProgram[static_cast<std::size_t>(program & 0x7F)]; }
   // On Render's thread.
   int ActiveVoiceCount() const;
   // How long RenderLive's output has been silent (below -80 dBFS); from any thread.
@@ -115,8 +134,7 @@ class TGsDrumSynth : public IMidiOutput {
   };
 
   void Apply(std::span<const std::uint8_t> bytes);
-  // The effects' returns into effectsLeft and effectsRight, or into left and right when those are null.
-  void RenderFrames(float* left, float* right, float* effectsLeft, float* effectsRight, int frames);
+  void RenderFrames(TParts parts, int frames);
   void ApplyQueued();
   void TellVolume(int value);
   void NoteOn(int note, int velocity);
@@ -139,6 +157,7 @@ class TGsDrumSynth : public IMidiOutput {
   };
 
   const int Rate_;
+  const int Polyphony_;
   // The synth goes before its settings.
   std::unique_ptr<struct _fluid_hashtable_t, TFluidDeleter> Settings_;
   std::unique_ptr<struct _fluid_synth_t, TFluidDeleter> Synth_;

@@ -20,19 +20,43 @@ namespace {
 
 constexpr double Rate = TOfflineRenderer::SampleRate;
 
-// With its reverb's ring, so that it comes again while it still rings, as a
-// busy pattern's hits do.
-void EveryStep(TDrumPattern& pattern, int note) {
-  ChooseInstrument(pattern, 0, *InstrumentOfNote(note));
-  pattern.SetTrackParams(0, {64, 127, 64, 127, 0, 0});
-  for (int s = 0; s < StepCount; ++s) pattern.SetStep(0, s, true);
+// Claves with their reverb's ring on step k and eight steps on (struck again
+// only once their voices have ended), among a side stick and a cowbell on
+// every step, which the claves' reverb rings under, as a busy pattern's hits do.
+void ClavesAmongOthers(TDrumPattern& pattern, int k) {
+  const int notes[] = {75, 37, 56};
+  for (int t = 0; t < 3; ++t) {
+    ChooseInstrument(pattern, t, *InstrumentOfNote(notes[t]));
+    pattern.SetTrackParams(t, {64, 127, 64 + 20 * t, 127, 0, 0});
+    for (int s = 0; s < StepCount; ++s) pattern.SetStep(t, s, t > 0 || s == k || s == (k + 8) % StepCount);
+  }
 }
 
-// How far apart two renders are: the first one's energy over that of their difference, in dB.
-double SignalToErrorDb(const TRenderedAudio& reference, const TRenderedAudio& other) {
+// Where the messages' notes start, and their echoes.
+std::vector<std::int64_t> NoteOnFrames(const std::vector<TRecordedMessage>& messages) {
+  std::vector<std::int64_t> frames;
+  for (const TRecordedMessage& m : messages)
+    if (m.Bytes.size() == 3 && (m.Bytes[0] & 0xF0) == 0x90 && m.Bytes[2] > 0)
+      for (const std::int64_t delay : {0, TGsDrumSynth::EchoDelayMs * 48})
+        frames.push_back((m.At.time_since_epoch().count() * 48 + 500'000) / 1'000'000 + delay);
+  return frames;
+}
+
+// How far apart two renders are: the first one's energy over that of their
+// difference, in dB; without the 64 frames from each of skipped on, where
+// given (FluidSynth eases a voice's gains in over its first block from what
+// the voice it takes from its pool played last, which no render of one hit
+// can know; the echo's voices too).
+double SignalToErrorDb(const TRenderedAudio& reference, const TRenderedAudio& other,
+                       const std::vector<std::int64_t>& skipped = {}) {
   double signal = 0, error = 0;
   const std::size_t n = std::max(reference.Left.size(), other.Left.size());
+  std::vector<bool> skip(n, false);
+  for (const std::int64_t from : skipped)
+    for (std::int64_t i = from; i < from + 64 && i < static_cast<std::int64_t>(n); ++i)
+      skip[static_cast<std::size_t>(i)] = true;
   for (std::size_t i = 0; i < n; ++i) {
+    if (skip[i]) continue;
     const auto at = [i](const std::vector<float>& v) { return i < v.size() ? static_cast<double>(v[i]) : 0.0; };
     signal += at(reference.Left) * at(reference.Left) + at(reference.Right) * at(reference.Right);
     const double l = at(other.Left) - at(reference.Left), r = at(other.Right) - at(reference.Right);
@@ -42,8 +66,6 @@ double SignalToErrorDb(const TRenderedAudio& reference, const TRenderedAudio& ot
 }
 
 TEST(HitMix, EveryHitStartsOnTheFrameOfItsStep) {
-  TDrumPattern claves;
-  EveryStep(claves, 75);
   // A hit alone starts at the first frame.
   TDrumPattern one;
   ChooseInstrument(one, 0, *InstrumentOfNote(75));
@@ -56,6 +78,8 @@ TEST(HitMix, EveryHitStartsOnTheFrameOfItsStep) {
   std::vector<std::int64_t> straight;
   for (const std::int32_t tempo : {999, 97})
     for (const int k : {1, 2, 5, 11, 15}) {
+      TDrumPattern claves;
+      ClavesAmongOthers(claves, k);
       EXPECT_EQ(OnsetOfStep(claves, tempo, k, TOfflineMode::HitByHit), GridFrame(tempo, k)) << tempo << " " << k;
       if (tempo == 999) straight.push_back(OnsetOfStep(claves, tempo, k, TOfflineMode::Straight) - GridFrame(tempo, k));
     }
@@ -80,14 +104,38 @@ TEST(HitMix, SoundsAsTheSynthPlayedStraightWhereEveryStepFallsOnABlock) {
   EXPECT_GT(SignalToErrorDb(straight, exact), 60.0);
 }
 
+TEST(HitMix, ANoteStruckAgainWhileItRingsIsReleasedAsTheSynthReleasesIt) {
+  // Cymbals and an open hi-hat with an echo, at tempo 125 (every step on a
+  // block): each hit releases the last one of its note and values, the
+  // hi-hat cuts the last one, and a crash at a random pan releases none, its
+  // values differing from one hit to the next. Few enough at once that the
+  // synth straight through steals no voice.
+  TDrumPattern pattern;
+  const int notes[] = {49, 51, 52, 55, 57, 46};
+  const int every[] = {4, 1, 2, 3, 1, 2};
+  for (int t = 0; t < 6; ++t) {
+    ChooseInstrument(pattern, t, *InstrumentOfNote(notes[t]));
+    pattern.SetTrackParams(t, {64, 100, t == 0 ? 0 : 20 * t, 0, 0, 40});
+    for (int s = 0; s < StepCount; s += every[t]) pattern.SetStep(t, s, true);
+  }
+  const std::vector<TRecordedMessage> messages = ExportMessages(pattern, 125, 32);
+  const TRenderedAudio exact = RenderMessages(messages, *FindSoundFonts(), 3000);
+  const TRenderedAudio straight = RenderMessages(messages, *FindSoundFonts(), 3000, TOfflineMode::Straight);
+  // Apart from each hit's first block, where the synth eases a voice in from
+  // what its pooled voice played last, which no render of one hit can know.
+  EXPECT_GT(SignalToErrorDb(straight, exact, NoteOnFrames(messages)), 60.0);
+  EXPECT_GT(SignalToErrorDb(straight, exact), 40.0);
+}
+
 TEST(HitMix, ARandomPanIsRenderedOnceAndMixedAtTheGainsTheSynthGivesIt) {
-  // Short sounds at a random pan, with an echo, at tempo 125 (every step on a block).
+  // Short sounds at a random pan, with an echo, at tempo 125 (every step on
+  // a block), each ended before its next hit.
   TDrumPattern pattern;
   const int notes[] = {75, 37, 76};
   for (int t = 0; t < 3; ++t) {
     ChooseInstrument(pattern, t, *InstrumentOfNote(notes[t]));
     pattern.SetTrackParams(t, {64, 110, 0, 0, 0, 30 * t});
-    for (int s = t; s < StepCount; s += 2) pattern.SetStep(t, s, true);
+    for (int s = t; s < StepCount; s += 4) pattern.SetStep(t, s, true);
   }
   const std::vector<TRecordedMessage> messages = ExportMessages(pattern, 125, 48);
   // Each track's sound once, whatever its pan.
@@ -99,7 +147,7 @@ TEST(HitMix, ARandomPanIsRenderedOnceAndMixedAtTheGainsTheSynthGivesIt) {
   // Each hit where the synth puts it.
   const TRenderedAudio exact = RenderMessages(messages, *FindSoundFonts(), 2000);
   const TRenderedAudio straight = RenderMessages(messages, *FindSoundFonts(), 2000, TOfflineMode::Straight);
-  EXPECT_GT(SignalToErrorDb(straight, exact), 60.0);
+  EXPECT_GT(SignalToErrorDb(straight, exact, NoteOnFrames(messages)), 60.0);
 }
 
 TEST(HitMix, ABusyPatternRendersToTheSameBitsEveryTime) {

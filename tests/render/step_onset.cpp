@@ -50,7 +50,8 @@ std::int64_t OnsetOfStep(const TDrumPattern& pattern, std::int32_t tempo, int k,
   }
   TDrumPattern one;
   one.SetContent(pattern.Content());
-  for (int s = 0; s < StepCount; ++s) one.SetStep(0, s, s == 0);
+  for (int t = 0; t < TrackCount; ++t)
+    for (int s = 0; s < StepCount; ++s) one.SetStep(t, s, t == 0 && s == 0);
   const TRenderedAudio alone = RenderMessages(ExportMessages(one, tempo, 1), *FindSoundFonts(), 200);
   const std::int64_t window = std::min<std::int64_t>(4096, static_cast<std::int64_t>(alone.Left.size()));
   double energy = 0;

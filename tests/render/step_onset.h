@@ -16,7 +16,8 @@ std::vector<TRecordedMessage> ExportMessages(const TDrumPattern& pattern, std::i
 // The frame of step k at the tempo.
 std::int64_t GridFrame(std::int32_t tempo, std::int64_t k);
 
-// Where the hit of track 0's step k starts in a bar of the pattern, or -1.
+// Where the hit of track 0's step k starts in a bar of the pattern, or -1;
+// it sounds as it does alone, struck again by no hit while it still sounds.
 // Played straight: the first frame at which the bar differs from the bar
 // without that step. Hit by hit, where a recurring hit's transforms spread
 // their rounding over a block: the frame near its grid frame from which

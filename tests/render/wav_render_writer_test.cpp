@@ -104,42 +104,38 @@ std::vector<std::int16_t> Samples(const std::string& wav) {
   return samples;
 }
 
-TEST(WavExport, ALoopIsExactlyTheBarsWithItsTailFoldedOntoTheStart) {
-  // A crash cymbal on the last step rings far past the bar's end.
+TEST(WavExport, ALoopIsTheBarAsItSoundsPlayedRoundAndRound) {
+  // A crash cymbal on the last step rings far past the bar's end, into the
+  // bar after, where the next crash releases it.
   TDrumPattern pattern;
   ChooseInstrument(pattern, 0, 49 - InstrumentNote(0));
   pattern.SetStep(0, 15, true);
   ChooseInstrument(pattern, 1, Claves - InstrumentNote(0));
   pattern.SetStep(1, 0, true);
-  pattern.SetTempo("300");  // a bar of 0.8 s: the tail folds round more than once
-  std::ostringstream plain, looped;
-  ASSERT_TRUE(RenderPattern(pattern, 16, TRenderFormat::Wav, plain, FindSoundFonts()));
+  pattern.SetTempo("300");  // a bar of 0.8 s: the tail rings on over more than one
+  std::ostringstream played, looped;
+  constexpr int Bars = 40;  // far past what rings into a bar
+  ASSERT_TRUE(RenderPattern(pattern, Bars * 16, TRenderFormat::Wav, played, FindSoundFonts()));
   ASSERT_TRUE(RenderPattern(pattern, 16, TRenderFormat::Wav, looped, FindSoundFonts(), {.Loop = true}));
-  const std::vector<std::int16_t> open = Samples(plain.str()), loop = Samples(looped.str());
+  const std::vector<std::int16_t> open = Samples(played.str()), loop = Samples(looped.str());
   const std::size_t bar = 2 * 38400;  // 0.8 s of stereo frames at 48 kHz
   ASSERT_EQ(loop.size(), bar) << "exactly one bar";
-  ASSERT_GT(open.size(), 2 * bar) << "the tail rings past the bar";
-  // Each sample of the loop is the bar's plus the tail's that falls on it, so
-  // its end runs on into its start without a step in level.
-  int worst = 0;  // beyond half a 16-bit step for each part added up
-  for (std::size_t i = 0; i < bar; ++i) {
-    int sum = 0, parts = 0;
-    for (std::size_t j = i; j < open.size(); j += bar, ++parts) sum += open[j];
-    worst = std::max(worst, std::abs(std::clamp(sum, -32768, 32767) - loop[i]) - (parts + 1) / 2);
-  }
-  EXPECT_LE(worst, 0) << "16-bit rounding at most";
+  ASSERT_GT(open.size(), Bars * bar);
+  // The loop is a bar late in the bars played, so its end runs on into its start.
+  int worst = 0;
+  for (std::size_t i = 0; i < bar; ++i) worst = std::max(worst, std::abs(open[(Bars - 2) * bar + i] - loop[i]));
+  EXPECT_LE(worst, 1) << "16-bit rounding at most";
   EXPECT_GT(std::abs(loop[2 * 100]), 0) << "the tail is heard at the start";
 }
 
-// What rings on from a loop's end into its start is cut where a hit there
-// would cut it: an open hi-hat on the last step is stopped by the closed one
-// on the first.
 TEST(WavExport, ALoopsStartCutsTheTailsOfItsEndAsItsHitsWould) {
   TDrumPattern pattern;
   ChooseInstrument(pattern, 0, 46 - InstrumentNote(0));  // Open Hi-Hat
   pattern.SetStep(0, 15, true);
   ChooseInstrument(pattern, 1, 42 - InstrumentNote(0));  // Closed Hi-Hat
   pattern.SetStep(1, 0, true);
+  // Dry, so that nothing of the open hi-hat rings on after its voices are cut.
+  for (int t = 0; t < 2; ++t) pattern.SetTrackParams(t, {64, 127, 64, 0, 0, 0});
   pattern.SetTempo("300");
   std::ostringstream plain, looped;
   ASSERT_TRUE(RenderPattern(pattern, 16, TRenderFormat::Wav, plain, FindSoundFonts()));
@@ -147,13 +143,18 @@ TEST(WavExport, ALoopsStartCutsTheTailsOfItsEndAsItsHitsWould) {
   const std::vector<std::int16_t> open = Samples(plain.str()), loop = Samples(looped.str());
   const std::size_t bar = 2 * 38400, lastStep = 2 * 36000;  // step 16 at 0.75 s
   ASSERT_EQ(loop.size(), bar);
-  // After the cut's fade, the closed hi-hat alone, as in the bar played once.
+  // From the cut on (at the next of the synth's blocks, counted from the open
+  // hi-hat's start), the closed hi-hat alone, as in the bar played once.
   int worst = 0;
-  for (std::size_t i = 2 * 128; i < lastStep; ++i) worst = std::max(worst, std::abs(open[i] - loop[i]));
+  for (std::size_t i = 2 * 64; i < lastStep; ++i) worst = std::max(worst, std::abs(open[i] - loop[i]));
   EXPECT_LE(worst, 1) << "the open hi-hat's tail is cut at the loop's start";
-  // The tail is there until the cut.
+  // Without the cut, the open hi-hat's tail would sound there.
+  std::ostringstream tail;
+  pattern.SetStep(1, 0, false);
+  ASSERT_TRUE(RenderPattern(pattern, 16, TRenderFormat::Wav, tail, FindSoundFonts(), {.Loop = true}));
+  const std::vector<std::int16_t> uncut = Samples(tail.str());
   int before = 0;
-  for (std::size_t i = 0; i < 2 * 32; ++i) before = std::max(before, std::abs(open[i] - loop[i]));
+  for (std::size_t i = 0; i < 2 * 64; ++i) before = std::max(before, std::abs(int{uncut[i]}));
   EXPECT_GT(before, 0);
 }
 
