@@ -78,7 +78,9 @@ void THitMix::NoteOn(std::int64_t frame, int note, int velocity) {
   if (const int group = ExclusiveGroup(note)) Cut(frame, group);
   const bool randomPan = Part_.Params(note)[Panpot] == 0;
   TDrumParams params = Part_.HitParams(note);
-  const TSettings settings{Synth_.KitOf(Part_.Program()), note, params};
+  // The pan is the voices' own: a hit at any pan releases the last of its other settings.
+  TSettings settings{Synth_.KitOf(Part_.Program()), note, params};
+  settings.Params[Panpot] = RenderPan;
   Restrike(frame, settings);
   THit& hit = Waiting_.emplace_back();
   hit.Onset = frame;

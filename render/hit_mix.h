@@ -21,8 +21,8 @@ namespace pulsimo {
 // A session rendered hit by hit, so that every hit starts on the exact frame
 // of its moment: the synth can only start a note on its 64-frame blocks, so
 // each distinct hit (kit, note, velocity, volume, its values but the pan,
-// where its note-off falls, and where a hit of the same note and values
-// struck while its voices sound releases them, as the synth does) is
+// where its note-off falls, and where a hit of the same note and values, at
+// any pan, struck while its voices sound releases them, as the synth does) is
 // rendered once on its own from a block's start, kept, and mixed in at its
 // frame. The synth plays a drum mono at its pan, and
 // the reverb and chorus take it before the pan: a hit is kept as its dry
@@ -67,7 +67,7 @@ class THitMix {
   // What the synth gives a hit's channels: a later hit with the same releases it.
   struct TSettings {
     int Kit = -1, Note = -1;
-    TDrumParams Params{};  // the panpot resolved
+    TDrumParams Params{};  // the panpot at RenderPan: the pan is not the channels'
     auto operator<=>(const TSettings&) const = default;
   };
   struct TAudio {

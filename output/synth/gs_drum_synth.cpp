@@ -228,7 +228,9 @@ void TGsDrumSynth::ResetToGsDefaults() {
 }
 
 void TGsDrumSynth::NoteOn(int note, int velocity) {
-  const THitSettings wanted{Kits_.KitOfProgram[static_cast<std::size_t>(Part_.Program())], note, Part_.HitParams(note)};
+  THitSettings wanted{Kits_.KitOfProgram[static_cast<std::size_t>(Part_.Program())], note, Part_.HitParams(note)};
+  const float pan = PanOf(wanted.Params[Panpot]);
+  wanted.Params[Panpot] = NeutralPanpot;
 
   MarkBusyChannels();
   StopExclusiveGroup(note);
@@ -237,7 +239,6 @@ void TGsDrumSynth::NoteOn(int note, int velocity) {
   Slots_[slot].Settings = wanted;
   Slots_[slot].LastHit = ++HitCount_;
 
-  const float pan = PanOf(wanted.Params[Panpot]);
   fluid_synth_noteon(Synth_.get(), 2 * slot, note, velocity);
   PlaceNewVoices(2 * slot, note, pan);
   if (wanted.Params[DelaySend] > 0) {

@@ -121,13 +121,16 @@ class TGsDrumSynth : public IMidiOutput {
 
  private:
   // What an internal channel pair's generators hold; a hit reuses a pair
-  // only when this is equal or the pair is silent.
+  // only when this is equal or the pair is silent. The pan is each voice's
+  // own, so a note struck again at another pan (a random one included) is on
+  // the same pair and releases the last, as on a module's drum channel.
   struct THitSettings {
     int Kit = -1;  // index into Kits_.Kits
     int Note = -1;
-    TDrumParams Params{};  // Panpot resolved, never 0 (random)
+    TDrumParams Params{};  // Panpot at NeutralPanpot, whatever the hit's
     bool operator==(const THitSettings&) const = default;
   };
+  static constexpr int NeutralPanpot = 64;
   struct TSlot {
     THitSettings Settings;
     std::uint64_t LastHit = 0;  // 0: never used

@@ -107,9 +107,9 @@ TEST(HitMix, SoundsAsTheSynthPlayedStraightWhereEveryStepFallsOnABlock) {
 TEST(HitMix, ANoteStruckAgainWhileItRingsIsReleasedAsTheSynthReleasesIt) {
   // Cymbals and an open hi-hat with an echo, at tempo 125 (every step on a
   // block): each hit releases the last one of its note and values, the
-  // hi-hat cuts the last one, and a crash at a random pan releases none, its
-  // values differing from one hit to the next. Few enough at once that the
-  // synth straight through steals no voice.
+  // hi-hat cuts the last one, and a crash at a random pan releases the last
+  // whatever their pans. Few enough at once that the synth straight through
+  // steals no voice.
   TDrumPattern pattern;
   const int notes[] = {49, 51, 52, 55, 57, 46};
   const int every[] = {4, 1, 2, 3, 1, 2};
@@ -131,7 +131,7 @@ TEST(HitMix, ARandomPanIsRenderedOnceAndMixedAtTheGainsTheSynthGivesIt) {
   // Short sounds at a random pan, with an echo, at tempo 125 (every step on
   // a block), each ended before its next hit.
   TDrumPattern pattern;
-  const int notes[] = {75, 37, 76};
+  const int notes[] = {75, 39, 76};
   for (int t = 0; t < 3; ++t) {
     ChooseInstrument(pattern, t, *InstrumentOfNote(notes[t]));
     pattern.SetTrackParams(t, {64, 110, 0, 0, 0, 30 * t});

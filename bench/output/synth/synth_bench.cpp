@@ -180,6 +180,7 @@ struct TBenchPattern {
   const char* Name;
   const char* Description;
   int Tempo;
+  int Steps;
   std::vector<std::string> Tracks;  // "index,velocity,<16 steps as 0/1>,p1..p6"
 };
 
@@ -205,7 +206,7 @@ std::string PatternText(const TBenchPattern& p) {
   return text;
 }
 
-// Four patterns rendered to WAV files by this program, by FluidSynth's own
+// Patterns rendered to WAV files by this program, by FluidSynth's own
 // file renderer and by TiMidity++, from the same MIDI file and SoundFont,
 // best of three runs each, in one run of the benchmark.
 void ComparePeers() {
@@ -213,36 +214,56 @@ void ComparePeers() {
   if (!mkdtemp(folder.data())) return;
   const std::filesystem::path dir = folder;
   const std::string all = "1111111111111111";
-  std::vector<std::string> busy, sends;
+  std::vector<std::string> busy, sends, randomPan, randomValues;
   for (int t = 0; t < TrackCount; ++t) busy.push_back(std::to_string(t * 5) + ",100," + all + ",64,100,64,127,0,0");
   // The eight longest-ringing instruments (crash, ride, china, ride bell, splash, crash 2, ride 2, open triangle).
   for (int index : {14, 16, 17, 18, 20, 22, 24, 46})
     sends.push_back(std::to_string(index) + ",100," + all + ",64,127,64,127,127,127");
+  // The busy pattern with a random pan on every track.
+  for (int t = 0; t < TrackCount; ++t) randomPan.push_back(std::to_string(t * 5) + ",100," + all + ",64,100,0,127,0,0");
+  // Random instruments, velocities, steps and values (a fixed seed: the same pattern on every run).
+  std::uint32_t seed = 20270103;
+  const auto next = [&seed](int below) {
+    seed = seed * 1664525U + 1013904223U;
+    return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(below));
+  };
+  for (int t = 0; t < TrackCount; ++t) {
+    std::string steps;
+    for (int s = 0; s < StepCount; ++s) steps += next(2) ? '1' : '0';
+    std::string track = std::to_string(next(60)) + "," + std::to_string(1 + next(127)) + "," + steps;
+    for (int p = 0; p < 6; ++p) track += "," + std::to_string(next(128));
+    randomValues.push_back(track);
+  }
   const TBenchPattern patterns[] = {
-      {"busy", "8 tracks on every step, reverb 127", 999, busy},
+      {"busy", "8 tracks on every step, reverb 127", 999, 2000, busy},
       {"light",
        "kick, snare, closed hi-hat in eighths",
        120,
+       2000,
        {"1,100,1000100010001000,64,127,64,40,0,0", "3,100,0000100000001000,64,127,64,40,0,0",
         "7,90,1010101010101010,64,100,64,40,0,0"}},
       {"long cymbals",
        "crash, ride, china, splash on irregular steps",
        140,
+       2000,
        {"14,110,1000000100100000,64,127,40,64,30,0", "16,90,0010010000010010,64,110,90,64,0,0",
         "17,100,0000100001000001,64,100,64,80,0,20", "20,100,0100000010000100,64,120,100,64,60,0"}},
-      {"all sends 127", "8 cymbals on every step, every send 127", 999, sends},
+      {"all sends 127", "8 cymbals on every step, every send 127", 999, 2000, sends},
+      {"random pan", "the busy pattern, every track at a random pan", 999, 2000, randomPan},
+      {"random values", "random instruments, steps and values, every parameter at random", 999, 2000, randomValues},
+      {"1000 bars", "the busy pattern for 1000 bars", 999, 16000, busy},
   };
   const std::string font = Fonts().GeneralMidi.string();
   std::ofstream(dir / "timidity.cfg") << "soundfont " << font << "\n";
-  std::printf("\nWhole renders, 2000 steps each, best of 3 (the same MIDI file and SoundFont for the peers)\n");
+  std::printf("\nWhole renders, best of 3 (the same MIDI file and SoundFont for the peers)\n");
   std::printf("%-14s %-26s %9s %12s %14s %10s\n", "pattern", "renderer", "seconds", "x real time", "its time / ours",
               "peak MB");
   for (const TBenchPattern& p : patterns) {
-    const std::string ticks = "2000";
+    const std::string ticks = std::to_string(p.Steps);
     const std::string pattern = (dir / "p.dat").string(), mid = (dir / "p.mid").string();
     std::ofstream(pattern, std::ios::binary) << PatternText(p);
     if (TimedRun({PULSIMO_RENDER, "--ticks", ticks, "--format", "mid", "-o", mid, pattern}).Seconds < 0) continue;
-    const double audioSeconds = 2000 * 15.0 / p.Tempo;
+    const double audioSeconds = p.Steps * 15.0 / p.Tempo;
 
     struct TPeer {
       const char* Name;
@@ -252,14 +273,16 @@ void ComparePeers() {
     } peers[] = {
         {"Pulsimo (pulsimo-render)",
          true,
-         {PULSIMO_RENDER, "--ticks", ticks, "--format", "wav", "-o", (dir / "p.wav").string(), pattern}},
+         {PULSIMO_RENDER, "--ticks", ticks, "--format", "wav", "-o", (dir / "p.wav").string(), pattern},
+         {}},
         {"FluidSynth file renderer",
          Installed("fluidsynth"),
-         {"fluidsynth", "-ni", "-q", "-r", "48000", "-F", (dir / "f.wav").string(), "-T", "wav", font, mid}},
+         {"fluidsynth", "-ni", "-q", "-r", "48000", "-F", (dir / "f.wav").string(), "-T", "wav", font, mid},
+         {}},
         {"TiMidity++",
          Installed("timidity"),
-         {"timidity", "-c", (dir / "timidity.cfg").string(), "-s", "48000", "-Ow", "-o", (dir / "t.wav").string(),
-          mid}},
+         {"timidity", "-c", (dir / "timidity.cfg").string(), "-s", "48000", "-Ow", "-o", (dir / "t.wav").string(), mid},
+         {}},
     };
     for (TPeer& peer : peers)
       for (int i = 0; peer.Present && i < 3; ++i) {

@@ -240,6 +240,18 @@ TEST(GsDrumSynth, ALaterHitWithOtherParametersLeavesARingingCymbalAlone) {
   }
 }
 
+// A drum channel plays a note struck again on the voices of the last: its
+// pan, random or not, is the new hit's alone.
+TEST(GsDrumSynth, ACymbalStruckAgainAtAnotherPanReleasesTheLastOne) {
+  const TRenderedAudio alone = TSession().Hit(CrashCymbal, With(Dry, Panpot, 1)).Render(1000);
+  const TRenderedAudio again =
+      TSession().Hit(CrashCymbal, With(Dry, Panpot, 1)).At(200).Hit(CrashCymbal, With(Dry, Panpot, 127)).Render(1000);
+  // Hard left, the first; hard right, the second: what stays on the left is
+  // the first's release (left alone, it would be the first's whole ring).
+  EXPECT_LT(Energy(again.Left, 600, 1000), Energy(alone.Left, 600, 1000) * 0.75);
+  EXPECT_GT(Energy(again.Right, 600, 1000), Energy(alone.Left, 600, 1000) * 0.5);
+}
+
 TEST(GsDrumSynth, NoteOffEndsOnlySoundsThatWouldRingOn) {
   for (const int note : {CrashCymbal, OpenTriangle}) {
     const TRenderedAudio held = TSession().Hit(note, Dry).Render(3000);
