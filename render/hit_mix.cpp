@@ -131,50 +131,66 @@ void THitMix::PlaceDecided() {
 }
 
 bool THitMix::StrikeForGains(int note, int panpot) {
-  // A dry hit at the panpot, a few blocks into its sound (past the first, over which the synth eases its gains in).
+  // A dry hit at the panpot, a few blocks into its sound (past the first, over
+  // which the synth eases its gains in), then the voices stopped and freed:
+  // with no send, nothing is left for the next strike.
   const TMessageTime at{};
-  Synth_.Clear();
   for (TShortMessage word : HitBurst(ShortMessage(ProgramChangeCh10, 0), {64, 127, panpot, 0, 0, 0}, 100, note, 127))
     Synth_.SendShort(at, word);
   constexpr int From = 3 * SynthBlock, To = 8 * SynthBlock;
   GainsLeft_.resize(To);
   GainsRight_.resize(To);
   Synth_.Render(GainsLeft_.data(), GainsRight_.data(), To);
+  Synth_.SendShort(at, AllSoundOff);
+  Synth_.Render(GainsLeft_.data() + To - 2 * SynthBlock, GainsRight_.data() + To - 2 * SynthBlock, 2 * SynthBlock);
   GainsLeft_.erase(GainsLeft_.begin(), GainsLeft_.begin() + From);
   GainsRight_.erase(GainsRight_.begin(), GainsRight_.begin() + From);
+  GainsLeft_.resize(To - From - 2 * SynthBlock);
+  GainsRight_.resize(To - From - 2 * SynthBlock);
   return std::any_of(GainsLeft_.begin(), GainsLeft_.end(), [](float x) { return x != 0.0F; });
 }
 
 THitMix::TGains THitMix::GainsOf(int panpot) {
-  const auto p = static_cast<std::size_t>(panpot);
-  if (PanGainsKnown_.test(p)) return PanGains_[p];
-  PanGainsKnown_.set(p);
-  // The gains of the synth's pan law, as the hit at the panpot against the
-  // same hit hard left, which is its sound before the pan.
-  if (GainsReference_.empty() && GainsNote_ >= 0) {
-    GainsNote_ = -1;
-    for (const int note : {38, 40, 36, 37, 39, 42, 35})
-      if (StrikeForGains(note, RenderPan)) {
-        GainsNote_ = note;
-        GainsReference_ = GainsLeft_;
-        break;
-      }
+  if (!PanGainsKnown_) LearnPanGains();
+  return PanGains_[static_cast<std::size_t>(panpot)];
+}
+
+void THitMix::LearnPanGains() {
+  PanGainsKnown_ = true;
+  // The gains of the synth's pan law, as the hit at each panpot against the
+  // same hit hard left, which is its sound before the pan: all at once, from
+  // one clean start.
+  Synth_.Clear();
+  int note = -1;
+  for (const int candidate : {38, 40, 36, 37, 39, 42, 35})
+    if (StrikeForGains(candidate, RenderPan)) {
+      note = candidate;
+      break;
+    }
+  for (int panpot = 0; panpot < 128; ++panpot) {
+    TGains& gains = PanGains_[static_cast<std::size_t>(panpot)];
+    if (note < 0) {
+      // A General MIDI font without those drums: an equal-power sine law, as the synth's.
+      const double angle = (std::max(panpot, 1) - 1) / 126.0 * 1.5707963267948966;
+      gains = {static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle))};
+    }
   }
-  if (GainsNote_ < 0) {
-    // A General MIDI font without those drums: an equal-power sine law, as the synth's.
-    const double angle = (panpot - 1) / 126.0 * 1.5707963267948966;
-    return PanGains_[p] = {static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle))};
+  if (note < 0) return;
+  const std::vector<float> reference = GainsLeft_;
+  double energy = 0;
+  for (const float x : reference) energy += static_cast<double>(x) * x;
+  for (int panpot = 2; panpot < 128; ++panpot) {
+    StrikeForGains(note, panpot);
+    double left = 0, right = 0;
+    for (std::size_t i = 0; i < reference.size(); ++i) {
+      left += static_cast<double>(GainsLeft_[i]) * reference[i];
+      right += static_cast<double>(GainsRight_[i]) * reference[i];
+    }
+    PanGains_[static_cast<std::size_t>(panpot)] = {static_cast<float>(left / energy),
+                                                   static_cast<float>(right / energy)};
   }
-  if (panpot == RenderPan) return PanGains_[p] = {1.0F, 0.0F};
-  StrikeForGains(GainsNote_, panpot);
-  double energy = 0, left = 0, right = 0;
-  for (std::size_t i = 0; i < GainsReference_.size(); ++i) {
-    const double x = GainsReference_[i];
-    energy += x * x;
-    left += GainsLeft_[i] * x;
-    right += GainsRight_[i] * x;
-  }
-  return PanGains_[p] = {static_cast<float>(left / energy), static_cast<float>(right / energy)};
+  // Panpot 0 is drawn before it comes here; panpot 1 is the sound as rendered.
+  PanGains_[0] = PanGains_[1] = {1.0F, 0.0F};
 }
 
 void THitMix::NoteOff(std::int64_t frame, int note) {
@@ -308,7 +324,9 @@ THitMix::TCached& THitMix::CachedOf(const TKey& key) {
       }
     }
   CachedFloats_ += audio->Floats();
-  return Cache_[key] = {std::move(audio)};
+  TCached& cached = Cache_[key];
+  cached.Audio = std::move(audio);
+  return cached;
 }
 
 bool THitMix::SoundsInConvolution(const TCached& cached) const {

@@ -118,6 +118,7 @@ class THitMix {
   TCached& CachedOf(const TKey& key);
   // The synth's gains for a panpot, learnt from the synth itself at its first use.
   TGains GainsOf(int panpot);
+  void LearnPanGains();
   bool StrikeForGains(int note, int panpot);
   bool SoundsInConvolution(const TCached& cached) const;
   bool Convolvable(const THit& hit, const TCached& cached) const;
@@ -141,9 +142,8 @@ class THitMix {
   std::size_t CachedFloats_ = 0;
   std::size_t SoundsRendered_ = 0;
   std::array<TGains, 128> PanGains_{};
-  std::bitset<128> PanGainsKnown_;
-  int GainsNote_ = 0;  // the drum the gains are learnt on; -1: none sounds
-  std::vector<float> GainsLeft_, GainsRight_, GainsReference_;
+  bool PanGainsKnown_ = false;
+  std::vector<float> GainsLeft_, GainsRight_;
   TImpulseConvolution Convolution_;
   std::vector<float> BlockLeft_, BlockRight_;  // one of its blocks
 
