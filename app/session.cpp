@@ -92,7 +92,8 @@ void TSession::TryValues(int track, const TDrumParams& params) {
 void TSession::EndTrying() { History_.EndPreview(); }
 
 TKeyPlayed TSession::Key(const TKeyEvent& key, std::optional<int> choosing) {
-  TKeyPlayed played{key.Note};
+  TKeyPlayed played;
+  played.Note = key.Note;
   if (!key.On) {
     Transport_.Audition(KeyReleaseAudition(key.Note));
     return played;

@@ -140,7 +140,7 @@ TGsDrumSynth::TGsDrumSynth(const TSoundFontPaths& fonts, int sampleRate, int ren
   ResetToGsDefaults();
 }
 
-void TGsDrumSynth::PrepareChannels() {
+void TGsDrumSynth::PrepareChannels(bool selectKits) {
   const int generalMidi = GeneralMidi_;
   const TKitLoading kits = Loading_;
   // The kits the program offers stay selected on channels of their own, so that
@@ -160,7 +160,7 @@ void TGsDrumSynth::PrepareChannels() {
     fluid_synth_program_select(synth, hitChannels + static_cast<int>(i), kit.SoundFont, DrumBank, kit.Program);
   }
   for (int channel = 0; channel < hitChannels; ++channel) {
-    fluid_synth_program_select(synth, channel, generalMidi, DrumBank, StandardKitProgram);
+    if (selectKits) fluid_synth_program_select(synth, channel, generalMidi, DrumBank, StandardKitProgram);
     fluid_synth_cc(synth, channel, 91, 0);  // sends come only from the hit's own settings
     fluid_synth_cc(synth, channel, 93, 0);
   }
@@ -407,14 +407,18 @@ void TGsDrumSynth::Clear() {
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
   fluid_synth_set_sample_rate(Synth_.get(), static_cast<float>(Rate_));
 #pragma GCC diagnostic pop
-  PrepareChannels();
+  // A kit is selected on a pair as a hit first asks for it there: selecting
+  // every pair's would cost more than most hits.
+  PrepareChannels(false);
   std::fill(EchoLineLeft_.begin(), EchoLineLeft_.end(), 0.0F);
   std::fill(EchoLineRight_.begin(), EchoLineRight_.end(), 0.0F);
   EchoPosition_ = 0;
   Part_ = TGsDrumPart{};
   HitCount_ = 0;
+  Volume_ = -1;  // makes the next line reach every channel
+  TellVolume(Part_.Volume());
+  // No pair's settings known: its first hit sets them all.
   for (TSlot& slot : Slots_) slot = {};
-  ResetToGsDefaults();
 }
 
 int TGsDrumSynth::ActiveVoiceCount() const { return fluid_synth_get_active_voice_count(Synth_.get()); }

@@ -152,7 +152,8 @@ class TGsDrumSynth : public IMidiOutput {
   void PlaceNewVoices(int channel, int note, float pan);
   void MarkBusyChannels();
 
-  void PrepareChannels();
+  // Every channel a drum channel with no send of its own; and the standard kit on each.
+  void PrepareChannels(bool selectKits = true);
 
   struct TFluidDeleter {
     void operator()(struct _fluid_hashtable_t* settings) const;
