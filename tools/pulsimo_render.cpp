@@ -26,6 +26,8 @@
 #include "core/whole_number.h"
 #include "files/file_writer.h"
 #include "files/pattern_file.h"
+#include "files/read_file.h"
+#include "midi/drum_setup_import.h"
 #include "output/synth/sound_fonts.h"
 #include "output/system_output.h"
 #include "render/pattern_export.h"
@@ -47,6 +49,8 @@ struct TRenderArguments {
   bool Loop = false;                               // a WAV exactly the bars long, its tail folded back
   TExportSends Sends;                              // --changed-only, --drum-setup
   TWavSamples Samples;                             // --wav-format, --gain
+  bool WritePattern = false;                       // --format=dat: the input as a pattern file
+  std::optional<std::filesystem::path> Base;       // --base: the pattern a .syx input sets the values of
 };
 
 // The chosen SoundFont, checked; false (with its message) when it cannot be used.
@@ -81,7 +85,8 @@ enum TOptionCode : int {
   ChangedOnly,
   DrumSetup,
   Gain,
-  WavFormat
+  WavFormat,
+  Base
 };
 const option LongOptions[] = {
     {"ticks", required_argument, nullptr, Ticks},
@@ -97,6 +102,7 @@ const option LongOptions[] = {
     {"drum-setup", no_argument, nullptr, DrumSetup},
     {"gain", required_argument, nullptr, Gain},
     {"wav-format", required_argument, nullptr, WavFormat},
+    {"base", required_argument, nullptr, Base},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'v'},
     {nullptr, 0, nullptr, 0},
@@ -106,6 +112,7 @@ constexpr const char* ShortOptions = ":o:hvV";
 
 std::string UsageText() {
   return Format(_("Usage: %1 [OPTION...] PATTERN.dat\n"
+                  "       %1 --base=PATTERN.dat [OPTION...] SETUP.syx\n"
                   "       %1 --play=DEVICE [OPTION...] PATTERN.dat\n"
                   "       %1 --list-devices\n"),
                 {Program});
@@ -148,6 +155,11 @@ std::string HelpText() {
            "                      (default 0), to bring a mix past full scale under it\n"
            "  --wav-format=F      with --format=wav: s16 (16-bit, the default), s24\n"
            "                      (24-bit) or f32 (32-bit float, which cannot clip)\n") +
+         _("  --format=dat        the input as a pattern file, as the program saves it\n"
+           "  --base=FILE         with a .syx input: the pattern whose tracks its drum\n"
+           "                      setup messages set the values of (every track of the\n"
+           "                      note each names); what the file held is told on\n"
+           "                      standard error\n") +
          "\n" + _("Exit status: 0 done, 1 the pattern or the output failed, 2 bad arguments.\n");
 }
 
@@ -204,12 +216,22 @@ TCommand ParseArguments(int argc, char** argv) {
         given.push_back("--volume");
         break;
       case FormatOption: {
-        const auto format = RenderFormatNamed(optarg);
-        if (!format) throw TBadArguments{BadValueText("format", optarg, RenderFormatNames())};
-        args.Format = *format;
         given.push_back("--format");
+        // A pattern file is text, written as it comes.
+        args.WritePattern = std::string_view(optarg) == "dat";
+        if (args.WritePattern) {
+          args.Format = TRenderFormat::Text;
+          break;
+        }
+        const auto format = RenderFormatNamed(optarg);
+        if (!format) throw TBadArguments{BadValueText("format", optarg, RenderFormatNames() + "|dat")};
+        args.Format = *format;
         break;
       }
+      case Base:
+        args.Base = std::filesystem::path(NonEmpty("base", optarg));
+        given.push_back("--base");
+        break;
       case 'o':
         // "-" is standard output, as for the system's other tools.
         if (NonEmpty("output", optarg) == "-")
@@ -285,6 +307,10 @@ TCommand ParseArguments(int argc, char** argv) {
   }
   if (args.Loop && args.Format != TRenderFormat::Wav)
     throw TBadArguments{Format(_("%1: --loop is for --format=wav"), {Program})};
+  if (args.WritePattern)
+    for (const char* renderOnly : {"--loop", "--changed-only", "--drum-setup", "--gain", "--wav-format", "--volume"})
+      if (std::find(given.begin(), given.end(), renderOnly) != given.end())
+        throw TBadArguments{Format(_("%1: %2 does not apply to --format=dat; leave it out"), {Program, renderOnly})};
   if (args.Sends.DrumSetup && args.Format != TRenderFormat::Midi)
     throw TBadArguments{Format(_("%1: --drum-setup is for --format=mid"), {Program})};
   for (const char* wavOnly : {"--gain", "--wav-format"})
@@ -327,14 +353,53 @@ bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
   return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// A .syx file of drum setup messages is far smaller; a module's whole dump fits too.
+constexpr std::size_t MaxSystemExclusiveFile = std::size_t{16} << 20;
+
+// The pattern the input gives: a pattern file, or a .syx's drum setup on the
+// --base pattern (what it held told on standard error). False when it gives
+// none, and it is told why.
+bool LoadInput(const TRenderArguments& args, TDrumPattern& pattern, IMessageBoxes& boxes) {
+  const std::filesystem::path& input = *args.Pattern;
+  std::string why;
+  const std::optional<std::string> bytes = ReadRegularFile(input, MaxSystemExclusiveFile, &why);
+  const bool systemExclusive = bytes && !bytes->empty() && static_cast<unsigned char>(bytes->front()) == 0xF0;
+  if (!systemExclusive) {
+    if (args.Base) {
+      boxes.ShowMessage(Format(_("%1: --base is for a .syx input; %2 is none"), {Program, input.string()}));
+      return false;
+    }
+    return OpenPattern(pattern, input, boxes);
+  }
+  if (!args.Base) {
+    boxes.ShowMessage(CannotOpenFileText(
+        input, _("A .syx file sets the values of a pattern's tracks: give the pattern with --base=PATTERN.dat")));
+    return false;
+  }
+  if (bytes->size() > MaxSystemExclusiveFile) {
+    boxes.ShowMessage(CannotOpenFileText(input, SystemReasonText(EFBIG)));
+    return false;
+  }
+  if (!OpenPattern(pattern, *args.Base, boxes)) return false;
+  const TDrumSetupImport import = ImportDrumSetup(
+      pattern.Content(), std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+  if (import.SetupMessages == 0) {
+    boxes.ShowMessage(CannotOpenFileText(input, NoDrumSetupText()));
+    return false;
+  }
+  pattern.SetContent(import.Content);
+  std::cerr << DrumSetupImportText(import, input.filename().string()) << '\n';
+  return true;
+}
+
 int Render(const TRenderArguments& args) {
   TConsoleBoxes boxes(std::cerr);
   TDrumPattern pattern;
   pattern.SetVolume(args.Volume);
-  if (!OpenPattern(pattern, *args.Pattern, boxes)) return 1;
+  if (!LoadInput(args, pattern, boxes)) return 1;
   // The text is what live play sends; the MIDI file and the WAV are laid out on the beat.
   std::optional<std::uint64_t> sessionMs;
-  if (args.Format == TRenderFormat::DrumSetup) {
+  if (args.Format == TRenderFormat::DrumSetup || args.WritePattern) {
     sessionMs = 0;  // the messages alone
   } else if (args.Format == TRenderFormat::Text) {
     if (const auto interval = PatternStepInterval(pattern))
@@ -382,9 +447,12 @@ int Render(const TRenderArguments& args) {
     std::optional<TSoundFontPaths> fonts;
     if (!ChosenSoundFonts(args, fonts)) return 1;
     errno = 0;
-    RenderPattern(
-        pattern, args.Ticks, args.Format, out, fonts,
-        {args.Loop, args.Samples, [](const std::string& notice) { std::cerr << notice << '\n'; }, args.Sends});
+    if (args.WritePattern)
+      out << FormatPattern(pattern);
+    else
+      RenderPattern(
+          pattern, args.Ticks, args.Format, out, fonts,
+          {args.Loop, args.Samples, [](const std::string& notice) { std::cerr << notice << '\n'; }, args.Sends});
     out.flush();
     if (file) {
       file->Commit();

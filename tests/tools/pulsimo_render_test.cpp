@@ -41,6 +41,7 @@ using testing_tools::ReadSmf;
 
 const std::string Usage =
     "Usage: pulsimo-render [OPTION...] PATTERN.dat\n"
+    "       pulsimo-render --base=PATTERN.dat [OPTION...] SETUP.syx\n"
     "       pulsimo-render --play=DEVICE [OPTION...] PATTERN.dat\n"
     "       pulsimo-render --list-devices\n";
 
@@ -262,6 +263,8 @@ TEST_F(PulsimoRenderTest, BadArgumentsAreNamedWithTheUsageAndStatus2) {
       {{"--play", "0"}, "no pattern file is given"},
       {{"--play", "0", "--format=mid", file}, "--format does not apply to --play; leave it out"},
       {{"--list-devices", file}, "--list-devices takes nothing else"},
+      {{"--format", "dat", "--volume", "3", file}, "--volume does not apply to --format=dat; leave it out"},
+      {{"--format=dat", "--changed-only", file}, "--changed-only does not apply to --format=dat; leave it out"},
   };
   for (const auto& c : cases) {
     const TRun run = Run(c.Args);
@@ -293,6 +296,48 @@ TEST_F(PulsimoRenderTest, BadArgumentsAreNamedWithTheUsageAndStatus2) {
   const TRun hex = Run({"--ticks", "$10", "--volume", "0x5A", "--", file});
   EXPECT_EQ(hex.Status, 0);
   EXPECT_EQ(hex.Out, Run({"--ticks", "16", "--volume", "90", file}).Out);
+}
+
+TEST_F(PulsimoRenderTest, ADrumSetupFileSetsTheValuesOfTheBasePatternsTracks) {
+  // A snare with every value changed, its drum setup written, then read back
+  // onto the same pattern with the defaults: the values come back, the rest is the base's.
+  std::string text = "97,3\r\nfalse,3,90,True" + Falses16.substr(6) + ",52,0,127,64,1,126\r\n";
+  for (int t = 1; t < TrackCount; ++t) text += EmptyTrack;
+  const auto snare = Pattern("snare.dat", text);
+  std::string baseText = text;
+  baseText.replace(baseText.find(",52,0,127,64,1,126"), 18, ",64,127,64,40,0,0");
+  const auto base = Pattern("base.dat", baseText);
+  const auto syx = (dir / "snare.syx").string();
+  ASSERT_EQ(Run({"--format", "syx", "-o", syx, snare}).Status, 0);
+
+  const TRun read = Run({"--format", "dat", "--base", base, syx});
+  EXPECT_EQ(read.Status, 0) << read.Err;
+  EXPECT_EQ(read.Out, Run({"--format=dat", snare}).Out);
+  EXPECT_EQ(read.Err, "Drum setup read from snare.syx: 1 note, 6 values\n");
+  // Any format takes it as its pattern.
+  EXPECT_EQ(Run({"--format", "mid", "--base", base, syx}).Out, Run({"--format", "mid", snare}).Out);
+
+  // What it cannot take is told, with status 1 and nothing written.
+  const auto noSetup = (dir / "reset.syx").string();
+  WriteBytes(noSetup, std::string("\xF0\x41\x10\x42\x12\x40\x00\x7F\x00\x41\xF7", 11));
+  const struct {
+    std::vector<std::string> Args;
+    std::string Said;
+  } refused[] = {
+      {{"--format", "dat", syx}, "Cannot open the file\n" + syx +
+                                     ": A .syx file sets the values of a pattern's tracks: give the pattern with "
+                                     "--base=PATTERN.dat\n"},
+      {{"--format", "dat", "--base", base, noSetup}, "Cannot open the file\n" + noSetup +
+                                                         ": No GS drum setup message in it\n"},
+      {{"--format", "dat", "--base", base, snare}, "pulsimo-render: --base is for a .syx input; " + snare +
+                                                       " is none\n"},
+  };
+  for (const auto& c : refused) {
+    const TRun run = Run(c.Args);
+    EXPECT_EQ(run.Status, 1) << ::testing::PrintToString(c.Args);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err, c.Said);
+  }
 }
 
 TEST_F(PulsimoRenderTest, SpeaksTheLanguageOfTheLocale) {
