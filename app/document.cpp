@@ -7,6 +7,8 @@
 #include "core/default_drum_params.h"
 #include "core/system_reason.h"
 #include "files/pattern_file.h"
+#include "files/read_file.h"
+#include "midi/drum_setup_import.h"
 
 namespace pulsimo {
 
@@ -29,6 +31,28 @@ bool TDocument::Open(const std::filesystem::path& file) {
   History_.MarkSaved();
   Remember(file);
   return true;
+}
+
+bool TDocument::IsDrumSetupFile(const std::filesystem::path& file) {
+  const std::optional<std::string> first = ReadRegularFile(file, 0);
+  return first && IsSystemExclusive(*first);
+}
+
+std::optional<std::string> TDocument::OpenDrumSetup(const std::filesystem::path& file) {
+  std::string why;
+  const std::optional<std::string> bytes = ReadRegularFile(file, MaxDrumSetupFileBytes, &why);
+  if (!bytes || bytes->size() > MaxDrumSetupFileBytes) {
+    Boxes_.ShowMessage(CannotOpenFileText(file, bytes ? SystemReasonText(EFBIG) : why));
+    return std::nullopt;
+  }
+  const TDrumSetupImport import = ImportDrumSetup(
+      History_.Pattern().Content(), std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+  if (import.SetupMessages == 0) {
+    Boxes_.ShowMessage(CannotOpenFileText(file, NoDrumSetupText()));
+    return std::nullopt;
+  }
+  History_.Edit([&](TDrumPattern& p) { p.SetContent(import.Content); });
+  return DrumSetupImportText(import, file.filename().string());
 }
 
 bool TDocument::ForgetIfGone(const std::filesystem::path& file) {

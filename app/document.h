@@ -35,6 +35,13 @@ class TDocument {
   // stays applied as far as it went. True when the whole file was read: it is
   // then the pattern's file.
   bool Open(const std::filesystem::path& file);
+  // Whether the file holds system exclusive messages (a .syx) rather than a pattern.
+  static bool IsDrumSetupFile(const std::filesystem::path& file);
+  // Sets the values of the tracks whose notes the file's GS drum setup
+  // messages name, as one step of undo; the pattern's file stays its own.
+  // Returns what was read, for the status bar; none when the file gives no
+  // drum setup, which is then shown, and the pattern is as it was.
+  std::optional<std::string> OpenDrumSetup(const std::filesystem::path& file);
   // Whether a file of the recent files is no longer there; then it is told,
   // and goes from the list.
   bool ForgetIfGone(const std::filesystem::path& file);

@@ -56,10 +56,10 @@ TDrumSetupImport ImportDrumSetup(const TPatternContent& base, std::span<const st
 
 std::string DrumSetupImportText(const TDrumSetupImport& import, const std::string& file) {
   if (import.SetupMessages == 0) return {};
-  const std::string notes = import.Notes == 1 ? std::string(_("1 note"))
-                                              : Format(_("%1 notes"), {std::to_string(import.Notes)});
-  const std::string values = import.Values == 1 ? std::string(_("1 value"))
-                                                : Format(_("%1 values"), {std::to_string(import.Values)});
+  const std::string notes =
+      import.Notes == 1 ? std::string(_("1 note")) : Format(_("%1 notes"), {std::to_string(import.Notes)});
+  const std::string values =
+      import.Values == 1 ? std::string(_("1 value")) : Format(_("%1 values"), {std::to_string(import.Values)});
   std::string text = Format(_("Drum setup read from %1: %2, %3"), {file, notes, values});
   if (!import.NotesNotOnATrack.empty()) {
     std::string missing;

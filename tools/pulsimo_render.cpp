@@ -353,17 +353,14 @@ bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
   return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-// A .syx file of drum setup messages is far smaller; a module's whole dump fits too.
-constexpr std::size_t MaxSystemExclusiveFile = std::size_t{16} << 20;
-
 // The pattern the input gives: a pattern file, or a .syx's drum setup on the
 // --base pattern (what it held told on standard error). False when it gives
 // none, and it is told why.
 bool LoadInput(const TRenderArguments& args, TDrumPattern& pattern, IMessageBoxes& boxes) {
   const std::filesystem::path& input = *args.Pattern;
   std::string why;
-  const std::optional<std::string> bytes = ReadRegularFile(input, MaxSystemExclusiveFile, &why);
-  const bool systemExclusive = bytes && !bytes->empty() && static_cast<unsigned char>(bytes->front()) == 0xF0;
+  const std::optional<std::string> bytes = ReadRegularFile(input, MaxDrumSetupFileBytes, &why);
+  const bool systemExclusive = bytes && IsSystemExclusive(*bytes);
   if (!systemExclusive) {
     if (args.Base) {
       boxes.ShowMessage(Format(_("%1: --base is for a .syx input; %2 is none"), {Program, input.string()}));
@@ -376,7 +373,7 @@ bool LoadInput(const TRenderArguments& args, TDrumPattern& pattern, IMessageBoxe
         input, _("A .syx file sets the values of a pattern's tracks: give the pattern with --base=PATTERN.dat")));
     return false;
   }
-  if (bytes->size() > MaxSystemExclusiveFile) {
+  if (bytes->size() > MaxDrumSetupFileBytes) {
     boxes.ShowMessage(CannotOpenFileText(input, SystemReasonText(EFBIG)));
     return false;
   }

@@ -27,7 +27,8 @@ TPatternSnapshot SnapshotOf(const TPatternContent& content) {
 
 std::vector<std::uint8_t> SetupBytes(const TPatternContent& content) {
   std::vector<std::uint8_t> bytes;
-  for (const TDrumSetupMessage& m : DrumSetupMessages(SnapshotOf(content))) bytes.insert(bytes.end(), m.begin(), m.end());
+  for (const TDrumSetupMessage& m : DrumSetupMessages(SnapshotOf(content)))
+    bytes.insert(bytes.end(), m.begin(), m.end());
   return bytes;
 }
 

@@ -324,13 +324,14 @@ TEST_F(PulsimoRenderTest, ADrumSetupFileSetsTheValuesOfTheBasePatternsTracks) {
     std::vector<std::string> Args;
     std::string Said;
   } refused[] = {
-      {{"--format", "dat", syx}, "Cannot open the file\n" + syx +
-                                     ": A .syx file sets the values of a pattern's tracks: give the pattern with "
-                                     "--base=PATTERN.dat\n"},
-      {{"--format", "dat", "--base", base, noSetup}, "Cannot open the file\n" + noSetup +
-                                                         ": No GS drum setup message in it\n"},
-      {{"--format", "dat", "--base", base, snare}, "pulsimo-render: --base is for a .syx input; " + snare +
-                                                       " is none\n"},
+      {{"--format", "dat", syx},
+       "Cannot open the file\n" + syx +
+           ": A .syx file sets the values of a pattern's tracks: give the pattern with "
+           "--base=PATTERN.dat\n"},
+      {{"--format", "dat", "--base", base, noSetup},
+       "Cannot open the file\n" + noSetup + ": No GS drum setup message in it\n"},
+      {{"--format", "dat", "--base", base, snare},
+       "pulsimo-render: --base is for a .syx input; " + snare + " is none\n"},
   };
   for (const auto& c : refused) {
     const TRun run = Run(c.Args);

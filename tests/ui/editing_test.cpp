@@ -22,6 +22,7 @@
 #include <sstream>
 
 #include "core/default_drum_params.h"
+#include "midi/gs_drum_params.h"
 #include "modal.h"
 #include "rig.h"
 #include "tests/files/scratch_dir.h"
@@ -445,6 +446,38 @@ class TEditingTest : public QObject {
     Form1().ExportMidi->trigger();
     QVERIFY(*refused);
     QVERIFY(!std::filesystem::exists(mid));
+  }
+
+  void aDrumSetupFileSetsTheTracksValuesAsOneStepOfUndo() {
+    Form1().OpenFile(KickFile());
+    const TPatternContent before = Pattern().Content();
+    const auto syx = Folder() / "kick.syx";
+    {
+      std::ofstream out(syx, std::ios::binary);
+      for (const TDrumSetupMessage& m :
+           {DrumSetupMessage(TvaLevel, 36, 50), DrumSetupMessage(Panpot, 36, 20), DrumSetupMessage(Panpot, 44, 1)})
+        out.write(reinterpret_cast<const char*>(m.data()), static_cast<std::streamsize>(m.size()));
+    }
+    // Dropped on a pattern with no unsaved change or with one, it asks nothing.
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(syx.string()))});
+    const QPoint at = Form1().rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&Form1(), &enter);
+    QVERIFY(enter.isAccepted());
+    QTest::mouseClick(Form1().SpeedButton[1][1], Qt::LeftButton);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&Form1(), &drop);
+    QTRY_COMPARE(Pattern().Track(0).Params[TvaLevel], 50);
+    QCOMPARE(Pattern().Track(0).Params[Panpot], 20);
+    QVERIFY2(Form1().StatusPanel->text().contains("kick.syx"), qPrintable(Form1().StatusPanel->text()));
+    QVERIFY2(Form1().StatusPanel->text().contains("44"), qPrintable(Form1().StatusPanel->text()));
+    // Still the pattern of its own file, changed.
+    QCOMPARE(Form1().windowTitle(), QString("kick.dat[*] - Pulsimo"));
+    QVERIFY(Form1().isWindowModified());
+    Form1().Undo->trigger();
+    QCOMPARE(Pattern().Track(0).Params, before.Tracks[0].Params);
+    QVERIFY(Pattern().Content() != before);  // the step set by hand is still set
   }
 
   void aDroppedPatternOpensAsOpenWould() {

@@ -62,6 +62,12 @@ void TFileActions::OpenClick() {
 }
 
 void TFileActions::OpenFile(const std::filesystem::path& file) {
+  // A .syx sets the values of the pattern's tracks, in the pattern.
+  if (TDocument::IsDrumSetupFile(file)) {
+    if (const std::optional<std::string> read = Document_.OpenDrumSetup(file))
+      Window_.Tell(QString::fromStdString(*read));
+    return;
+  }
   if (Document_.Open(file)) ShowRecentFiles();
 }
 
@@ -90,7 +96,7 @@ void TFileActions::ShowExamples() {
 }
 
 void TFileActions::Dropped(const std::filesystem::path& file) {
-  if (MaySetPatternAside()) OpenFile(file);
+  if (TDocument::IsDrumSetupFile(file) || MaySetPatternAside()) OpenFile(file);
 }
 
 void TFileActions::SaveClick() {

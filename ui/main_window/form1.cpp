@@ -337,7 +337,8 @@ void TForm1::BuildDialogs() {
   OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
   OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
   OpenDialog1->setFileMode(QFileDialog::AnyFile);
-  OpenDialog1->setNameFilter(filter);
+  // A .syx's drum setup sets the values of the pattern's tracks.
+  OpenDialog1->setNameFilters({filter, tr("GS system exclusive files (*.syx)")});
 
   SaveDialog1 = new QFileDialog(this);
   SaveDialog1->setObjectName("SaveDialog1");
@@ -529,7 +530,9 @@ namespace {
 std::optional<QString> DroppedPattern(const QMimeData* data) {
   if (!data || !data->hasUrls() || data->urls().size() != 1) return std::nullopt;
   const QUrl url = data->urls().first();
-  if (!url.isLocalFile() || !url.toLocalFile().endsWith(".dat", Qt::CaseInsensitive)) return std::nullopt;
+  if (!url.isLocalFile() || !(url.toLocalFile().endsWith(".dat", Qt::CaseInsensitive) ||
+                              url.toLocalFile().endsWith(".syx", Qt::CaseInsensitive)))
+    return std::nullopt;
   return url.toLocalFile();
 }
 }  // namespace
