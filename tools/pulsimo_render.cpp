@@ -27,7 +27,9 @@
 #include "files/file_writer.h"
 #include "files/pattern_file.h"
 #include "files/read_file.h"
+#include "midi/drum_part_import.h"
 #include "midi/drum_setup_import.h"
+#include "midi/standard_midi_file.h"
 #include "output/synth/sound_fonts.h"
 #include "output/system_output.h"
 #include "render/pattern_export.h"
@@ -159,7 +161,10 @@ std::string HelpText() {
            "  --base=FILE         with a .syx input: the pattern whose tracks its drum\n"
            "                      setup messages set the values of (every track of the\n"
            "                      note each names); what the file held is told on\n"
-           "                      standard error\n") +
+           "                      standard error\n"
+           "A standard MIDI file in place of PATTERN.dat gives its drum part (channel\n"
+           "10) as the pattern: its most used notes, their values before their first\n"
+           "hit, the kit, the tempo and the first bar with a hit.\n") +
          "\n" + _("Exit status: 0 done, 1 the pattern or the output failed, 2 bad arguments.\n");
 }
 
@@ -359,15 +364,29 @@ bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
 bool LoadInput(const TRenderArguments& args, TDrumPattern& pattern, IMessageBoxes& boxes) {
   const std::filesystem::path& input = *args.Pattern;
   std::string why;
-  const std::optional<std::string> bytes = ReadRegularFile(input, MaxDrumSetupFileBytes, &why);
+  const std::optional<std::string> bytes = ReadRegularFile(input, MaxMidiFileBytes, &why);
   const bool systemExclusive = bytes && IsSystemExclusive(*bytes);
-  if (!systemExclusive) {
-    if (args.Base) {
-      boxes.ShowMessage(Format(_("%1: --base is for a .syx input; %2 is none"), {Program, input.string()}));
+  if (!systemExclusive && args.Base) {
+    boxes.ShowMessage(Format(_("%1: --base is for a .syx input; %2 is none"), {Program, input.string()}));
+    return false;
+  }
+  if (bytes && bytes->starts_with("MThd")) {
+    // A song: its drum part.
+    std::optional<TMidiFile> song;
+    std::optional<TDrumPartImport> import;
+    if (bytes->size() > MaxMidiFileBytes)
+      why = SystemReasonText(EFBIG);
+    else if ((song = ReadMidiFile(*bytes, &why)))
+      import = ImportDrumPart(*song, &why);
+    if (!import) {
+      boxes.ShowMessage(CannotOpenFileText(input, why));
       return false;
     }
-    return OpenPattern(pattern, input, boxes);
+    pattern.SetContent(import->Content);
+    std::cerr << DrumPartImportText(*import) << '\n';
+    return true;
   }
+  if (!systemExclusive) return OpenPattern(pattern, input, boxes);
   if (!args.Base) {
     boxes.ShowMessage(CannotOpenFileText(
         input, _("A .syx file sets the values of a pattern's tracks: give the pattern with --base=PATTERN.dat")));
