@@ -8,7 +8,9 @@
 #include "core/system_reason.h"
 #include "files/pattern_file.h"
 #include "files/read_file.h"
+#include "midi/drum_part_import.h"
 #include "midi/drum_setup_import.h"
+#include "midi/standard_midi_file.h"
 
 namespace pulsimo {
 
@@ -53,6 +55,24 @@ std::optional<std::string> TDocument::OpenDrumSetup(const std::filesystem::path&
   }
   History_.Edit([&](TDrumPattern& p) { p.SetContent(import.Content); });
   return DrumSetupImportText(import, file.filename().string());
+}
+
+std::optional<std::string> TDocument::ImportDrumPart(const std::filesystem::path& file) {
+  std::string why;
+  const std::optional<std::string> bytes = ReadRegularFile(file, MaxMidiFileBytes, &why);
+  std::optional<TDrumPartImport> import;
+  if (bytes && bytes->size() > MaxMidiFileBytes) {
+    why = SystemReasonText(EFBIG);
+  } else if (bytes) {
+    if (const std::optional<TMidiFile> song = ReadMidiFile(*bytes, &why)) import = pulsimo::ImportDrumPart(*song, &why);
+  }
+  if (!import) {
+    Boxes_.ShowMessage(CannotOpenFileText(file, why));
+    return std::nullopt;
+  }
+  File_.reset();
+  History_.Edit([&](TDrumPattern& p) { p.SetContent(import->Content); });
+  return DrumPartImportText(*import);
 }
 
 bool TDocument::ForgetIfGone(const std::filesystem::path& file) {

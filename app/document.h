@@ -42,6 +42,11 @@ class TDocument {
   // Returns what was read, for the status bar; none when the file gives no
   // drum setup, which is then shown, and the pattern is as it was.
   std::optional<std::string> OpenDrumSetup(const std::filesystem::path& file);
+  // A song's drum part as a new pattern of its own (saving it asks for a
+  // name), as one step of undo. Returns what was taken and what left, for the
+  // status bar; none when the file gives no drum part, which is then shown,
+  // and the pattern is as it was.
+  std::optional<std::string> ImportDrumPart(const std::filesystem::path& file);
   // Whether a file of the recent files is no longer there; then it is told,
   // and goes from the list.
   bool ForgetIfGone(const std::filesystem::path& file);

@@ -611,6 +611,18 @@
         <source>Exported %1: %2 bars, %3 s</source>
         <translation>%1 を書き出しました: %2 小節、%3 秒</translation>
     </message>
+    <message>
+        <source>&amp;Import drum part from a MIDI file...</source>
+        <translation>MIDI ファイルからドラムパートを読み込む(&amp;I)...</translation>
+    </message>
+    <message>
+        <source>Import drum part from a MIDI file</source>
+        <translation>MIDI ファイルからドラムパートを読み込む</translation>
+    </message>
+    <message>
+        <source>MIDI files (*.mid *.midi)</source>
+        <translation>MIDI ファイル (*.mid *.midi)</translation>
+    </message>
 </context>
 <context>
     <name>pulsimo::TForm2</name>

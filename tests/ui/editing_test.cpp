@@ -22,7 +22,9 @@
 #include <sstream>
 
 #include "core/default_drum_params.h"
+#include "core/drum_lists.h"
 #include "midi/gs_drum_params.h"
+#include "midi/standard_midi_file.h"
 #include "modal.h"
 #include "rig.h"
 #include "tests/files/scratch_dir.h"
@@ -478,6 +480,39 @@ class TEditingTest : public QObject {
     Form1().Undo->trigger();
     QCOMPARE(Pattern().Track(0).Params, before.Tracks[0].Params);
     QVERIFY(Pattern().Content() != before);  // the step set by hand is still set
+  }
+
+  void aSongsDrumPartBecomesANewPatternAsOneStepOfUndo() {
+    Form1().OpenFile(KickFile());
+    const TPatternContent kick = Pattern().Content();
+    TMidiFile song;
+    song.Tracks.push_back({{0, TMidiFileEvent::TKind::Meta, {0xFF, 0x51, 0x07, 0xA1, 0x20}},
+                           {0, TMidiFileEvent::TKind::Channel, {0x99, 38, 77}},
+                           {240, TMidiFileEvent::TKind::Channel, {0x99, 38, 0}}});
+    const auto mid = Folder() / "song.mid";
+    std::ofstream(mid, std::ios::binary) << WriteMidiFile(song);
+    Form1().ImportDrumPartFile(mid);
+    QCOMPARE(Pattern().Tempo(), std::string("120"));
+    QCOMPARE(InstrumentNote(Pattern().Track(0).Instrument), 38);
+    QCOMPARE(Pattern().Track(0).Velocity, std::string("77"));
+    QVERIFY(Pattern().Track(0).Steps[0]);
+    QVERIFY2(Form1().StatusPanel->text().contains("1"), qPrintable(Form1().StatusPanel->text()));
+    // A new pattern of its own: saving it asks for a name.
+    QCOMPARE(Form1().windowTitle(), QString("Pulsimo[*]"));
+    QVERIFY(Form1().isWindowModified());
+    Form1().Undo->trigger();
+    QVERIFY(Pattern().Content() == kick);
+    // What is no MIDI file is told, and changes nothing.
+    QString said;
+    const auto told = WhenModal([&said](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      said = box->text() + "\n" + box->informativeText();
+      box->accept();
+    });
+    Form1().ImportDrumPartFile(KickFile());
+    QVERIFY(*told);
+    QVERIFY2(said.contains("kick.dat"), qPrintable(said));
+    QVERIFY(Pattern().Content() == kick);
   }
 
   void aDroppedPatternOpensAsOpenWould() {

@@ -71,6 +71,19 @@ void TFileActions::OpenFile(const std::filesystem::path& file) {
   if (Document_.Open(file)) ShowRecentFiles();
 }
 
+void TFileActions::ImportDrumPartClick() {
+  if (!MaySetPatternAside()) return;
+  QFileDialog& dialog = *Window_.ImportDialog;
+  StartIn(dialog, Document_);
+  const std::filesystem::path file = ChosenFile(dialog, Document_);
+  if (!file.empty()) ImportDrumPart(file);
+}
+
+void TFileActions::ImportDrumPart(const std::filesystem::path& file) {
+  if (const std::optional<std::string> taken = Document_.ImportDrumPart(file))
+    Window_.Tell(QString::fromStdString(*taken));
+}
+
 void TFileActions::OpenRecent(const std::filesystem::path& file) {
   if (Document_.ForgetIfGone(file)) {
     ShowRecentFiles();

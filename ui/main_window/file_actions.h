@@ -27,6 +27,9 @@ class TFileActions {
   void OpenRecent(const std::filesystem::path& file);
   // An example pattern, as a new pattern of its own.
   void OpenExample(const std::filesystem::path& file);
+  // File > Import drum part from a MIDI file..., and the import once its dialog gave the file.
+  void ImportDrumPartClick();
+  void ImportDrumPart(const std::filesystem::path& file);
   // A file dropped on the window, once the drop is over.
   void Dropped(const std::filesystem::path& file);
   // Save writes the pattern's own file at once; only a new pattern asks for a name.

@@ -124,6 +124,8 @@ void TForm1::BuildMenu() {
   RecentMenu->setObjectName("RecentMenu");
   ExampleMenu = N1->addMenu(tr("Open E&xample"));
   ExampleMenu->setObjectName("ExampleMenu");
+  ImportDrumPart = N1->addAction(tr("&Import drum part from a MIDI file..."));
+  ImportDrumPart->setObjectName("ImportDrumPart");
   save = N1->addAction(tr("&Save"));
   save->setObjectName("save");
   SaveAs = N1->addAction(tr("Save &As..."));
@@ -355,6 +357,13 @@ void TForm1::BuildDialogs() {
   ExportDialog->setOption(QFileDialog::DontUseNativeDialog);
   ExportDialog->setAcceptMode(QFileDialog::AcceptSave);
   ExportDialog->setFileMode(QFileDialog::AnyFile);
+
+  ImportDialog = new QFileDialog(this, tr("Import drum part from a MIDI file"));
+  ImportDialog->setObjectName("ImportDialog");
+  ImportDialog->setOption(QFileDialog::DontUseNativeDialog);
+  ImportDialog->setAcceptMode(QFileDialog::AcceptOpen);
+  ImportDialog->setFileMode(QFileDialog::ExistingFile);
+  ImportDialog->setNameFilter(tr("MIDI files (*.mid *.midi)"));
 }
 
 void TForm1::SetTabOrder() {
@@ -429,6 +438,7 @@ void TForm1::Bind() {
   connect(PlayheadTimer, &QTimer::timeout, this, [this] { ShowPlayhead(); });
   connect(New, &QAction::triggered, this, [this] { Handle([&] { NewClick(); }); });
   connect(Open, &QAction::triggered, this, [this] { Handle([&] { OpenClick(); }); });
+  connect(ImportDrumPart, &QAction::triggered, this, [this] { Handle([&] { ImportDrumPartClick(); }); });
   connect(save, &QAction::triggered, this, [this] { Handle([&] { saveClick(); }); });
   connect(SaveAs, &QAction::triggered, this, [this] { Handle([&] { SaveAsClick(); }); });
   connect(clear, &QAction::triggered, this, [this] { Handle([&] { clearClick(); }); });
@@ -461,6 +471,8 @@ void TForm1::PlayOrStop() { Bar_->PlayOrStop(); }
 void TForm1::ShowPlayhead() { Bar_->ShowPlayhead(); }
 void TForm1::OpenClick() { Files_->OpenClick(); }
 void TForm1::OpenFile(const std::filesystem::path& file) { Files_->OpenFile(file); }
+void TForm1::ImportDrumPartClick() { Files_->ImportDrumPartClick(); }
+void TForm1::ImportDrumPartFile(const std::filesystem::path& file) { Files_->ImportDrumPart(file); }
 void TForm1::saveClick() { Files_->SaveClick(); }
 void TForm1::SaveAsClick() { Files_->SaveAsClick(); }
 void TForm1::NewClick() { Files_->NewClick(); }

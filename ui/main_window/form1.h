@@ -60,6 +60,9 @@ class TForm1 : public QMainWindow, public TForm1Controls {
   // are not saved; Save / Discard / Cancel.
   void OpenClick();
   void OpenFile(const std::filesystem::path& file);
+  // File > Import drum part from a MIDI file...: a song's drum part as a new pattern.
+  void ImportDrumPartClick();
+  void ImportDrumPartFile(const std::filesystem::path& file);
   void saveClick();
   void SaveAsClick();
   void NewClick();

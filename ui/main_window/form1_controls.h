@@ -72,6 +72,7 @@ struct TForm1Controls {
   QMenu* N1 = nullptr;
   QAction* New = nullptr;
   QAction* Open = nullptr;
+  QAction* ImportDrumPart = nullptr;
   QMenu* RecentMenu = nullptr;
   QMenu* ExampleMenu = nullptr;  // the example patterns installed with the program
   QAction* save = nullptr;
@@ -97,7 +98,8 @@ struct TForm1Controls {
   QFileDialog* OpenDialog1 = nullptr;
   QFileDialog* SaveDialog1 = nullptr;
   QFileDialog* ExportDialog = nullptr;
-  QScrollArea* Scroll = nullptr;  // holds Client; scrolls below the smallest size
+  QFileDialog* ImportDialog = nullptr;  // a song's drum part
+  QScrollArea* Scroll = nullptr;        // holds Client; scrolls below the smallest size
   TScaledLayout* Layout = nullptr;
   TPlayhead* Playhead = nullptr;
   QTimer* PlayheadTimer = nullptr;
