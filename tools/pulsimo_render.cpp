@@ -28,7 +28,9 @@
 #include "files/pattern_file.h"
 #include "files/read_file.h"
 #include "midi/drum_part_import.h"
+#include "midi/drum_setup.h"
 #include "midi/drum_setup_import.h"
+#include "midi/song_drum_setup.h"
 #include "midi/standard_midi_file.h"
 #include "output/synth/sound_fonts.h"
 #include "output/system_output.h"
@@ -53,6 +55,7 @@ struct TRenderArguments {
   TWavSamples Samples;                             // --wav-format, --gain
   bool WritePattern = false;                       // --format=dat: the input as a pattern file
   std::optional<std::filesystem::path> Base;       // --base: the pattern a .syx input sets the values of
+  std::optional<std::filesystem::path> Into;       // --into: the song a copy of takes the drum setup
 };
 
 // The chosen SoundFont, checked; false (with its message) when it cannot be used.
@@ -88,7 +91,8 @@ enum TOptionCode : int {
   DrumSetup,
   Gain,
   WavFormat,
-  Base
+  Base,
+  Into
 };
 const option LongOptions[] = {
     {"ticks", required_argument, nullptr, Ticks},
@@ -105,6 +109,7 @@ const option LongOptions[] = {
     {"gain", required_argument, nullptr, Gain},
     {"wav-format", required_argument, nullptr, WavFormat},
     {"base", required_argument, nullptr, Base},
+    {"into", required_argument, nullptr, Into},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'v'},
     {nullptr, 0, nullptr, 0},
@@ -162,6 +167,9 @@ std::string HelpText() {
            "                      setup messages set the values of (every track of the\n"
            "                      note each names); what the file held is told on\n"
            "                      standard error\n"
+           "  --into=SONG.mid     with --format=mid: a copy of SONG.mid with the\n"
+           "                      pattern's drum setup in front of its first note, in\n"
+           "                      place of the drum setup it had, all else unchanged\n"
            "A standard MIDI file in place of PATTERN.dat gives its drum part (channel\n"
            "10) as the pattern: its most used notes, their values before their first\n"
            "hit, the kit, the tempo and the first bar with a hit.\n") +
@@ -236,6 +244,10 @@ TCommand ParseArguments(int argc, char** argv) {
       case Base:
         args.Base = std::filesystem::path(NonEmpty("base", optarg));
         given.push_back("--base");
+        break;
+      case Into:
+        args.Into = std::filesystem::path(NonEmpty("into", optarg));
+        given.push_back("--into");
         break;
       case 'o':
         // "-" is standard output, as for the system's other tools.
@@ -316,6 +328,12 @@ TCommand ParseArguments(int argc, char** argv) {
     for (const char* renderOnly : {"--loop", "--changed-only", "--drum-setup", "--gain", "--wav-format", "--volume"})
       if (std::find(given.begin(), given.end(), renderOnly) != given.end())
         throw TBadArguments{Format(_("%1: %2 does not apply to --format=dat; leave it out"), {Program, renderOnly})};
+  if (args.Into && (args.Format != TRenderFormat::Midi || args.WritePattern))
+    throw TBadArguments{Format(_("%1: --into is for --format=mid"), {Program})};
+  if (args.Into)
+    for (const char* notInto : {"--changed-only", "--drum-setup", "--ticks", "--bars", "--volume"})
+      if (std::find(given.begin(), given.end(), notInto) != given.end())
+        throw TBadArguments{Format(_("%1: %2 does not apply to --into; leave it out"), {Program, notInto})};
   if (args.Sends.DrumSetup && args.Format != TRenderFormat::Midi)
     throw TBadArguments{Format(_("%1: --drum-setup is for --format=mid"), {Program})};
   for (const char* wavOnly : {"--gain", "--wav-format"})
@@ -414,8 +432,26 @@ int Render(const TRenderArguments& args) {
   pattern.SetVolume(args.Volume);
   if (!LoadInput(args, pattern, boxes)) return 1;
   // The text is what live play sends; the MIDI file and the WAV are laid out on the beat.
+  // A copy of a song with the pattern's drum setup in front of its first note.
+  std::optional<TSongDrumSetup> song;
+  if (args.Into) {
+    std::string why;
+    const std::optional<std::string> bytes = ReadRegularFile(*args.Into, MaxMidiFileBytes, &why);
+    std::optional<TMidiFile> file;
+    const std::vector<TDrumSetupMessage> setup = DrumSetupMessages(pattern.Snapshot());
+    if (bytes && bytes->size() > MaxMidiFileBytes)
+      why = SystemReasonText(EFBIG);
+    else if (bytes && (file = ReadMidiFile(*bytes, &why)))
+      song = setup.empty() ? std::nullopt : PutDrumSetupIntoSong(*file, setup, &why);
+    if (file && setup.empty()) why = _("No track of the pattern has an instrument: there is no drum setup");
+    if (!song) {
+      boxes.ShowMessage(CannotOpenFileText(*args.Into, why));
+      return 1;
+    }
+    std::cerr << SongDrumSetupText(*song, static_cast<int>(setup.size()), args.Into->filename().string()) << '\n';
+  }
   std::optional<std::uint64_t> sessionMs;
-  if (args.Format == TRenderFormat::DrumSetup || args.WritePattern) {
+  if (args.Format == TRenderFormat::DrumSetup || args.WritePattern || song) {
     sessionMs = 0;  // the messages alone
   } else if (args.Format == TRenderFormat::Text) {
     if (const auto interval = PatternStepInterval(pattern))
@@ -463,7 +499,9 @@ int Render(const TRenderArguments& args) {
     std::optional<TSoundFontPaths> fonts;
     if (!ChosenSoundFonts(args, fonts)) return 1;
     errno = 0;
-    if (args.WritePattern)
+    if (song)
+      out << WriteMidiFile(song->Song);
+    else if (args.WritePattern)
       out << FormatPattern(pattern);
     else
       RenderPattern(
