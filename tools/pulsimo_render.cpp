@@ -443,7 +443,7 @@ int Render(const TRenderArguments& args) {
       why = SystemReasonText(EFBIG);
     else if (bytes && (file = ReadMidiFile(*bytes, &why)))
       song = setup.empty() ? std::nullopt : PutDrumSetupIntoSong(*file, setup, &why);
-    if (file && setup.empty()) why = _("No track of the pattern has an instrument: there is no drum setup");
+    if (file && setup.empty()) why = _("No track has an instrument: there is no drum setup");
     if (!song) {
       boxes.ShowMessage(CannotOpenFileText(*args.Into, why));
       return 1;

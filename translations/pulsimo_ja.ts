@@ -623,6 +623,14 @@
         <source>MIDI files (*.mid *.midi)</source>
         <translation>MIDI ファイル (*.mid *.midi)</translation>
     </message>
+    <message>
+        <source>Export drum setup into a MIDI file</source>
+        <translation>ドラムセットアップを MIDI ファイルに入れる</translation>
+    </message>
+    <message>
+        <source>Export drum setup into a MIDI fi&amp;le...</source>
+        <translation>ドラムセットアップを MIDI ファイルに入れる(&amp;L)...</translation>
+    </message>
 </context>
 <context>
     <name>pulsimo::TForm2</name>

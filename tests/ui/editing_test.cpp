@@ -515,6 +515,43 @@ class TEditingTest : public QObject {
     QVERIFY(Pattern().Content() == kick);
   }
 
+  void aSongsCopyTakesThePatternsDrumSetup() {
+    Form1().OpenFile(KickFile());
+    TMidiFile song;
+    song.Tracks.push_back({{0, TMidiFileEvent::TKind::Channel, {0xC9, 0}},
+                           {480, TMidiFileEvent::TKind::Channel, {0x99, 36, 100}},
+                           {960, TMidiFileEvent::TKind::Channel, {0x99, 36, 0}}});
+    const auto mid = Folder() / "song.mid", copy = Folder() / "copy.mid";
+    std::ofstream(mid, std::ios::binary) << WriteMidiFile(song);
+    // The song first, then the copy, offered beside it under both names.
+    std::shared_ptr<bool> named;
+    QString offered;
+    const auto chosen = WhenModal([&](QWidget* modal) {
+      QCOMPARE(modal->objectName(), QString("SongDialog"));
+      named = WhenModal([&](QWidget* next) {
+        offered = next->findChild<QLineEdit*>("fileNameEdit")->text();
+        auto* edit = next->findChild<QLineEdit*>("fileNameEdit");
+        edit->setText(QString::fromStdString(copy.string()));
+        QTest::keyClick(edit, Qt::Key_Return);
+      });
+      auto* edit = modal->findChild<QLineEdit*>("fileNameEdit");
+      edit->setText(QString::fromStdString(mid.string()));
+      QTest::keyClick(edit, Qt::Key_Return);
+    });
+    Form1().ExportDrumSetupIntoSong->trigger();
+    QVERIFY(*chosen);
+    QTRY_VERIFY(named && *named);
+    QCOMPARE(offered, QString("song - kick.mid"));
+    const auto written = ReadMidiFile(ReadBytes(copy));
+    QVERIFY(written);
+    int setup = 0;
+    for (const TMidiFileEvent& e : written->Tracks[0])
+      setup += e.Kind == TMidiFileEvent::TKind::SystemExclusive && ReadDrumSetupMessage(e.Bytes) ? 1 : 0;
+    QCOMPARE(setup, DrumParamCount);
+    QVERIFY2(Form1().StatusPanel->text().contains("copy.mid"), qPrintable(Form1().StatusPanel->text()));
+    QCOMPARE(ReadBytes(mid), WriteMidiFile(song));  // the song as it was
+  }
+
   void aDroppedPatternOpensAsOpenWould() {
     const auto kick = KickFile();
     QMimeData data;

@@ -118,11 +118,11 @@ class TWindowTest : public QObject {
     QStringList items;
     for (QAction* a : Form1().N1->actions()) items << a->text();
     // The three items of old among the additions.
-    QCOMPARE(items,
-             QStringList({"新規(&N)", "開く(&O)", "最近使ったファイル(&R)", "例を開く(&X)",
-                          "MIDI ファイルからドラムパートを読み込む(&I)...", "保存(&S)", "名前を付けて保存(&A)...",
-                          "全消去(&C)", "", "MIDI ファイルに書き出す(&M)...", "WAV ファイルに書き出す(&W)...",
-                          "ドラムセットアップを書き出す(&D)...", "", "終了(&Q)"}));
+    QCOMPARE(items, QStringList({"新規(&N)", "開く(&O)", "最近使ったファイル(&R)", "例を開く(&X)",
+                                 "MIDI ファイルからドラムパートを読み込む(&I)...", "保存(&S)",
+                                 "名前を付けて保存(&A)...", "全消去(&C)", "", "MIDI ファイルに書き出す(&M)...",
+                                 "WAV ファイルに書き出す(&W)...", "ドラムセットアップを書き出す(&D)...",
+                                 "ドラムセットアップを MIDI ファイルに入れる(&L)...", "", "終了(&Q)"}));
     QVERIFY(!Form2().isVisible());
     QCOMPARE(Form2().windowTitle(), QString("NRPN - トラック 1: 楽器なし"));
   }

@@ -4,6 +4,9 @@
 #include <QCoreApplication>
 #include <optional>
 
+#include <stdexcept>
+
+#include "app/song_drum_setup_export.h"
 #include "core/whole_number.h"
 
 #include "ui/main_window/export_bars.h"
@@ -18,8 +21,8 @@ struct TTexts {
 };
 }  // namespace
 
-std::filesystem::path TExportActions::AskExportFile(const QString& title, const QString& filter,
-                                                    const QString& suffix) {
+std::filesystem::path TExportActions::AskExportFile(const QString& title, const QString& filter, const QString& suffix,
+                                                    const QString& named) {
   QFileDialog& dialog = *Window_.ExportDialog;
   dialog.setWindowTitle(title);
   dialog.setNameFilter(filter);
@@ -28,7 +31,7 @@ std::filesystem::path TExportActions::AskExportFile(const QString& title, const 
   StartIn(dialog, document);
   // Named after the pattern.
   const auto& file = document.File();
-  dialog.selectFile((file ? FromPath(file->stem()) : TTexts::tr("Untitled")) + "." + suffix);
+  dialog.selectFile((!named.isEmpty() ? named : file ? FromPath(file->stem()) : TTexts::tr("Untitled")) + "." + suffix);
   return ChosenFile(dialog, document);
 }
 
@@ -73,6 +76,28 @@ void TExportActions::ExportDrumSetupClick() {
       AskExportFile(TTexts::tr("Export drum setup"), TTexts::tr("GS system exclusive files (*.syx)"), "syx");
   if (!file.empty() && Session_.Export(TRenderFormat::DrumSetup, file, {}).Run())
     Window_.Tell(TTexts::tr("Exported %1: the drum setup").arg(FromPath(file.filename())));
+}
+
+void TExportActions::ExportDrumSetupIntoSongClick() {
+  if (!Session_.HasDrumSetup()) {
+    Window_.Tell(TTexts::tr("No track has an instrument: there is no drum setup"));
+    return;
+  }
+  QFileDialog& songs = *Window_.SongDialog;
+  StartIn(songs, Session_.Document());
+  const std::filesystem::path song = ChosenFile(songs, Session_.Document());
+  if (song.empty()) return;
+  // The copy offered beside the song, named after it and the pattern.
+  const auto& pattern = Session_.Document().File();
+  const QString named = FromPath(song.stem()) + " - " + (pattern ? FromPath(pattern->stem()) : TTexts::tr("Untitled"));
+  const std::filesystem::path file =
+      AskExportFile(TTexts::tr("Export drum setup into a MIDI file"), TTexts::tr("MIDI files (*.mid)"), "mid", named);
+  if (file.empty()) return;
+  try {
+    Window_.Tell(QString::fromStdString(ExportDrumSetupIntoSong(Session_.Pattern().Snapshot(), song, file)));
+  } catch (const std::runtime_error& e) {
+    Session_.Boxes().ShowMessage(e.what());
+  }
 }
 
 void TExportActions::SendDrumSetupClick() {

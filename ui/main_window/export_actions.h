@@ -21,13 +21,17 @@ class TExportActions {
   // Rendered on a thread of its own behind a progress dialog that can cancel it.
   void ExportWavClick();
   void ExportDrumSetupClick();
+  // A song chosen, then the copy to write with the pattern's drum setup in front of its first note.
+  void ExportDrumSetupIntoSongClick();
   void SendDrumSetupClick();
 
  private:
   // What a MIDI file or a WAV holds, in the status bar: "Exported groove.wav: 4 bars, 13.6 s".
   void TellExported(const std::filesystem::path& file, int bars);
   // The export dialog for a file of one kind; empty when cancelled.
-  std::filesystem::path AskExportFile(const QString& title, const QString& filter, const QString& suffix);
+  // named: the name it offers, without the suffix; the pattern's by default.
+  std::filesystem::path AskExportFile(const QString& title, const QString& filter, const QString& suffix,
+                                      const QString& named = {});
 
   TForm1Controls& Window_;
   TSession& Session_;

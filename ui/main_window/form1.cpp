@@ -140,6 +140,8 @@ void TForm1::BuildMenu() {
   ExportWav->setObjectName("ExportWav");
   ExportDrumSetup = N1->addAction(tr("Export &drum setup..."));
   ExportDrumSetup->setObjectName("ExportDrumSetup");
+  ExportDrumSetupIntoSong = N1->addAction(tr("Export drum setup into a MIDI fi&le..."));
+  ExportDrumSetupIntoSong->setObjectName("ExportDrumSetupIntoSong");
   N1->addSeparator();
   Quit = N1->addAction(tr("&Quit"));
   Quit->setObjectName("Quit");
@@ -364,6 +366,13 @@ void TForm1::BuildDialogs() {
   ImportDialog->setAcceptMode(QFileDialog::AcceptOpen);
   ImportDialog->setFileMode(QFileDialog::ExistingFile);
   ImportDialog->setNameFilter(tr("MIDI files (*.mid *.midi)"));
+
+  SongDialog = new QFileDialog(this, tr("Export drum setup into a MIDI file"));
+  SongDialog->setObjectName("SongDialog");
+  SongDialog->setOption(QFileDialog::DontUseNativeDialog);
+  SongDialog->setAcceptMode(QFileDialog::AcceptOpen);
+  SongDialog->setFileMode(QFileDialog::ExistingFile);
+  SongDialog->setNameFilter(tr("MIDI files (*.mid *.midi)"));
 }
 
 void TForm1::SetTabOrder() {
@@ -448,6 +457,8 @@ void TForm1::Bind() {
   connect(ExportMidi, &QAction::triggered, this, [this] { Handle([&] { ExportMidiClick(); }); });
   connect(ExportWav, &QAction::triggered, this, [this] { Handle([&] { ExportWavClick(); }); });
   connect(ExportDrumSetup, &QAction::triggered, this, [this] { Handle([&] { ExportDrumSetupClick(); }); });
+  connect(ExportDrumSetupIntoSong, &QAction::triggered, this,
+          [this] { Handle([&] { ExportDrumSetupIntoSongClick(); }); });
   connect(SendDrumSetup, &QAction::triggered, this, [this] { Handle([&] { SendDrumSetupClick(); }); });
   connect(SoundFont, &QAction::triggered, this, [this] { Handle([&] { SoundFontClick(); }); });
   connect(ChangedOnly, &QAction::triggered, this, [this] { Handle([&] { ChangedOnlyClick(); }); });
@@ -484,6 +495,7 @@ void TForm1::RedoClick() { Files_->RedoClick(); }
 void TForm1::ExportMidiClick() { Exports_->ExportMidiClick(); }
 void TForm1::ExportWavClick() { Exports_->ExportWavClick(); }
 void TForm1::ExportDrumSetupClick() { Exports_->ExportDrumSetupClick(); }
+void TForm1::ExportDrumSetupIntoSongClick() { Exports_->ExportDrumSetupIntoSongClick(); }
 void TForm1::SendDrumSetupClick() { Exports_->SendDrumSetupClick(); }
 void TForm1::Audition(int track) { Keys_->Audition(track); }
 void TForm1::KeyReceived(const TKeyEvent& key) { Keys_->KeyReceived(key); }

@@ -74,6 +74,7 @@ class TForm1 : public QMainWindow, public TForm1Controls {
   void ExportMidiClick();
   void ExportWavClick();
   void ExportDrumSetupClick();
+  void ExportDrumSetupIntoSongClick();
   void SendDrumSetupClick();
   // Space, wherever the focus is in this window: Play when stopped, else Stop.
   void PlayOrStop();

@@ -81,6 +81,7 @@ struct TForm1Controls {
   QAction* ExportMidi = nullptr;
   QAction* ExportWav = nullptr;
   QAction* ExportDrumSetup = nullptr;
+  QAction* ExportDrumSetupIntoSong = nullptr;
   QAction* Quit = nullptr;
   QMenu* EditMenu = nullptr;
   QAction* Undo = nullptr;
@@ -99,6 +100,7 @@ struct TForm1Controls {
   QFileDialog* SaveDialog1 = nullptr;
   QFileDialog* ExportDialog = nullptr;
   QFileDialog* ImportDialog = nullptr;  // a song's drum part
+  QFileDialog* SongDialog = nullptr;    // the song a copy of takes the drum setup
   QScrollArea* Scroll = nullptr;        // holds Client; scrolls below the smallest size
   TScaledLayout* Layout = nullptr;
   TPlayhead* Playhead = nullptr;
