@@ -13,6 +13,10 @@ TKeyInput::~TKeyInput() {
 }
 
 void TKeyInput::Receive(std::span<const std::uint8_t> message) {
+  if (!message.empty() && message[0] == 0xF0) {
+    Exclusive_.Receive(message);
+    return;
+  }
   const std::optional<TKeyEvent> key = KeyEventOf(message);
   if (!key || (!Enabled() && (key->On || !Down_[key->Note]))) return;
   if (!Ring_.TryWrite(&*key, sizeof *key)) {

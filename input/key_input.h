@@ -8,6 +8,7 @@
 #include <span>
 
 #include "core/spsc_byte_ring.h"
+#include "input/exclusive_input.h"
 #include "input/key_event.h"
 
 namespace pulsimo {
@@ -30,6 +31,7 @@ class TKeyInput {
   TKeyInput(const TKeyInput&) = delete;
   TKeyInput& operator=(const TKeyInput&) = delete;
 
+  // A key; or an exclusive message, for Exclusive().
   void Receive(std::span<const std::uint8_t> message);
   // Every key queued, in order; WakeFd is not readable afterwards until the next.
   void Take(const std::function<void(const TKeyEvent&)>& each);
@@ -39,6 +41,8 @@ class TKeyInput {
   void SetEnabled(bool on) { Enabled_.store(on, std::memory_order_relaxed); }
   bool Enabled() const { return Enabled_.load(std::memory_order_relaxed); }
   std::uint64_t Dropped() const { return Dropped_.load(std::memory_order_relaxed); }
+  // The exclusive messages the port receives while awaited (a module's answers).
+  TExclusiveInput& Exclusive() { return Exclusive_; }
 
   static constexpr std::size_t Capacity = 1024;  // keys waiting at once
 
@@ -48,6 +52,7 @@ class TKeyInput {
   std::atomic<bool> Enabled_{true};
   std::atomic<std::uint64_t> Dropped_{0};
   std::bitset<128> Down_;  // notes whose press was handed over and whose release was not
+  TExclusiveInput Exclusive_;
 };
 
 }  // namespace pulsimo

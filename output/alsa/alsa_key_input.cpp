@@ -46,7 +46,8 @@ TAlsaKeyInput::TAlsaKeyInput(TKeyInput& keys) {
     state->In = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, "Pulsimo", 1024);
     state->In->setErrorCallback(&TState::Failed, state.get());
     // System exclusive, clock and active sensing are never even queued.
-    state->In->ignoreTypes(true, true, true);
+    // Exclusive messages too: a module's answers come as those.
+    state->In->ignoreTypes(false, true, true);
     state->In->setCallback(&TState::Received, state.get());
   } catch (const RtMidiError&) {
     return;
