@@ -37,6 +37,7 @@
 #include "render/pattern_export.h"
 #include "render/render_session.h"
 #include "tools/console_boxes.h"
+#include "tools/drum_setup_get.h"
 #include "tools/live_play.h"
 
 namespace pulsimo {
@@ -56,6 +57,8 @@ struct TRenderArguments {
   bool WritePattern = false;                       // --format=dat: the input as a pattern file
   std::optional<std::filesystem::path> Base;       // --base: the pattern a .syx input sets the values of
   std::optional<std::filesystem::path> Into;       // --into: the song a copy of takes the drum setup
+  std::optional<std::string> GetDrumSetup;         // --get-drum-setup DEVICE: the module's values read
+  std::optional<std::string> Input;                // --input SOURCE: connected to Pulsimo:in
 };
 
 // The chosen SoundFont, checked; false (with its message) when it cannot be used.
@@ -92,7 +95,9 @@ enum TOptionCode : int {
   Gain,
   WavFormat,
   Base,
-  Into
+  Into,
+  GetDrumSetup,
+  Input
 };
 const option LongOptions[] = {
     {"ticks", required_argument, nullptr, Ticks},
@@ -110,6 +115,8 @@ const option LongOptions[] = {
     {"wav-format", required_argument, nullptr, WavFormat},
     {"base", required_argument, nullptr, Base},
     {"into", required_argument, nullptr, Into},
+    {"get-drum-setup", required_argument, nullptr, GetDrumSetup},
+    {"input", required_argument, nullptr, Input},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'v'},
     {nullptr, 0, nullptr, 0},
@@ -121,6 +128,7 @@ std::string UsageText() {
   return Format(_("Usage: %1 [OPTION...] PATTERN.dat\n"
                   "       %1 --base=PATTERN.dat [OPTION...] SETUP.syx\n"
                   "       %1 --play=DEVICE [OPTION...] PATTERN.dat\n"
+                  "       %1 --get-drum-setup=DEVICE [--input=SOURCE] PATTERN.dat\n"
                   "       %1 --list-devices\n"),
                 {Program});
 }
@@ -167,6 +175,12 @@ std::string HelpText() {
            "                      setup messages set the values of (every track of the\n"
            "                      note each names); what the file held is told on\n"
            "                      standard error\n"
+           "  --get-drum-setup=DEVICE  asks the GS module on DEVICE for the drum setup\n"
+           "                      of each track's note and writes the pattern with\n"
+           "                      what came back; the module's MIDI out goes to\n"
+           "                      Pulsimo:in\n"
+           "  --input=SOURCE      with --get-drum-setup: connects SOURCE (as\n"
+           "                      JACK:client:port or ALSA:client:port) to Pulsimo:in\n"
            "  --into=SONG.mid     with --format=mid: a copy of SONG.mid with the\n"
            "                      pattern's drum setup in front of its first note, in\n"
            "                      place of the drum setup it had, all else unchanged\n"
@@ -249,6 +263,14 @@ TCommand ParseArguments(int argc, char** argv) {
         args.Into = std::filesystem::path(NonEmpty("into", optarg));
         given.push_back("--into");
         break;
+      case GetDrumSetup:
+        args.GetDrumSetup = NonEmpty("get-drum-setup", optarg);
+        given.push_back("--get-drum-setup");
+        break;
+      case Input:
+        args.Input = NonEmpty("input", optarg);
+        given.push_back("--input");
+        break;
       case 'o':
         // "-" is standard output, as for the system's other tools.
         if (NonEmpty("output", optarg) == "-")
@@ -328,6 +350,13 @@ TCommand ParseArguments(int argc, char** argv) {
     for (const char* renderOnly : {"--loop", "--changed-only", "--drum-setup", "--gain", "--wav-format", "--volume"})
       if (std::find(given.begin(), given.end(), renderOnly) != given.end())
         throw TBadArguments{Format(_("%1: %2 does not apply to --format=dat; leave it out"), {Program, renderOnly})};
+  if (args.GetDrumSetup)
+    for (const std::string& option : given)
+      if (option != "--get-drum-setup" && option != "--input" && option != "--output")
+        throw TBadArguments{
+            Format(_("%1: --get-drum-setup takes only --input and --output; leave out %2"), {Program, option})};
+  if (args.Input && !args.GetDrumSetup)
+    throw TBadArguments{Format(_("%1: --input is for --get-drum-setup"), {Program})};
   if (args.Into && (args.Format != TRenderFormat::Midi || args.WritePattern))
     throw TBadArguments{Format(_("%1: --into is for --format=mid"), {Program})};
   if (args.Into)
@@ -558,6 +587,8 @@ int main(int argc, char** argv) {
   }
   const TRenderArguments& args = command.Args;
   try {
+    if (args.GetDrumSetup)
+      return RunGetDrumSetup({*args.GetDrumSetup, args.Input, *args.Pattern, args.Output}, std::cerr);
     if (args.Play) {
       std::optional<TSoundFontPaths> fonts;
       if (!ChosenSoundFonts(args, fonts)) return 1;

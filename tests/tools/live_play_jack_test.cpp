@@ -19,7 +19,9 @@
 
 #include "core/default_drum_params.h"
 #include "files/pattern_file.h"
+#include "midi/gs_drum_params.h"
 #include "midi/gs_messages.h"
+#include "tests/fakes/fake_message_boxes.h"
 #include "tests/files/scratch_dir.h"
 #include "tests/output/jack/jack_test_support.h"
 #include "tests/output/synth/sound_font_files.h"
@@ -88,6 +90,18 @@ class LivePlayJackTest : public ::testing::Test {
     return run;
   }
   TRun Run(const std::vector<std::string>& args) { return Finish(Start(args), 30s); }
+
+  // A device's list index, as --list-devices prints it.
+  std::string DeviceIndex(const std::string& name) {
+    const TRun list = Run({"--list-devices"});
+    std::istringstream lines(list.Out);
+    for (std::string line; std::getline(lines, line);) {
+      const auto blank = line.find(' ');
+      if (blank != std::string::npos && line.substr(blank + 1) == name) return line.substr(0, blank);
+    }
+    ADD_FAILURE() << name << " is not listed:\n" << list.Out;
+    return "";
+  }
 
   // The receiver's list index, as --list-devices prints it.
   std::string ReceiverIndex() {
@@ -212,6 +226,50 @@ TEST_F(LivePlayJackTest, PlaysExactlyTheRenderedStreamOnTheSixteenthsOfTheTempo)
 
 // Ctrl-C, SIGTERM, the terminal going away (SIGHUP) and SIGQUIT each stop
 // the same way: after whole steps, with All Sound Off.
+TEST_F(LivePlayJackTest, TheModulesDrumSetupFillsTheTracksAndEveryBadAnswerIsRefused) {
+  // The module's values, a case of its own for six addresses.
+  std::array<std::array<std::uint8_t, 128>, 6> values{};
+  for (int p = 0; p < DrumParamCount; ++p)
+    for (int n = 0; n < 128; ++n) values[static_cast<std::size_t>(p)][static_cast<std::size_t>(n)] = (n + 7 * p) % 128;
+  using M = testing::TFakeGsModule;
+  testing::TFakeGsModule module("gs-" + std::to_string(::getpid()), values,
+                                {{{TvaLevel, 36}, M::OtherAddress},
+                                 {{TvaLevel, 38}, M::Short},
+                                 {{Panpot, 38}, M::Silent},
+                                 {{ReverbSend, 38}, M::Late},
+                                 {{ChorusSend, 38}, M::BadChecksum},
+                                 {{DelaySend, 38}, M::OtherDevice}});
+  ASSERT_TRUE(module.Running());
+  const std::string device = DeviceIndex(module.InName());
+  const std::string out = (Dir / "read.dat").string();
+  const TRun read = Run({"--get-drum-setup=" + device, "--input=JACK:" + module.OutName(), File(), "-o", out});
+  EXPECT_EQ(read.Status, 0) << read.Err;
+  EXPECT_EQ(read.Err,
+            "Drum setup read from the module: 2 notes, 6 values; 6 values missing: note 36 level; note 38 level, pan, "
+            "reverb, chorus, delay; 5 messages refused (not the answer asked for)\n");
+  EXPECT_EQ(module.Requests(), 12);
+  TDrumPattern got;
+  testing::TFakeBoxes boxes;
+  ASSERT_TRUE(OpenPattern(got, out, boxes));
+  const TDrumParams kick = DefaultDrumParams(36), snare = DefaultDrumParams(38);
+  EXPECT_EQ(got.Track(0).Params,
+            (TDrumParams{CoarseOfPlayNote(36, 36), kick[TvaLevel], 36 + 14, 36 + 21, 36 + 28, 36 + 35}));
+  EXPECT_EQ(got.Track(1).Params,
+            (TDrumParams{CoarseOfPlayNote(38, 38), snare[1], snare[2], snare[3], snare[4], snare[5]}));
+  // The rest is the pattern's own.
+  TDrumPattern base;
+  ASSERT_TRUE(OpenPattern(base, File(), boxes));
+  EXPECT_EQ(got.Track(0).Steps, base.Track(0).Steps);
+  EXPECT_EQ(got.Tempo(), base.Tempo());
+
+  // With nothing connected to Pulsimo:in, nothing comes back: told, status 1, no file.
+  std::filesystem::remove(out);
+  const TRun unheard = Run({"--get-drum-setup=" + device, File(), "-o", out});
+  EXPECT_EQ(unheard.Status, 1);
+  EXPECT_EQ(unheard.Err, "The module did not answer (no MIDI input connected to Pulsimo:in?)\n");
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
 TEST_F(LivePlayJackTest, EveryStopSignalStopsWithAllSoundOffAfterWholeSteps) {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     const pid_t pid = Start({"--play", Receiver.PortName(), "--ticks", "100000", "--volume", "90", File()});

@@ -43,6 +43,7 @@ const std::string Usage =
     "Usage: pulsimo-render [OPTION...] PATTERN.dat\n"
     "       pulsimo-render --base=PATTERN.dat [OPTION...] SETUP.syx\n"
     "       pulsimo-render --play=DEVICE [OPTION...] PATTERN.dat\n"
+    "       pulsimo-render --get-drum-setup=DEVICE [--input=SOURCE] PATTERN.dat\n"
     "       pulsimo-render --list-devices\n";
 
 struct TRun {
@@ -265,6 +266,10 @@ TEST_F(PulsimoRenderTest, BadArgumentsAreNamedWithTheUsageAndStatus2) {
       {{"--list-devices", file}, "--list-devices takes nothing else"},
       {{"--format", "dat", "--volume", "3", file}, "--volume does not apply to --format=dat; leave it out"},
       {{"--format=dat", "--changed-only", file}, "--changed-only does not apply to --format=dat; leave it out"},
+      {{"--get-drum-setup=0", "--format=mid", file},
+       "--get-drum-setup takes only --input and --output; leave out --format"},
+      {{"--input=JACK:a:b", file}, "--input is for --get-drum-setup"},
+      {{"--into=x.mid", file}, "--into is for --format=mid"},
   };
   for (const auto& c : cases) {
     const TRun run = Run(c.Args);

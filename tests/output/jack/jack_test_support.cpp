@@ -19,6 +19,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "midi/gs_drum_params.h"
+
 #ifndef PULSIMO_JACK_MIDI_RECORDER
 #error "PULSIMO_JACK_MIDI_RECORDER must name the recorder program"
 #endif
@@ -297,6 +299,85 @@ int TKeySender::Process(std::uint32_t frames, void* arg) {
   self->SentFrame_.store(jack_last_frame_time(static_cast<jack_client_t*>(self->Client_)), std::memory_order_relaxed);
   self->Pending_.store(false, std::memory_order_release);
   self->Sent_.store(true, std::memory_order_release);
+  return 0;
+}
+
+TFakeGsModule::TFakeGsModule(const std::string& clientName, const std::array<std::array<std::uint8_t, 128>, 6>& values,
+                             const std::map<std::pair<int, int>, TCase>& cases)
+    : Values_(values) {
+  for (const auto& [at, c] : cases) Cases_[static_cast<std::size_t>(at.first)][static_cast<std::size_t>(at.second)] = c;
+  jack_status_t status{};
+  auto* client = jack_client_open(clientName.c_str(), JackNoStartServer, &status);
+  if (!client) return;
+  In_ = jack_port_register(client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+  Out_ = jack_port_register(client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+  Client_ = client;
+  jack_set_process_callback(client, &TFakeGsModule::Process, this);
+  if (!In_ || !Out_ || jack_activate(client) != 0) {
+    jack_client_close(client);
+    Client_ = In_ = Out_ = nullptr;
+  }
+}
+
+TFakeGsModule::~TFakeGsModule() {
+  if (Client_) jack_client_close(static_cast<jack_client_t*>(Client_));
+}
+
+std::string TFakeGsModule::InName() const { return In_ ? jack_port_name(static_cast<jack_port_t*>(In_)) : ""; }
+std::string TFakeGsModule::OutName() const { return Out_ ? jack_port_name(static_cast<jack_port_t*>(Out_)) : ""; }
+
+int TFakeGsModule::Process(std::uint32_t frames, void* arg) {
+  auto* self = static_cast<TFakeGsModule*>(arg);
+  void* in = jack_port_get_buffer(static_cast<jack_port_t*>(self->In_), frames);
+  void* out = jack_port_get_buffer(static_cast<jack_port_t*>(self->Out_), frames);
+  jack_midi_clear_buffer(out);
+  // A late answer: 300 ms on (56 cycles of 256 frames at 48 kHz), when the next request waits for its own.
+  if (self->HeldCycles_ >= 0 && self->HeldCycles_-- == 0)
+    jack_midi_event_write(out, 0, self->Held_.data(), self->Held_.size());
+  const std::uint32_t count = jack_midi_get_event_count(in);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    jack_midi_event_t event;
+    if (jack_midi_event_get(&event, in, i) != 0) continue;
+    const std::uint8_t* m = event.buffer;
+    // F0 41 10 42 11 41 0k nn 00 00 01 sum F7
+    if (event.size != 13 || m[0] != 0xF0 || m[4] != 0x11 || m[5] != 0x41) continue;
+    self->Requests_.fetch_add(1, std::memory_order_release);
+    int param = -1;
+    for (int p = 0; p < 6; ++p)
+      if (GsDrumParams[static_cast<std::size_t>(p)].SetupAddress == m[6]) param = p;
+    if (param < 0) continue;
+    const int note = m[7] & 0x7F;
+    const TDrumSetupMessage dt1 =
+        DrumSetupMessage(param, note, self->Values_[static_cast<std::size_t>(param)][static_cast<std::size_t>(note)]);
+    std::array<std::uint8_t, 11> answer;
+    std::copy(dt1.begin(), dt1.end(), answer.begin());
+    switch (self->Cases_[static_cast<std::size_t>(param)][static_cast<std::size_t>(note)]) {
+      case Answer: jack_midi_event_write(out, event.time, answer.data(), answer.size()); break;
+      case Silent: break;
+      case Late:
+        self->Held_ = answer;
+        self->HeldCycles_ = 56;
+        break;
+      case BadChecksum:
+        answer[9] ^= 1;
+        jack_midi_event_write(out, event.time, answer.data(), answer.size());
+        break;
+      case OtherDevice:
+        answer[2] = 0x11;
+        jack_midi_event_write(out, event.time, answer.data(), answer.size());
+        break;
+      case Short: {
+        const std::uint8_t cut[] = {0xF0, 0x41, 0x10, 0x42, 0x12, 0x41, m[6], 0xF7};
+        jack_midi_event_write(out, event.time, cut, sizeof cut);
+        break;
+      }
+      case OtherAddress: {
+        const TDrumSetupMessage other = DrumSetupMessage(param, (note + 1) & 0x7F, 64);
+        jack_midi_event_write(out, event.time, other.data(), other.size());
+        break;
+      }
+    }
+  }
   return 0;
 }
 

@@ -6,9 +6,11 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -105,6 +107,39 @@ class TKeySender {
   std::atomic<bool> Pending_{false};
   std::atomic<std::uint32_t> SentFrame_{0};
   std::atomic<bool> Sent_{false};
+};
+
+// A GS module of the test's own: a client in this process with "NAME:in" and
+// "NAME:out". It answers each drum setup data request (RQ1) on its input with
+// the DT1 of the value in its table, in the same cycle; an address given a
+// case of its own is answered so instead.
+class TFakeGsModule {
+ public:
+  enum TCase : std::uint8_t { Answer, Silent, Late, BadChecksum, OtherDevice, Short, OtherAddress };
+  // values[param][note]: the table, set before any request comes.
+  TFakeGsModule(const std::string& clientName, const std::array<std::array<std::uint8_t, 128>, 6>& values,
+                const std::map<std::pair<int, int>, TCase>& cases);
+  ~TFakeGsModule();
+  TFakeGsModule(const TFakeGsModule&) = delete;
+  TFakeGsModule& operator=(const TFakeGsModule&) = delete;
+
+  bool Running() const { return Client_ != nullptr; }
+  std::string InName() const;
+  std::string OutName() const;
+  // The requests received so far.
+  int Requests() const { return Requests_.load(std::memory_order_acquire); }
+
+ private:
+  static int Process(std::uint32_t frames, void* self);
+  void* Client_ = nullptr;
+  void* In_ = nullptr;
+  void* Out_ = nullptr;
+  std::array<std::array<std::uint8_t, 128>, 6> Values_;
+  std::array<std::array<TCase, 128>, 6> Cases_{};
+  // The process callback's alone: an answer held back, and the cycles it waits.
+  std::array<std::uint8_t, 11> Held_{};
+  int HeldCycles_ = -1;
+  std::atomic<int> Requests_{0};
 };
 
 // A client of the test's own with two audio inputs, "left" and "right": it
