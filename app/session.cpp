@@ -7,6 +7,7 @@
 
 #include "core/default_drum_params.h"
 #include "core/drum_lists.h"
+#include "core/translation.h"
 #include "midi/drum_setup.h"
 #include "midi/gs_messages.h"
 #include "sequencer/audition_lane.h"
@@ -17,11 +18,13 @@ namespace pulsimo {
 
 TSession::TSession(TEditHistory& history, TTransport& transport, TDeviceChoice& deviceChoice,
                    TSpacedSender& drumSetupSender, TProgramSettings& settings, TSynthOutputService& synth,
-                   IMessageBoxes& boxes, std::vector<TKeyPort> keyPorts, std::filesystem::path examples)
+                   IMessageBoxes& boxes, std::vector<TKeyPort> keyPorts, std::filesystem::path examples,
+                   TDrumSetupReader* drumSetupReader)
     : History_(history),
       Transport_(transport),
       DeviceChoice_(deviceChoice),
       DrumSetupSender_(drumSetupSender),
+      DrumSetupReader_(drumSetupReader),
       Settings_(settings),
       Synth_(synth),
       Boxes_(boxes),
@@ -43,6 +46,7 @@ void TSession::Start() {
 }
 
 void TSession::Close() {
+  StopGettingDrumSetup();
   try {
     if (Transport_.Playing()) Transport_.Stop();
     // What the drum setup had left still goes a module's gap apart (a second at most).
@@ -65,6 +69,7 @@ void TSession::Play() {
   if (DeviceChoice_.DeviceLost()) DeviceChoice_.SwitchDevice();
   // The clock's thread sends from here on, alone: what the drum setup had left goes first.
   DrumSetupSender_.Finish();
+  StopGettingDrumSetup();
   Transport_.Play();
 }
 
@@ -114,6 +119,7 @@ TKeyPlayed TSession::Key(const TKeyEvent& key, std::optional<int> choosing) {
 void TSession::SwitchDevice() {
   if (Playing()) return;
   DrumSetupSender_.Finish();  // what was meant for the old device
+  StopGettingDrumSetup();     // the answers would come from another
   DeviceChoice_.SwitchDevice();
 }
 
@@ -146,6 +152,30 @@ std::optional<TSlowSteps> TSession::SlowStepsNews() {
   if (SlowStepsTold_) return std::nullopt;
   SlowStepsTold_ = true;
   return TSlowSteps{bytes, FivePinTime(bytes), *interval, Settings_.ChangedOnly()};
+}
+
+std::optional<std::string> TSession::GetDrumSetup(std::function<void(const std::string&)> told) {
+  if (!DrumSetupReader_ || Playing() || DrumSetupReader_->Reading()) return std::nullopt;
+  const std::vector<int> notes = NotesOnTracks(Pattern().Content());
+  if (notes.empty()) return std::string(_("No track has an instrument: there is no drum setup"));
+  DrumSetupSender_.Finish();  // one series on the cable at a time
+  std::vector<TExclusiveInput*> inputs;
+  for (const TKeyPort& port : KeyPorts_)
+    if (port.Keys) inputs.push_back(&port.Keys->Exclusive());
+  DrumSetupTold_ = std::move(told);
+  DrumSetupReader_->Read(notes, inputs, [this](const TDrumSetupReading& read) {
+    // Into the pattern as it is now: only the values read change.
+    if (read.Values() > 0) History_.Edit([&](TDrumPattern& p) { p.SetContent(WithDrumSetupRead(p.Content(), read)); });
+    if (const auto told = std::exchange(DrumSetupTold_, nullptr)) told(DrumSetupReadingText(read));
+  });
+  return std::nullopt;
+}
+
+void TSession::StopGettingDrumSetup() {
+  if (!GettingDrumSetup()) return;
+  DrumSetupReader_->Cancel();
+  if (const auto told = std::exchange(DrumSetupTold_, nullptr))
+    told(_("The drum setup's reading stopped: nothing was applied"));
 }
 
 bool TSession::HasDrumSetup() const { return !DrumSetupMessages(Pattern().Snapshot()).empty(); }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "input/key_port.h"
 #include "output/synth/sound_fonts.h"
 #include "output/synth/synth_output_service.h"
+#include "sequencer/drum_setup_reader.h"
 #include "sequencer/spaced_sender.h"
 #include "sequencer/transport.h"
 
@@ -64,7 +66,7 @@ class TSession {
   // examples: the folder of the example patterns.
   TSession(TEditHistory& history, TTransport& transport, TDeviceChoice& deviceChoice, TSpacedSender& drumSetupSender,
            TProgramSettings& settings, TSynthOutputService& synth, IMessageBoxes& boxes, std::vector<TKeyPort> keyPorts,
-           std::filesystem::path examples = {});
+           std::filesystem::path examples = {}, TDrumSetupReader* drumSetupReader = nullptr);
 
   // Start-up: the output opened (the device choice's own messages and
   // pauses), the remembered switches applied to the output and the input,
@@ -126,6 +128,14 @@ class TSession {
   // sent to the device, the kit first, a module's gap apart (stopped only).
   bool HasDrumSetup() const;
   TDrumSetupSent SendDrumSetup();
+  // Tools > Get drum setup from module: the device asked for the six values
+  // of each track's note, the answers taken from the MIDI inputs (stopped
+  // only). Once done, what came back goes into the tracks as one step of
+  // undo and told(what came back) is called. Returns what to tell at once
+  // when it cannot start (no track with an instrument); none when it has.
+  // Play, a device switch and the end stop it, nothing applied.
+  std::optional<std::string> GetDrumSetup(std::function<void(const std::string&)> told);
+  bool GettingDrumSetup() const { return DrumSetupReader_ && DrumSetupReader_->Reading(); }
   // An export of the pattern as it is now.
   TExportJob Export(TRenderFormat format, const std::filesystem::path& file, const TExportChoice& choice) const;
 
@@ -160,6 +170,9 @@ class TSession {
   TTransport& Transport_;
   TDeviceChoice& DeviceChoice_;
   TSpacedSender& DrumSetupSender_;
+  TDrumSetupReader* DrumSetupReader_;
+  void StopGettingDrumSetup();
+  std::function<void(const std::string&)> DrumSetupTold_;
   TProgramSettings& Settings_;
   TSynthOutputService& Synth_;
   IMessageBoxes& Boxes_;

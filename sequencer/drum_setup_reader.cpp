@@ -112,8 +112,10 @@ std::string DrumSetupReadingText(const TDrumSetupReading& reading) {
     int notes = 0;
     for (const auto& note : reading.Notes)
       notes += std::any_of(note.Values.begin(), note.Values.end(), [](auto& v) { return v.has_value(); }) ? 1 : 0;
-    text = Format(_("Drum setup read from the module: %1 notes, %2 values"),
-                  {std::to_string(notes), std::to_string(reading.Values())});
+    const int values = reading.Values();
+    text = Format(_("Drum setup read from the module: %1, %2"),
+                  {notes == 1 ? std::string(_("1 note")) : Format(_("%1 notes"), {std::to_string(notes)}),
+                   values == 1 ? std::string(_("1 value")) : Format(_("%1 values"), {std::to_string(values)})});
     if (reading.Missing() > 0) {
       std::string missing;
       for (const auto& note : reading.Notes) {
@@ -124,10 +126,14 @@ std::string DrumSetupReadingText(const TDrumSetupReading& reading) {
         if (!names.empty())
           missing += (missing.empty() ? "" : "; ") + Format(_("note %1 %2"), {std::to_string(note.Note), names});
       }
-      text += Format(_("; %1 values missing: %2"), {std::to_string(reading.Missing()), missing});
+      text += reading.Missing() == 1
+                  ? Format(_("; 1 value missing: %1"), {missing})
+                  : Format(_("; %1 values missing: %2"), {std::to_string(reading.Missing()), missing});
     }
   }
-  if (reading.Refused > 0)
+  if (reading.Refused == 1)
+    text += _("; 1 message refused (not the answer asked for)");
+  else if (reading.Refused > 1)
     text += Format(_("; %1 messages refused (not the answer asked for)"), {std::to_string(reading.Refused)});
   return text;
 }

@@ -631,6 +631,18 @@
         <source>Export drum setup into a MIDI fi&amp;le...</source>
         <translation>ドラムセットアップを MIDI ファイルに入れる(&amp;L)...</translation>
     </message>
+    <message>
+        <source>Reading the drum setup from the module...</source>
+        <translation>音源からドラムセットアップを読み込んでいます...</translation>
+    </message>
+    <message>
+        <source>&amp;Get drum setup from module</source>
+        <translation>音源からドラムセットアップを読み込む(&amp;G)</translation>
+    </message>
+    <message>
+        <source>Asks the GS module on the device for the tracks&apos; sounds; its MIDI out goes to Pulsimo:in</source>
+        <translation>デバイスの GS 音源にトラックの音を尋ねます。音源の MIDI 出力は Pulsimo:in につなぎます</translation>
+    </message>
 </context>
 <context>
     <name>pulsimo::TForm2</name>

@@ -3,6 +3,7 @@
 // the clock and back, a track and a key are heard, the exports render a copy,
 // the device is chosen and switched, all on fakes of the platform.
 #include "app/session.h"
+#include "midi/gs_drum_params.h"
 
 #include <gtest/gtest.h>
 
@@ -75,8 +76,11 @@ class SessionTest : public ::testing::Test {
   TSpacedSender DrumSetupSender{Port, SetupLater};
   TSynthOutputService Synth{{}};
   TKeyInput Keys;
-  TSession Session{History,  Transport, DeviceChoice, DrumSetupSender,
-                   Settings, Synth,     Boxes,        {{"JACK", &Keys, {}, {}}}};
+  testing::TFakeLaterCalls ReadLater;
+  TDrumSetupReader DrumSetupReader{Port, ReadLater};
+  TSession Session{History,  Transport,       DeviceChoice, DrumSetupSender,
+                   Settings, Synth,           Boxes,        {{"JACK", &Keys, {}, {}}},
+                   {},       &DrumSetupReader};
 };
 
 TEST_F(SessionTest, WhatWouldSendWhilePlayingIsRefusedAndRunsAgainOnceStopped) {
@@ -107,6 +111,46 @@ TEST_F(SessionTest, WhatWouldSendWhilePlayingIsRefusedAndRunsAgainOnceStopped) {
   const TDrumSetupSent sent = Session.SendDrumSetup();
   EXPECT_TRUE(sent.Sent);
   EXPECT_EQ(sent.Messages, 6);
+}
+
+TEST_F(SessionTest, TheModulesDrumSetupGoesIntoTheTracksAsOneStepAndPlayStopsTheReading) {
+  Start();
+  std::vector<std::string> told;
+  const auto tell = [&told](const std::string& text) { told.push_back(text); };
+  EXPECT_EQ(Session.GetDrumSetup(tell), "No track has an instrument: there is no drum setup");
+  History.Edit([](TDrumPattern& p) {
+    ChooseInstrument(p, 0, 1);  // 36 Bass Drum 1, on two tracks
+    ChooseInstrument(p, 3, 1);
+  });
+  const TPatternContent before = Pattern.Content();
+  EXPECT_EQ(Session.GetDrumSetup(tell), std::nullopt);
+  EXPECT_TRUE(Session.GettingDrumSetup());
+  // The module answers each request as it comes, 20 ms (four polls) apart.
+  for (int p = 0; p < DrumParamCount; ++p) {
+    const TDrumSetupMessage answer = DrumSetupMessage(p, 36, 50 + p);
+    Keys.Receive(answer);
+    for (int poll = 0; poll < 4; ++poll) ReadLater.RunAll();
+  }
+  EXPECT_FALSE(Session.GettingDrumSetup());
+  EXPECT_EQ(told, std::vector<std::string>{"Drum setup read from the module: 1 note, 6 values"});
+  const TDrumParams read = {CoarseOfPlayNote(36, 50), 51, 52, 53, 54, 55};
+  EXPECT_EQ(Pattern.Track(0).Params, read);
+  EXPECT_EQ(Pattern.Track(3).Params, read);
+  History.Undo();
+  EXPECT_EQ(Pattern.Content(), before);
+
+  // Play stops a reading: the clock alone sends from then on, and nothing is applied.
+  EXPECT_EQ(Session.GetDrumSetup(tell), std::nullopt);
+  Keys.Receive(DrumSetupMessage(PitchCoarse, 36, 70));
+  ReadLater.RunAll();
+  Session.Play();
+  EXPECT_FALSE(Session.GettingDrumSetup());
+  EXPECT_TRUE(ReadLater.Waiting.empty());
+  EXPECT_EQ(told.back(), "The drum setup's reading stopped: nothing was applied");
+  EXPECT_EQ(Pattern.Content(), before);
+  EXPECT_EQ(Session.GetDrumSetup(tell), std::nullopt);  // refused while playing
+  EXPECT_FALSE(Session.GettingDrumSetup());
+  Session.Stop();
 }
 
 TEST_F(SessionTest, ATrackAndAKeyAreHeardAsTheTrackPlaysAndAKeyChoosesOnlyWhenAsked) {

@@ -100,6 +100,14 @@ void TExportActions::ExportDrumSetupIntoSongClick() {
   }
 }
 
+void TExportActions::GetDrumSetupClick() {
+  if (Session_.Playing() || Session_.GettingDrumSetup()) return;
+  Window_.Tell(TTexts::tr("Reading the drum setup from the module..."));
+  const std::optional<std::string> now =
+      Session_.GetDrumSetup([this](const std::string& read) { Window_.Tell(QString::fromStdString(read)); });
+  if (now) Window_.Tell(QString::fromStdString(*now));
+}
+
 void TExportActions::SendDrumSetupClick() {
   if (Session_.Playing()) return;
   const TDrumSetupSent sent = Session_.SendDrumSetup();

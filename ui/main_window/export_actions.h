@@ -24,6 +24,8 @@ class TExportActions {
   // A song chosen, then the copy to write with the pattern's drum setup in front of its first note.
   void ExportDrumSetupIntoSongClick();
   void SendDrumSetupClick();
+  // The module's values into the tracks; the status bar says what came back.
+  void GetDrumSetupClick();
 
  private:
   // What a MIDI file or a WAV holds, in the status bar: "Exported groove.wav: 4 bars, 13.6 s".

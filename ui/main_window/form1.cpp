@@ -169,6 +169,10 @@ void TForm1::BuildMenu() {
   SendDrumSetup = ToolsMenu->addAction(tr("&Send drum setup"));
   SendDrumSetup->setObjectName("SendDrumSetup");
   SendDrumSetup->setStatusTip(tr("Sends the tracks' sounds to the device as GS drum setup messages, while stopped"));
+  GetDrumSetup = ToolsMenu->addAction(tr("&Get drum setup from module"));
+  GetDrumSetup->setObjectName("GetDrumSetup");
+  GetDrumSetup->setStatusTip(
+      tr("Asks the GS module on the device for the tracks' sounds; its MIDI out goes to Pulsimo:in"));
 
   N2 = MainMenu1->addMenu(tr("Se&ttings"));
   N2->setObjectName("N2");
@@ -460,6 +464,7 @@ void TForm1::Bind() {
   connect(ExportDrumSetupIntoSong, &QAction::triggered, this,
           [this] { Handle([&] { ExportDrumSetupIntoSongClick(); }); });
   connect(SendDrumSetup, &QAction::triggered, this, [this] { Handle([&] { SendDrumSetupClick(); }); });
+  connect(GetDrumSetup, &QAction::triggered, this, [this] { Handle([&] { GetDrumSetupClick(); }); });
   connect(SoundFont, &QAction::triggered, this, [this] { Handle([&] { SoundFontClick(); }); });
   connect(ChangedOnly, &QAction::triggered, this, [this] { Handle([&] { ChangedOnlyClick(); }); });
   connect(AuditionOnChoice, &QAction::triggered, this, [this] { Handle([&] { AuditionOnChoiceClick(); }); });
@@ -497,6 +502,7 @@ void TForm1::ExportWavClick() { Exports_->ExportWavClick(); }
 void TForm1::ExportDrumSetupClick() { Exports_->ExportDrumSetupClick(); }
 void TForm1::ExportDrumSetupIntoSongClick() { Exports_->ExportDrumSetupIntoSongClick(); }
 void TForm1::SendDrumSetupClick() { Exports_->SendDrumSetupClick(); }
+void TForm1::GetDrumSetupClick() { Exports_->GetDrumSetupClick(); }
 void TForm1::Audition(int track) { Keys_->Audition(track); }
 void TForm1::KeyReceived(const TKeyEvent& key) { Keys_->KeyReceived(key); }
 bool TForm1::ConnectInput(const std::string& source) { return SettingsMenu_->ConnectInput(source); }
@@ -512,6 +518,7 @@ void TForm1::SetDeviceChoiceEnabled(bool enabled) { MIDIDev->setEnabled(enabled)
 void TForm1::SetPlayEnabled(bool enabled) {
   BitBtn2->setEnabled(enabled);
   SendDrumSetup->setEnabled(enabled);
+  GetDrumSetup->setEnabled(enabled);
   // The playhead follows the transport, whoever started or stopped it.
   if (enabled) {
     PlayheadTimer->stop();

@@ -76,6 +76,7 @@ class TForm1 : public QMainWindow, public TForm1Controls {
   void ExportDrumSetupClick();
   void ExportDrumSetupIntoSongClick();
   void SendDrumSetupClick();
+  void GetDrumSetupClick();
   // Space, wherever the focus is in this window: Play when stopped, else Stop.
   void PlayOrStop();
   // One hit of a track heard at once, stopped or playing; stores nothing.

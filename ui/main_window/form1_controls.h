@@ -88,6 +88,7 @@ struct TForm1Controls {
   QAction* Redo = nullptr;
   QMenu* ToolsMenu = nullptr;
   QAction* SendDrumSetup = nullptr;  // while stopped
+  QAction* GetDrumSetup = nullptr;   // while stopped
   QMenu* N2 = nullptr;               // settings
   QAction* SoundFont = nullptr;
   QAction* PlayingSoundFont = nullptr;   // shows which SoundFont plays; takes no click

@@ -51,8 +51,10 @@ TProgram::TProgram(IMessageBoxes& boxes, const TProgramServices& services)
                                             Boxes, Later_.get());
   SetupLater_ = std::make_unique<TEventLoopLaterCalls>();
   DrumSetupSender_ = std::make_unique<TSpacedSender>(*Port_, *SetupLater_);
+  ReadLater_ = std::make_unique<TEventLoopLaterCalls>();
+  DrumSetupReader_ = std::make_unique<TDrumSetupReader>(*Port_, *ReadLater_);
   Session_ = std::make_unique<TSession>(History_, *Transport_, *DeviceChoice_, *DrumSetupSender_, Settings_, Synth_,
-                                        Boxes, services.KeyPorts, services.ExamplesFolder);
+                                        Boxes, services.KeyPorts, services.ExamplesFolder, DrumSetupReader_.get());
   KeepQtSettingsBeside(services.Settings.File());
   SoundFontProblem_ = services.SoundFontProblem;
   KeyPorts_ = services.KeyPorts;
@@ -68,6 +70,8 @@ TProgram::~TProgram() {
   Later_.reset();
   DrumSetupSender_.reset();
   SetupLater_.reset();
+  DrumSetupReader_.reset();
+  ReadLater_.reset();
   Sequencer_.reset();
   DeviceChoice_.reset();
   Port_.reset();

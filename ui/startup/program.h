@@ -99,6 +99,8 @@ class TProgram {
   // The drum setup's own later calls, so cancelling them leaves the transport's.
   std::unique_ptr<TEventLoopLaterCalls> SetupLater_;
   std::unique_ptr<TSpacedSender> DrumSetupSender_;
+  std::unique_ptr<TEventLoopLaterCalls> ReadLater_;
+  std::unique_ptr<TDrumSetupReader> DrumSetupReader_;
   std::unique_ptr<TTransport> Transport_;
   // The synth's service when the program has none of its own (tests): no SoundFont, no device.
   std::unique_ptr<TSynthOutputService> NoSynth_;
