@@ -47,7 +47,7 @@ TEST(SystemOutput, MissingSystemsAreSilentAndQuick) {
     std::chrono::steady_clock::duration took{};
     const std::string printed = StandardErrorOf([&] {
       const auto start = std::chrono::steady_clock::now();
-      TSystemOutput system = MakeSystemOutput({.KeyInput = keys});
+      TSystemOutput system = MakeSystemOutput({.PreloadSynth = false, .SynthFonts = {}, .KeyInput = keys});
       for (int i = 0; i < 3; ++i) system.Service->DeviceCount();  // as start-up asks
       system.Service->Open(0);
       system.Service->SendShort(TMessageClock::now(), 0x78B9);
