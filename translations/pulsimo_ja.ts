@@ -643,6 +643,70 @@
         <source>Asks the GS module on the device for the tracks&apos; sounds; its MIDI out goes to Pulsimo:in</source>
         <translation>デバイスの GS 音源にトラックの音を尋ねます。音源の MIDI 出力は Pulsimo:in につなぎます</translation>
     </message>
+    <message>
+        <source>Instrument of track %1</source>
+        <translation>トラック %1 の楽器</translation>
+    </message>
+    <message>
+        <source>Velocity of track %1</source>
+        <translation>トラック %1 のベロシティ</translation>
+    </message>
+    <message>
+        <source>A whole number from 0 to 127</source>
+        <translation>0 から 127 の整数</translation>
+    </message>
+    <message>
+        <source>Velocity of track %1, one up or down</source>
+        <translation>トラック %1 のベロシティを 1 ずつ上下</translation>
+    </message>
+    <message>
+        <source>NRPN of track %1</source>
+        <translation>トラック %1 の NRPN</translation>
+    </message>
+    <message>
+        <source>The track&apos;s six drum instrument parameters</source>
+        <translation>トラックの 6 つのドラム楽器パラメータ</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>再生</translation>
+    </message>
+    <message>
+        <source>Beats a minute, a whole number from 1 to 999</source>
+        <translation>1 分あたりの拍数、1 から 999 の整数</translation>
+    </message>
+    <message>
+        <source>Tempo, one up or down</source>
+        <translation>テンポを 1 ずつ上下</translation>
+    </message>
+    <message>
+        <source>The channel volume, 0 to 127</source>
+        <translation>チャンネルのボリューム、0 から 127</translation>
+    </message>
+    <message>
+        <source>Track %1, muted</source>
+        <translation>トラック %1、ミュート</translation>
+    </message>
+    <message>
+        <source>Track %1, not muted</source>
+        <translation>トラック %1、ミュートなし</translation>
+    </message>
+    <message>
+        <source>no instrument</source>
+        <translation>楽器なし</translation>
+    </message>
+    <message>
+        <source>Track %1, %2, step %3, set</source>
+        <translation>トラック %1、%2、ステップ %3、オン</translation>
+    </message>
+    <message>
+        <source>Track %1, %2, step %3, not set</source>
+        <translation>トラック %1、%2、ステップ %3、オフ</translation>
+    </message>
 </context>
 <context>
     <name>pulsimo::TForm2</name>
@@ -693,6 +757,30 @@
     <message>
         <source>random</source>
         <translation>ランダム</translation>
+    </message>
+    <message>
+        <source>0 to 127: semitones from the instrument&apos;s pitch, 64 as it stands</source>
+        <translation>0 から 127: 楽器の音程からの半音数、64 でそのまま</translation>
+    </message>
+    <message>
+        <source>0 to 127: the instrument&apos;s level</source>
+        <translation>0 から 127: 楽器の音量</translation>
+    </message>
+    <message>
+        <source>0 random, 1 hard left to 127 hard right, 64 in the middle</source>
+        <translation>0 はランダム、1 が左端から 127 が右端、64 が中央</translation>
+    </message>
+    <message>
+        <source>0 to 127: how much goes to the reverb</source>
+        <translation>0 から 127: リバーブに送る量</translation>
+    </message>
+    <message>
+        <source>0 to 127: how much goes to the chorus</source>
+        <translation>0 から 127: コーラスに送る量</translation>
+    </message>
+    <message>
+        <source>0 to 127: how much goes to the delay</source>
+        <translation>0 から 127: ディレイに送る量</translation>
     </message>
 </context>
 <context>

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window and the NRPN dialog, driven as a user drives them.
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QListView>
@@ -80,6 +82,34 @@ class TWindowTest : public QObject {
   }
 
   void cleanup() { Rig.reset(); }
+
+  // What a screen reader says of each control a user can reach, in both windows.
+  void everyControlHasANameForAScreenReader() {
+    QStringList nameless;
+    for (QWidget* window : {static_cast<QWidget*>(&Form1()), static_cast<QWidget*>(&Form2())})
+      for (QWidget* w : window->findChildren<QWidget*>()) {
+        // What can take the focus or a click: buttons, edits, lists, sliders.
+        if (w->focusPolicy() == Qt::NoFocus && !qobject_cast<QAbstractButton*>(w)) continue;
+        if (!w->isVisibleTo(window) || qobject_cast<QMenu*>(w)) continue;
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        if (!a || a->text(QAccessible::Name).trimmed().isEmpty())
+          nameless << w->objectName() + " (" + w->metaObject()->className() + ")";
+      }
+    QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(", ")));
+    // A step's name says its track, instrument, place and state; it follows the pattern.
+    const auto name = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name); };
+    Rig->History().Edit([](TDrumPattern& p) {
+      ChooseInstrument(p, 2, *InstrumentOfNote(42));
+      p.SetStep(2, 4, true);
+    });
+    QCOMPARE(name(Form1().SpeedButton[2][4]), QString("トラック 3、42 Closed Hi-Hat、ステップ 5、オン"));
+    QCOMPARE(name(Form1().SpeedButton[2][5]), QString("トラック 3、42 Closed Hi-Hat、ステップ 6、オフ"));
+    QCOMPARE(name(Form1().NrpnButton[2]), QString("トラック 3 の NRPN"));
+    QCOMPARE(name(Form1().Mute[2]), QString("トラック 3、ミュートなし"));
+    Rig->History().Edit([](TDrumPattern& p) { p.SetMuted(2, true); });
+    QCOMPARE(name(Form1().Mute[2]), QString("トラック 3、ミュート"));
+    QVERIFY(!QAccessible::queryAccessibleInterface(Form1().Edit[2])->text(QAccessible::Description).isEmpty());
+  }
 
   void startsAsItShouldLook() {
     // "Pulsimo", and the mark of changes not saved when there are some.

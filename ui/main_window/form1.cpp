@@ -270,6 +270,15 @@ void TForm1::BuildControls() {
     NrpnButton[t] = new TPictureButton(NrpnBarPicture(), frame);
     NrpnButton[t]->setObjectName(QString("BitBtn%1").arg(t + 3));
     NrpnButton[t]->setGeometry(696, 16, 70, 22);
+
+    // For a screen reader; the names that tell a state follow the pattern (the track rows).
+    const QString track = QString::number(t + 1);
+    ComboBox[t]->setAccessibleName(tr("Instrument of track %1").arg(track));
+    Edit[t]->setAccessibleName(tr("Velocity of track %1").arg(track));
+    Edit[t]->setAccessibleDescription(tr("A whole number from 0 to 127"));
+    UpDown[t]->setAccessibleName(tr("Velocity of track %1, one up or down").arg(track));
+    NrpnButton[t]->setAccessibleName(tr("NRPN of track %1").arg(track));
+    NrpnButton[t]->setAccessibleDescription(tr("The track's six drum instrument parameters"));
   }
 
   Label6 = ClickCaption(tr("Tempo"), 27, 459, Client, "Label6");
@@ -300,6 +309,12 @@ void TForm1::BuildControls() {
   BitBtn2 = new TPictureButton(PlayPicture(), GroupBox9);
   BitBtn2->setObjectName("BitBtn2");
   BitBtn2->setGeometry(100, 19, 38, 25);
+  BitBtn1->setAccessibleName(tr("Stop"));
+  BitBtn2->setAccessibleName(tr("Play"));
+  Edit9->setAccessibleName(tr("Tempo"));
+  Edit9->setAccessibleDescription(tr("Beats a minute, a whole number from 1 to 999"));
+  UpDown9->setAccessibleName(tr("Tempo, one up or down"));
+  DrumSet->setAccessibleName(tr("Drum Set"));
 
   Label6->setToolTip(tr("Click to set the tempo back to 120"));
   Label5 = ClickCaption(tr("Volume"), 487, 459, Client, "Label5");
@@ -307,12 +322,15 @@ void TForm1::BuildControls() {
   Volume = new TTrackBar(0, 127, 100, Client);
   Volume->setObjectName("Volume");
   Volume->setGeometry(527, 460, 179, 45);
+  Volume->setAccessibleName(tr("Volume"));
+  Volume->setAccessibleDescription(tr("The channel volume, 0 to 127"));
   VolumeValue = Caption(QStringLiteral("100"), 710, 462, Qt::white, Client, "VolumeValue");
 
   Label4 = Caption(tr("MIDI Device"), 398, 8, Qt::white, Client, "Label4");
   MIDIDev = DropDownList(Client, "MIDIDev");
   MIDIDev->setPalette(ControlPalette());
   MIDIDev->setGeometry(472, 8, 209, 21);
+  MIDIDev->setAccessibleName(tr("MIDI Device"));
 
   Playhead = new TPlayhead(Client);
   PlayheadTimer = new QTimer(this);

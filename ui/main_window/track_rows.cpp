@@ -6,6 +6,7 @@
 
 #include "core/default_drum_params.h"
 #include "core/drum_lists.h"
+#include "ui/widgets/instrument_names.h"
 
 namespace pulsimo {
 
@@ -62,6 +63,7 @@ void TTrackRows::ShowChange(const TPatternChange& change) {
     case TPatternField::Step: {
       const TDrumTrack& track = Session_.Pattern().Track(change.Track);
       Window_.SpeedButton[change.Track][change.Step]->SetDown(track.Steps[change.Step]);
+      NameStep(change.Track, change.Step);
       // A step set where nothing can sound says why.
       if (track.Steps[change.Step] && track.Instrument < 0)
         Window_.Tell(TTexts::tr("Track %1 has no instrument: its steps make no sound").arg(change.Track + 1));
@@ -86,6 +88,20 @@ void TTrackRows::ShowTrack(int t) {
   Window_.Mute[t]->SetDown(track.Muted);
   Window_.ComboBox[t]->setCurrentIndex(track.Instrument < 0 ? -1 : InstrumentRow(track.Instrument));  // -1: no entry
   Window_.Edit[t]->setText(QString::fromStdString(track.Velocity));
+  // What a screen reader says of them: the track, and the state the drawing shows.
+  Window_.Mute[t]->setAccessibleName(track.Muted ? TTexts::tr("Track %1, muted").arg(t + 1)
+                                                 : TTexts::tr("Track %1, not muted").arg(t + 1));
+  for (int s = 0; s < StepCount; ++s) NameStep(t, s);
+}
+
+void TTrackRows::NameStep(int t, int s) {
+  const TDrumTrack& track = Session_.Pattern().Track(t);
+  const QString instrument = track.Instrument < 0 ? TTexts::tr("no instrument") : InstrumentName(track.Instrument);
+  Window_.SpeedButton[t][s]->setAccessibleName(
+      (track.Steps[s] ? TTexts::tr("Track %1, %2, step %3, set") : TTexts::tr("Track %1, %2, step %3, not set"))
+          .arg(t + 1)
+          .arg(instrument)
+          .arg(s + 1));
 }
 
 }  // namespace pulsimo

@@ -27,6 +27,8 @@ class TTrackRows {
  private:
   void ShowChange(const TPatternChange& change);
   void ShowTrack(int track);
+  // A step's name for a screen reader: its track, instrument, place and state.
+  void NameStep(int track, int step);
 
   TForm1Controls& Window_;
   TSession& Session_;

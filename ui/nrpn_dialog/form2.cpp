@@ -33,6 +33,16 @@ constexpr std::array<TRow, DrumParamCount> Rows = {{
     {QT_TRANSLATE_NOOP("pulsimo::TForm2", "Drum Instrument Delay Send Level"), 24, 224, 216},
 }};
 
+// What a value means, for a screen reader (the meanings beside the edits show it for the value typed).
+constexpr std::array<const char*, DrumParamCount> Ranges = {{
+    QT_TRANSLATE_NOOP("pulsimo::TForm2", "0 to 127: semitones from the instrument's pitch, 64 as it stands"),
+    QT_TRANSLATE_NOOP("pulsimo::TForm2", "0 to 127: the instrument's level"),
+    QT_TRANSLATE_NOOP("pulsimo::TForm2", "0 random, 1 hard left to 127 hard right, 64 in the middle"),
+    QT_TRANSLATE_NOOP("pulsimo::TForm2", "0 to 127: how much goes to the reverb"),
+    QT_TRANSLATE_NOOP("pulsimo::TForm2", "0 to 127: how much goes to the chorus"),
+    QT_TRANSLATE_NOOP("pulsimo::TForm2", "0 to 127: how much goes to the delay"),
+}};
+
 constexpr int DialogWidth = 393;  // room for the meanings right of the up-downs
 constexpr int DialogHeight = 313;
 
@@ -68,6 +78,9 @@ TForm2::TForm2(QWidget& owner, TSession& session, IMessageBoxes& boxes)
     Edit[i]->setContextMenuPolicy(Qt::NoContextMenu);
     Edit[i]->setPalette(ControlPalette());
     Edit[i]->setGeometry(232, row.Y, 65, 21);
+    // For a screen reader: its caption, and what its numbers mean.
+    Edit[i]->setAccessibleName(tr(row.Caption));
+    Edit[i]->setAccessibleDescription(tr(Ranges[static_cast<std::size_t>(i)]));
 
     UpDown[i] = new TUpDown(0, 127, 0, this);
     UpDown[i]->setObjectName(QString("UpDown%1").arg(i + 1));
