@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Sets up a fresh Debian 12 machine for Pulsimo, builds it, and starts the
-# program (run) or runs every test (test). Safe to run again.
+# program (run), runs every test (test) or makes the Debian package (deb).
+# Safe to run again.
 set -euo pipefail
 cd "$(dirname "$0")"
 top=$PWD
 
 usage() {
-  echo "usage: [JOBS=N] ./build.sh run [ARGS...] | [JOBS=N] ./build.sh test" >&2
+  echo "usage: [JOBS=N] ./build.sh run [ARGS...] | [JOBS=N] ./build.sh test | [JOBS=N] ./build.sh deb" >&2
   exit 2
 }
 
@@ -83,6 +84,15 @@ fuzz() {
   fi
 }
 
+# The Debian package from a release build, checked by lintian: build-deb/pulsimo_VERSION_ARCH.deb.
+make_package() {
+  build build-deb -DCMAKE_BUILD_TYPE=Release -DPULSIMO_BUILD_UI=ON -DPULSIMO_BUILD_TESTS=OFF -DPULSIMO_BUILD_BENCH=OFF
+  rm -f build-deb/pulsimo_*.deb
+  (cd build-deb && cpack -G DEB >/dev/null)
+  lintian --fail-on error --tag-display-limit 0 build-deb/pulsimo_*.deb
+  ls build-deb/pulsimo_*.deb
+}
+
 # Builds the window program alone (and what it needs), then starts it.
 run_program() {
   configure build "${main_options[@]}"
@@ -97,5 +107,6 @@ install_packages
 case $command in
   test) run_tests ;;
   run) run_program "$@" ;;
+  deb) make_package ;;
   *) usage ;;
 esac

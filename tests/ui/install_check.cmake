@@ -69,3 +69,27 @@ foreach(page pulsimo pulsimo-render)
   endif()
 endforeach()
 file(REMOVE_RECURSE "${PREFIX}")
+
+# As a package installs it: under /usr, staged in a DESTDIR. The programs run
+# from there find their translations and the system's SoundFonts.
+set(stage "${PREFIX}-destdir")
+file(REMOVE_RECURSE "${stage}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${stage} "${CMAKE_COMMAND}" --install "${BUILD}" --prefix /usr
+                RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "DESTDIR=... cmake --install --prefix /usr failed: ${result}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL= LANG=ja_JP.UTF-8 LOCPATH=${LOCPATH}
+                        "${stage}/usr/bin/pulsimo-render" --help
+                OUTPUT_VARIABLE help RESULT_VARIABLE result)
+string(FIND "${help}" "使い方: pulsimo-render" at)
+if(NOT result EQUAL 0 OR NOT at EQUAL 0)
+  message(FATAL_ERROR "the staged pulsimo-render --help under ja_JP: ${result} ${help}")
+endif()
+execute_process(COMMAND "${stage}/usr/bin/pulsimo-render" --format wav -o "${stage}/groove.wav"
+                        "${stage}/usr/share/pulsimo/examples/groove.dat"
+                RESULT_VARIABLE result ERROR_VARIABLE said)
+if(NOT result EQUAL 0 OR NOT EXISTS "${stage}/groove.wav")
+  message(FATAL_ERROR "the staged pulsimo-render could not play an example through its synth: ${result} ${said}")
+endif()
+file(REMOVE_RECURSE "${stage}")
