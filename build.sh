@@ -61,12 +61,14 @@ run_tests() {
   TSAN_OPTIONS="halt_on_error=1 suppressions=$top/tests/tsan.supp" ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L concurrency
 
   # The readers of outside input against libFuzzer, for a bounded time: the
-  # pattern file, the settings file and the SoundFont check. New inputs go to
+  # pattern file, the settings file, the SoundFont check, and a song or .syx
+  # read by the MIDI file readers. New inputs go to
   # build-fuzz/, the committed seeds stay as they are.
   build build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DPULSIMO_FUZZ=ON -DPULSIMO_BUILD_UI=OFF -DPULSIMO_BUILD_BENCH=OFF -DPULSIMO_BUILD_TESTS=OFF
   fuzz pattern_reader "${PULSIMO_FUZZ_SECONDS:-45}"
   fuzz settings_reader "${PULSIMO_FUZZ_SECONDS:-30}"
   fuzz sound_font_check "${PULSIMO_FUZZ_SECONDS:-30}"
+  fuzz midi_file "${PULSIMO_FUZZ_SECONDS:-30}"
 }
 
 # fuzz NAME SECONDS: runs build-fuzz/fuzz/NAME_fuzz with its seeds and
