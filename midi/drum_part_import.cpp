@@ -109,7 +109,7 @@ std::optional<TDrumPartImport> ImportDrumPart(const TMidiFile& file, std::string
   import.Content.Tempo = std::to_string(std::clamp(import.TempoInFile, MinTempo, MaxTempo));
 
   // The bar of the first hit, its hits on the nearest 16th.
-  const std::uint64_t quarter = static_cast<std::uint64_t>(file.Division);
+  const std::uint64_t quarter = std::max<std::uint64_t>(1, static_cast<std::uint64_t>(file.Division));
   const std::uint64_t bar = 4 * quarter;
   const std::uint64_t barStart = *firstHit / bar * bar;
   import.Bar = static_cast<int>(std::min<std::uint64_t>(*firstHit / bar, 1'000'000'000)) + 1;

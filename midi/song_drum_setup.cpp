@@ -55,14 +55,17 @@ std::optional<TSongDrumSetup> PutDrumSetupIntoSong(const TMidiFile& song, std::s
   for (std::size_t t = 0; t < song.Tracks.size(); ++t) gone[t].assign(song.Tracks[t].size(), false);
   TSongDrumSetup done;
   std::uint32_t tempo = 500000;  // a quarter note's microseconds until a tempo says otherwise
-  std::uint64_t bar = 4 * static_cast<std::uint64_t>(song.Division);
+  std::uint64_t bar = std::max<std::uint64_t>(1, 4 * static_cast<std::uint64_t>(song.Division));
   std::optional<TPlace> oldSetup;
   std::optional<std::size_t> drumTrack;
   std::vector<TPlace> selecting;  // the NRPN number's controls awaiting their data
   bool drumNrpn = false;
   for (auto it = order.begin(); it != first; ++it) {
     const TMidiFileEvent& e = event(*it);
-    if (IsMeta(e, 0x51, 5)) tempo = std::uint32_t{e.Bytes[2]} << 16 | std::uint32_t{e.Bytes[3]} << 8 | e.Bytes[4];
+    // A tempo of no time a beat says nothing: the one before stands.
+    if (IsMeta(e, 0x51, 5))
+      if (const std::uint32_t t = std::uint32_t{e.Bytes[2]} << 16 | std::uint32_t{e.Bytes[3]} << 8 | e.Bytes[4]; t > 0)
+        tempo = t;
     if (IsMeta(e, 0x58, 6) && e.Bytes[3] < 8)
       bar = std::max<std::uint64_t>(1, e.Bytes[2] * 4 * static_cast<std::uint64_t>(song.Division) >> e.Bytes[3]);
     if (e.Kind == TKind::Channel && (e.Bytes[0] & 0x0F) == 9 && !drumTrack) drumTrack = it->Track;

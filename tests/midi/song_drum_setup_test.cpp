@@ -49,6 +49,13 @@ TEST(SongDrumSetup, OnlyTheDrumNrpnsAndDrumSetupBeforeTheFirstNoteGo) {
   EXPECT_EQ(SongDrumSetupText(*done, 2, "song.mid"),
             "Drum setup put into song.mid: 2 messages, in place of 4 of its own");
 
+  // A tempo of zero microseconds a beat changes nothing.
+  TMidiFile zeroTempo;
+  zeroTempo.Tracks.push_back({{0, TKind::Meta, {0xFF, 0x51, 0, 0, 0}}, {480, TKind::Channel, {NoteOnCh10, 38, 100}}});
+  const auto spaced = PutDrumSetupIntoSong(zeroTempo, setup);
+  ASSERT_TRUE(spaced);
+  EXPECT_EQ(spaced->Song.Tracks[0][2].Tick - spaced->Song.Tracks[0][1].Tick, 20U);
+
   std::string why;
   TMidiFile silent;
   silent.Tracks.push_back({Cc(0, 7, 100), {5, TKind::Channel, {NoteOnCh10, 38, 0}}});
