@@ -21,6 +21,7 @@
 #include "render/pattern_export.h"
 #include "render/render_session.h"
 #include "render/wav_file.h"
+#include "tests/files/scratch_dir.h"
 
 extern char** environ;
 
@@ -63,8 +64,9 @@ TEST(WavRenderWriter, RendersTheSessionAndLetsTheLastHitRingOut) {
 }
 
 TEST(WavRenderWriter, PulsimoRenderWritesTheWavFile) {
-  const auto folder = std::filesystem::temp_directory_path() / ("pulsimo-wav-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
+  // Removed whenever the test ends, a failed assertion included.
+  const testing_files::TScratchDir scratch;
+  const std::filesystem::path& folder = scratch.Path;
   TDrumPattern pattern;
   ClavesOnStepOne(pattern);
   SavePattern(pattern, folder / "claves.dat");
@@ -88,7 +90,6 @@ TEST(WavRenderWriter, PulsimoRenderWritesTheWavFile) {
 
   std::ifstream in(folder / "claves.wav", std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::filesystem::remove_all(folder);
   ASSERT_GT(bytes.size(), 44u + 48000u * 4);  // at least a second of sound
   EXPECT_EQ(bytes.substr(0, 4), "RIFF");
   EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");

@@ -213,6 +213,14 @@ void ComparePeers() {
   std::string folder = (std::filesystem::temp_directory_path() / "pulsimo-synth-bench-XXXXXX").string();
   if (!mkdtemp(folder.data())) return;
   const std::filesystem::path dir = folder;
+  // Gone whatever way this ends, an exception included.
+  const struct TRemoved {
+    const std::filesystem::path& Dir;
+    ~TRemoved() {
+      std::error_code ec;
+      std::filesystem::remove_all(Dir, ec);
+    }
+  } removed{dir};
   const std::string all = "1111111111111111";
   std::vector<std::string> busy, sends, randomPan, randomValues;
   for (int t = 0; t < TrackCount; ++t) busy.push_back(std::to_string(t * 5) + ",100," + all + ",64,100,64,127,0,0");
@@ -300,7 +308,6 @@ void ComparePeers() {
     }
     std::printf("%-14s (%s; %.1f s of audio)\n", "", p.Description, audioSeconds);
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
