@@ -6,11 +6,9 @@
 
 #include "core/default_drum_params.h"
 #include "core/system_reason.h"
+#include "files/midi_file_read.h"
 #include "files/pattern_file.h"
-#include "files/read_file.h"
 #include "midi/drum_part_import.h"
-#include "midi/drum_setup_import.h"
-#include "midi/standard_midi_file.h"
 
 namespace pulsimo {
 
@@ -36,36 +34,24 @@ bool TDocument::Open(const std::filesystem::path& file) {
 }
 
 bool TDocument::IsDrumSetupFile(const std::filesystem::path& file) {
-  const std::optional<std::string> first = ReadRegularFile(file, 0);
-  return first && IsSystemExclusive(*first);
+  return MidiFileKindOf(file) == TMidiFileKind::SystemExclusive;
 }
 
 std::optional<std::string> TDocument::OpenDrumSetup(const std::filesystem::path& file) {
   std::string why;
-  const std::optional<std::string> bytes = ReadRegularFile(file, MaxDrumSetupFileBytes, &why);
-  if (!bytes || bytes->size() > MaxDrumSetupFileBytes) {
-    Boxes_.ShowMessage(CannotOpenFileText(file, bytes ? SystemReasonText(EFBIG) : why));
+  const std::optional<TDrumSetupImport> import = ReadDrumSetupFile(file, History_.Pattern().Content(), &why);
+  if (!import) {
+    Boxes_.ShowMessage(CannotOpenFileText(file, why));
     return std::nullopt;
   }
-  const TDrumSetupImport import = ImportDrumSetup(
-      History_.Pattern().Content(), std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
-  if (import.SetupMessages == 0) {
-    Boxes_.ShowMessage(CannotOpenFileText(file, NoDrumSetupText()));
-    return std::nullopt;
-  }
-  History_.Edit([&](TDrumPattern& p) { p.SetContent(import.Content); });
-  return DrumSetupImportText(import, file.filename().string());
+  History_.Edit([&](TDrumPattern& p) { p.SetContent(import->Content); });
+  return DrumSetupImportText(*import, file.filename().string());
 }
 
 std::optional<std::string> TDocument::ImportDrumPart(const std::filesystem::path& file) {
   std::string why;
-  const std::optional<std::string> bytes = ReadRegularFile(file, MaxMidiFileBytes, &why);
   std::optional<TDrumPartImport> import;
-  if (bytes && bytes->size() > MaxMidiFileBytes) {
-    why = SystemReasonText(EFBIG);
-  } else if (bytes) {
-    if (const std::optional<TMidiFile> song = ReadMidiFile(*bytes, &why)) import = pulsimo::ImportDrumPart(*song, &why);
-  }
+  if (const std::optional<TMidiFile> song = ReadSongFile(file, &why)) import = pulsimo::ImportDrumPart(*song, &why);
   if (!import) {
     Boxes_.ShowMessage(CannotOpenFileText(file, why));
     return std::nullopt;

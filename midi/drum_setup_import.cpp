@@ -28,6 +28,16 @@ std::vector<std::span<const std::uint8_t>> SystemExclusiveMessages(std::span<con
   return messages;
 }
 
+int SetDrumSetupValue(TPatternContent& content, int note, int param, int value) {
+  int tracks = 0;
+  for (TDrumTrack& track : content.Tracks) {
+    if (track.Instrument < 0 || InstrumentNote(track.Instrument) != note) continue;
+    track.Params[static_cast<std::size_t>(param)] = param == PitchCoarse ? CoarseOfPlayNote(note, value) : value;
+    ++tracks;
+  }
+  return tracks;
+}
+
 TDrumSetupImport ImportDrumSetup(const TPatternContent& base, std::span<const std::uint8_t> bytes) {
   TDrumSetupImport import;
   import.Content = base;
@@ -39,15 +49,9 @@ TDrumSetupImport ImportDrumSetup(const TPatternContent& base, std::span<const st
       continue;
     }
     ++import.SetupMessages;
-    bool onATrack = false;
-    for (TDrumTrack& track : import.Content.Tracks) {
-      if (track.Instrument < 0 || InstrumentNote(track.Instrument) != write->Note) continue;
-      onATrack = true;
-      track.Params[static_cast<std::size_t>(write->Param)] =
-          write->Param == PitchCoarse ? CoarseOfPlayNote(write->Note, write->Value) : write->Value;
-      ++import.Values;
-    }
-    (onATrack ? notesTaken : notesMissing).insert(write->Note);
+    const int tracks = SetDrumSetupValue(import.Content, write->Note, write->Param, write->Value);
+    import.Values += tracks;
+    (tracks > 0 ? notesTaken : notesMissing).insert(write->Note);
   }
   import.Notes = static_cast<int>(notesTaken.size());
   import.NotesNotOnATrack.assign(notesMissing.begin(), notesMissing.end());

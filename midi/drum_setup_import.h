@@ -27,6 +27,11 @@ struct TDrumSetupImport {
   int OtherMessages = 0;              // messages, or runs of bytes, that are none of those
 };
 
+// One drum setup value (pitch as the play note) set into every track of the
+// note, the play note turned back into the relative pitch coarse, as near as
+// it goes. Returns how many tracks took it.
+int SetDrumSetupValue(TPatternContent& content, int note, int param, int value);
+
 // The drum setup writes applied to every track whose instrument's note they
 // name, in the file's order (the play note back to the relative pitch
 // coarse, as near as it goes); nothing else of base changes.

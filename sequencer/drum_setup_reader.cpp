@@ -5,6 +5,7 @@
 
 #include "core/drum_lists.h"
 #include "core/translation.h"
+#include "midi/drum_setup_import.h"
 #include "midi/drum_setup_request.h"
 
 namespace pulsimo {
@@ -141,12 +142,8 @@ std::string DrumSetupReadingText(const TDrumSetupReading& reading) {
 TPatternContent WithDrumSetupRead(const TPatternContent& content, const TDrumSetupReading& reading) {
   TPatternContent out = content;
   for (const auto& note : reading.Notes)
-    for (TDrumTrack& track : out.Tracks) {
-      if (track.Instrument < 0 || InstrumentNote(track.Instrument) != note.Note) continue;
-      for (int p = 0; p < DrumParamCount; ++p)
-        if (const auto& value = note.Values[static_cast<std::size_t>(p)])
-          track.Params[static_cast<std::size_t>(p)] = p == PitchCoarse ? CoarseOfPlayNote(note.Note, *value) : *value;
-    }
+    for (int p = 0; p < DrumParamCount; ++p)
+      if (const auto& value = note.Values[static_cast<std::size_t>(p)]) SetDrumSetupValue(out, note.Note, p, *value);
   return out;
 }
 

@@ -11,7 +11,6 @@
 #include "core/translation.h"
 #include "files/file_writer.h"
 #include "files/pattern_file.h"
-#include "output/output_texts.h"
 #include "output/system_output.h"
 #include "sequencer/drum_setup_reader.h"
 #include "tools/console_boxes.h"
@@ -57,17 +56,8 @@ int RunGetDrumSetup(const TGetDrumSetupOptions& options, std::ostream& err) {
 
   TSystemOutput system = MakeSystemOutput({.PreloadSynth = false, .SynthFonts = {}, .KeyInput = true});
   TMidiPort port(*system.Service);
-  const std::string listed = _("pulsimo-render --list-devices lists the devices");
-  const std::optional<TListedDevice> device = FindDevice(port, options.Device);
-  if (!device) {
-    boxes.ShowMessage(CannotOpenNamedDeviceText(options.Device, NotOpened(_("there is no such device"))) + "\n" +
-                      listed);
-    return 1;
-  }
-  if (const TOpenResult opened = port.Open(device->Id); !opened) {
-    boxes.ShowMessage(CannotOpenNamedDeviceText(device->Name, opened) + "\n" + listed);
-    return 1;
-  }
+  // No reset: it would lose what is to be read.
+  if (!OpenNamedDevice(port, options.Device, boxes)) return 1;
   std::vector<TExclusiveInput*> inputs;
   bool connected = !options.Source;
   for (const TKeyPort& keys : system.KeyPorts) {

@@ -107,6 +107,21 @@ int RunListDevices(std::ostream& out, std::ostream& err) {
   return out ? 0 : 1;
 }
 
+std::optional<TListedDevice> OpenNamedDevice(TMidiPort& port, const std::string& name, IMessageBoxes& boxes) {
+  const std::optional<TListedDevice> device = FindDevice(port, name);
+  // The device and the reason, and where the devices are listed.
+  const std::string listed = _("pulsimo-render --list-devices lists the devices");
+  if (!device) {
+    boxes.ShowMessage(CannotOpenNamedDeviceText(name, NotOpened(_("there is no such device"))) + "\n" + listed);
+    return std::nullopt;
+  }
+  if (const TOpenResult opened = port.Open(device->Id); !opened) {
+    boxes.ShowMessage(CannotOpenNamedDeviceText(device->Name, opened) + "\n" + listed);
+    return std::nullopt;
+  }
+  return device;
+}
+
 int RunLivePlay(const TLivePlayOptions& options, std::ostream& err) {
   // Ctrl-C, SIGTERM, SIGHUP (the terminal went) and SIGQUIT are taken by this
   // thread alone, between steps, so the stop is always the orderly one. Every thread started from here on (the
@@ -132,18 +147,8 @@ int RunLivePlay(const TLivePlayOptions& options, std::ostream& err) {
   for (const std::string& notice : system.Notices) err << notice << '\n';
   TMidiPort port(*system.Service);
   port.SetChangedOnly(options.ChangedOnly);
-  const std::optional<TListedDevice> device = FindDevice(port, options.Device);
-  // The device and the reason, and where the devices are listed.
-  const std::string listed = _("pulsimo-render --list-devices lists the devices");
-  if (!device) {
-    boxes.ShowMessage(CannotOpenNamedDeviceText(options.Device, NotOpened(_("there is no such device"))) + "\n" +
-                      listed);
-    return 1;
-  }
-  if (const TOpenResult opened = port.Open(device->Id); !opened) {
-    boxes.ShowMessage(CannotOpenNamedDeviceText(device->Name, opened) + "\n" + listed);
-    return 1;
-  }
+  const std::optional<TListedDevice> device = OpenNamedDevice(port, options.Device, boxes);
+  if (!device) return 1;
   // A SoundFont of the user's that FluidSynth refused is told, as the WAV
   // export tells it, rather than played around with the installed ones.
   if (system.Synth && device->Name == SynthDeviceName)

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 
+#include "core/message_boxes.h"
 #include "output/output_port.h"
 #include "output/synth/sound_fonts.h"
 
@@ -18,6 +19,11 @@ void PrintDevices(TMidiPort& port, std::ostream& out);
 
 // The device a --play argument names: an exact name first, else a list index.
 std::optional<TListedDevice> FindDevice(TMidiPort& port, const std::string& device);
+
+// The device a command line names, opened through the port; none when there
+// is no such device or it cannot be opened, which is then told on boxes with
+// where the devices are listed.
+std::optional<TListedDevice> OpenNamedDevice(TMidiPort& port, const std::string& device, IMessageBoxes& boxes);
 
 struct TLivePlayOptions {
   std::string Device;        // exact name or list index

@@ -25,8 +25,8 @@
 #include "core/version_text.h"
 #include "core/whole_number.h"
 #include "files/file_writer.h"
+#include "files/midi_file_read.h"
 #include "files/pattern_file.h"
-#include "files/read_file.h"
 #include "midi/drum_part_import.h"
 #include "midi/drum_setup.h"
 #include "midi/drum_setup_import.h"
@@ -410,48 +410,41 @@ bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
 // none, and it is told why.
 bool LoadInput(const TRenderArguments& args, TDrumPattern& pattern, IMessageBoxes& boxes) {
   const std::filesystem::path& input = *args.Pattern;
-  std::string why;
-  const std::optional<std::string> bytes = ReadRegularFile(input, MaxMidiFileBytes, &why);
-  const bool systemExclusive = bytes && IsSystemExclusive(*bytes);
-  if (!systemExclusive && args.Base) {
+  const TMidiFileKind kind = MidiFileKindOf(input);
+  if (kind != TMidiFileKind::SystemExclusive && args.Base) {
     boxes.ShowMessage(Format(_("%1: --base is for a .syx input; %2 is none"), {Program, input.string()}));
     return false;
   }
-  if (bytes && bytes->starts_with("MThd")) {
-    // A song: its drum part.
-    std::optional<TMidiFile> song;
-    std::optional<TDrumPartImport> import;
-    if (bytes->size() > MaxMidiFileBytes)
-      why = SystemReasonText(EFBIG);
-    else if ((song = ReadMidiFile(*bytes, &why)))
-      import = ImportDrumPart(*song, &why);
-    if (!import) {
-      boxes.ShowMessage(CannotOpenFileText(input, why));
-      return false;
+  std::string why;
+  switch (kind) {
+    case TMidiFileKind::Neither: return OpenPattern(pattern, input, boxes);
+    case TMidiFileKind::Song: {
+      // Its drum part.
+      std::optional<TDrumPartImport> import;
+      if (const std::optional<TMidiFile> song = ReadSongFile(input, &why)) import = ImportDrumPart(*song, &why);
+      if (!import) {
+        boxes.ShowMessage(CannotOpenFileText(input, why));
+        return false;
+      }
+      pattern.SetContent(import->Content);
+      std::cerr << DrumPartImportText(*import) << '\n';
+      return true;
     }
-    pattern.SetContent(import->Content);
-    std::cerr << DrumPartImportText(*import) << '\n';
-    return true;
+    case TMidiFileKind::SystemExclusive: break;
   }
-  if (!systemExclusive) return OpenPattern(pattern, input, boxes);
   if (!args.Base) {
     boxes.ShowMessage(CannotOpenFileText(
         input, _("A .syx file sets the values of a pattern's tracks: give the pattern with --base=PATTERN.dat")));
     return false;
   }
-  if (bytes->size() > MaxDrumSetupFileBytes) {
-    boxes.ShowMessage(CannotOpenFileText(input, SystemReasonText(EFBIG)));
-    return false;
-  }
   if (!OpenPattern(pattern, *args.Base, boxes)) return false;
-  const TDrumSetupImport import = ImportDrumSetup(
-      pattern.Content(), std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
-  if (import.SetupMessages == 0) {
-    boxes.ShowMessage(CannotOpenFileText(input, NoDrumSetupText()));
+  const std::optional<TDrumSetupImport> import = ReadDrumSetupFile(input, pattern.Content(), &why);
+  if (!import) {
+    boxes.ShowMessage(CannotOpenFileText(input, why));
     return false;
   }
-  pattern.SetContent(import.Content);
-  std::cerr << DrumSetupImportText(import, input.filename().string()) << '\n';
+  pattern.SetContent(import->Content);
+  std::cerr << DrumSetupImportText(*import, input.filename().string()) << '\n';
   return true;
 }
 
@@ -460,25 +453,24 @@ int Render(const TRenderArguments& args) {
   TDrumPattern pattern;
   pattern.SetVolume(args.Volume);
   if (!LoadInput(args, pattern, boxes)) return 1;
-  // The text is what live play sends; the MIDI file and the WAV are laid out on the beat.
   // A copy of a song with the pattern's drum setup in front of its first note.
   std::optional<TSongDrumSetup> song;
   if (args.Into) {
     std::string why;
-    const std::optional<std::string> bytes = ReadRegularFile(*args.Into, MaxMidiFileBytes, &why);
-    std::optional<TMidiFile> file;
     const std::vector<TDrumSetupMessage> setup = DrumSetupMessages(pattern.Snapshot());
-    if (bytes && bytes->size() > MaxMidiFileBytes)
-      why = SystemReasonText(EFBIG);
-    else if (bytes && (file = ReadMidiFile(*bytes, &why)))
-      song = setup.empty() ? std::nullopt : PutDrumSetupIntoSong(*file, setup, &why);
-    if (file && setup.empty()) why = _("No track has an instrument: there is no drum setup");
+    if (const std::optional<TMidiFile> file = ReadSongFile(*args.Into, &why)) {
+      if (setup.empty())
+        why = _("No track has an instrument: there is no drum setup");
+      else
+        song = PutDrumSetupIntoSong(*file, setup, &why);
+    }
     if (!song) {
       boxes.ShowMessage(CannotOpenFileText(*args.Into, why));
       return 1;
     }
     std::cerr << SongDrumSetupText(*song, static_cast<int>(setup.size()), args.Into->filename().string()) << '\n';
   }
+  // The text is what live play sends; the MIDI file and the WAV are laid out on the beat.
   std::optional<std::uint64_t> sessionMs;
   if (args.Format == TRenderFormat::DrumSetup || args.WritePattern || song) {
     sessionMs = 0;  // the messages alone
