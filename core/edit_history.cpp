@@ -76,6 +76,10 @@ void TEditHistory::Forget() {
 
 void TEditHistory::Tell() const {
   if (Changed) Changed();
+  if (const bool modified = Modified(); modified != ToldModified_) {
+    ToldModified_ = modified;
+    if (ModifiedTurned) ModifiedTurned(modified);
+  }
 }
 
 }  // namespace pulsimo

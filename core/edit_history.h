@@ -56,6 +56,8 @@ class TEditHistory {
 
   // Called after every change of the history or of the mark.
   std::function<void()> Changed;
+  // Called when Modified turns, with its new value (a session manager's dirty mark).
+  std::function<void(bool modified)> ModifiedTurned;
 
   // Steps kept; older ones go.
   static constexpr std::size_t Depth = 1000;
@@ -71,6 +73,7 @@ class TEditHistory {
   std::deque<TPatternContent> Undo_;
   std::deque<TPatternContent> Redo_;
   TPatternContent Saved_;
+  mutable bool ToldModified_ = false;
   // The control whose change made the last step, and when; 0: none to merge with.
   int LastControl_ = 0;
   std::chrono::steady_clock::time_point LastChange_{};

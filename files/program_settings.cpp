@@ -79,6 +79,20 @@ void TProgramSettings::Save() {
   Document_ = std::move(now);
 }
 
+void TProgramSettings::MoveTo(const std::filesystem::path& file) {
+  Save();
+  std::error_code ec;
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+  if (ec) throw std::runtime_error(CannotSaveFileText(file, SystemReasonText(ec.value())));
+  {
+    const TFolderLock lock(file.has_parent_path() ? file.parent_path() : std::filesystem::path("."));
+    Document_.Save(file);
+  }
+  File_ = file;
+  Changes_.clear();
+  Refused_.clear();
+}
+
 TProgramSettings::TDevice TProgramSettings::Device() const {
   const TDevice defaults;
   return {Document_.ReadInteger(DeviceSection, DeviceIndexKey, defaults.Index),

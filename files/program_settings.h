@@ -34,6 +34,11 @@ class TProgramSettings {
   // std::runtime_error naming the file and the system's reason. Nothing is
   // written when the file could not be read at start-up.
   void Save();
+  // Saves, then goes on in another file (a session manager's new session):
+  // it gets every setting as it is now, written whole at once, and takes this
+  // run's changes from then on. Throws as Save does; on a failure the
+  // settings stay in their file.
+  void MoveTo(const std::filesystem::path& file);
   // Why the file could not be read at start-up, and that the settings will
   // not be saved this time; none when it was read (or did not exist).
   std::optional<std::string> ReadProblem() const;

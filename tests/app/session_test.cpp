@@ -14,28 +14,15 @@
 
 #include "core/default_drum_params.h"
 #include "midi/gs_messages.h"
-#include "tests/fakes/fake_device_views.h"
-#include "tests/fakes/fake_later_calls.h"
-#include "tests/fakes/fake_message_boxes.h"
-#include "tests/fakes/fake_output_service.h"
-#include "tests/fakes/fake_step_clock.h"
-#include "tests/fakes/fake_waits.h"
-#include "tests/files/scratch_dir.h"
+#include "tests/app/session_rig.h"
 
 namespace pulsimo {
 namespace {
 
 using testing::TLog;
 
-class TNoView : public ITransportView {
- public:
-  void SetDeviceChoiceEnabled(bool) override {}
-  void SetPlayEnabled(bool) override {}
-  void SetStepIntervalText(const std::string&) override {}
-};
-
 // The program's parts below the window, as the window program composes them.
-class SessionTest : public ::testing::Test {
+class SessionTest : public ::testing::Test, public testing::TSessionRig {
  protected:
   SessionTest() { Output.Devices = {"A", std::string(SynthDeviceName)}; }
 
@@ -55,32 +42,6 @@ class SessionTest : public ::testing::Test {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
   }
-
-  testing_files::TScratchDir Folder;
-  TLog Log;
-  testing::TFakeOutputService Output{Log};
-  TMidiPort Port{Output};
-  testing::TFakeDeviceList List;
-  testing::TFakeStatus Status{Log};
-  testing::TFakeBoxes Boxes{Log};
-  testing::TFakeWaits Waits{Log};
-  TProgramSettings Settings{Folder / "pulsimo.ini"};
-  TDeviceChoice DeviceChoice{Port, List, Status, Boxes, Waits, Settings};
-  TDrumPattern Pattern;
-  TEditHistory History{Pattern};
-  TStepSequencer Sequencer{Pattern, Port};
-  TNoView View;
-  testing::TFakeStepClock Clock{Log, "clock "};
-  testing::TFakeLaterCalls Later, SetupLater;
-  TTransport Transport{Pattern, Sequencer, Port.Sender(), Clock, View, Boxes, &Later};
-  TSpacedSender DrumSetupSender{Port, SetupLater};
-  TSynthOutputService Synth{{}};
-  TKeyInput Keys;
-  testing::TFakeLaterCalls ReadLater;
-  TDrumSetupReader DrumSetupReader{Port, ReadLater};
-  TSession Session{History,  Transport,       DeviceChoice, DrumSetupSender,
-                   Settings, Synth,           Boxes,        {{"JACK", &Keys, {}, {}}},
-                   {},       &DrumSetupReader};
 };
 
 TEST_F(SessionTest, WhatWouldSendWhilePlayingIsRefusedAndRunsAgainOnceStopped) {
