@@ -26,6 +26,7 @@ TSystemOutput MakeSystemOutput(const TSystemOutputConfig& config) {
   backEnds.push_back(MakeAlsaOutputService());
   TSystemOutput output;
   TJackOutputConfig jack;
+  jack.ClientName = config.JackClientName;
   if (config.KeyInput) {
     output.JackKeys = std::make_unique<TKeyInput>();
     jack.Keys = output.JackKeys.get();

@@ -31,6 +31,8 @@ struct TSystemOutputConfig {
   // The MIDI input ports "Pulsimo:in" on JACK and the ALSA sequencer (the
   // window program; pulsimo-render --play has none).
   bool KeyInput = false;
+  // The JACK client's name (a session manager's client ID under NSM).
+  std::string JackClientName = "Pulsimo";
 };
 
 // The system's MIDI outputs as one service: the devices of every back end,

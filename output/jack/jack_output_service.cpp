@@ -393,6 +393,58 @@ std::string TJackOutputService::OutputPortName() const {
   return State_ && !State_->Gone.load(std::memory_order_acquire) ? jack_port_name(State_->Port) : std::string();
 }
 
+void TJackOutputService::UseClientName(const std::string& name) {
+  if (name == ClientName_) return;
+  ClientName_ = name;
+  if (!State_ || State_->Gone.load(std::memory_order_acquire)) return;  // the next join takes it
+  // What the ports are connected to, by hand or by the program, goes with the new client.
+  struct TConnections {
+    std::vector<std::string> Out, In;
+  };
+  std::shared_ptr<TState> state = State_;
+  auto connections = std::make_shared<TConnections>();
+  const bool returned = RunBounded(
+      [state, connections] {
+        const auto read = [&](jack_port_t* port, std::vector<std::string>& names) {
+          if (!port) return;
+          if (const char** found = jack_port_get_all_connections(state->Client, port)) {
+            for (const char** p = found; *p; ++p) names.emplace_back(*p);
+            jack_free(found);
+          }
+        };
+        read(state->Port, connections->Out);
+        read(state->InPort, connections->In);
+      },
+      Bound);
+  if (!returned) {
+    GiveUp();
+    return;
+  }
+  const bool wasOpen = Open_.load(std::memory_order_acquire);
+  const std::string device = Connected_;
+  Close();
+  Leave();
+  std::vector<std::string> devices;
+  if (!List(devices)) {
+    LostOpen_ = wasOpen;
+    return;
+  }
+  state = State_;
+  const TConnections was = *connections;
+  RunBounded(
+      [state, was, device] {
+        for (const std::string& to : was.Out)
+          if (to != device) jack_connect(state->Client, jack_port_name(state->Port), to.c_str());
+        if (state->InPort)
+          for (const std::string& from : was.In) jack_connect(state->Client, from.c_str(), jack_port_name(state->InPort));
+      },
+      Bound);
+  if (!wasOpen) return;
+  Devices_ = devices;
+  const auto at = std::find(Devices_.begin(), Devices_.end(), device);
+  if (at == Devices_.end() || !Open(static_cast<int>(at - Devices_.begin()))) LostOpen_ = true;
+}
+
 std::vector<std::string> TJackOutputService::InputSources() {
   std::vector<std::string> sources;
   if (Keys_ && Join() && State_->InPort) OthersPorts(JackPortIsOutput, sources);

@@ -89,6 +89,13 @@ class TJackOutputService : public IMidiOutputService {
   std::vector<std::string> InputSources();
   bool ConnectInput(const std::string& source);
 
+  // Goes on as a client of another name (a session manager's new client ID):
+  // a joined client leaves and joins again under it, its output connected
+  // again to the device that was open and its input to the sources that were
+  // connected. While no tick can send, as Open.
+  void UseClientName(const std::string& name);
+  const std::string& ClientName() const { return ClientName_; }
+
   // How long a call that waits for the server may take before its client is given up.
   static constexpr int ServerCallBoundMs = 1000;
   // Calls into libjack still running, given up or not (tests wait for them
@@ -112,7 +119,7 @@ class TJackOutputService : public IMidiOutputService {
   void WaitWhileCycling(TDone done);
   void WaitForDelivery();
 
-  const std::string ClientName_;
+  std::string ClientName_;
   const std::size_t RingBytes_;
   TKeyInput* const Keys_;
   // The joined client, or none. Replaced on the user-interface thread only;

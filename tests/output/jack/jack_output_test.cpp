@@ -18,6 +18,7 @@
 #include "device_choice/device_choice.h"
 #include "midi/gs_messages.h"
 #include "midi/reset_messages.h"
+#include "input/key_input.h"
 #include "output/combined_output_service.h"
 #include "output/output_port.h"
 #include "output/recording_output.h"
@@ -174,6 +175,37 @@ TEST_F(JackOutputTest, ThePortTellsTheGraphTheDelayEveryMessageIsGiven) {
   jack_client_close(probe);
   EXPECT_EQ(range.min, expected);
   EXPECT_EQ(range.max, expected);
+}
+
+// A session manager's switch gives the client another name: its ports go
+// with it, connected as they were, and the device still hears what is sent.
+TEST_F(JackOutputTest, ANewClientNameKeepsTheDeviceAndTheConnections) {
+  TKeyInput keys;
+  TJackOutputService service({"nFIRST", 1 << 16, &keys});
+  const int index = IndexOf(service, Receiver.PortName());
+  ASSERT_GE(index, 0);
+  ASSERT_TRUE(service.Open(index));
+  testing::TKeySender keyboard("keyboard-" + std::to_string(::getpid()));
+  ASSERT_TRUE(keyboard.Running());
+  ASSERT_TRUE(service.ConnectInput(keyboard.PortName()));
+
+  service.UseClientName("nSECOND");
+  EXPECT_EQ(service.OutputPortName(), "nSECOND:out");
+  jack_client_t* probe = jack_client_open("name-probe", JackNoStartServer, nullptr);
+  ASSERT_NE(probe, nullptr);
+  EXPECT_EQ(jack_port_by_name(probe, "nFIRST:out"), nullptr);
+  jack_port_t* in = jack_port_by_name(probe, "nSECOND:in");
+  ASSERT_NE(in, nullptr);
+  EXPECT_TRUE(jack_port_connected_to(in, keyboard.PortName().c_str()));
+  jack_client_close(probe);
+
+  Receiver.Take();
+  service.Send(TMessageClock::now(), std::vector<std::uint8_t>{0x99, 0x24, 0x64});
+  service.Close();
+  const auto received = Receiver.Take();
+  if (Receiver.Xruns() == 0) {
+    EXPECT_EQ(Contents(received), (std::vector<std::vector<std::uint8_t>>{{0x99, 0x24, 0x64}}));
+  }
 }
 
 TEST_F(JackOutputTest, MessagesKeepTheirSpacingToTheFrame) {
