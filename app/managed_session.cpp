@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/managed_session.h"
 
+#include <unistd.h>
+
 #include <system_error>
 
 #include "core/system_reason.h"
@@ -11,6 +13,28 @@ namespace pulsimo {
 
 TSessionFiles SessionFilesOf(const std::string& path) {
   return {std::filesystem::path(path + ".dat"), std::filesystem::path(path + ".ini")};
+}
+
+TSessionManagerJoin JoinSessionManager(const std::string& url, const std::string& executable,
+                                       std::chrono::milliseconds timeout) {
+  TSessionManagerJoin join;
+  std::string why;
+  std::unique_ptr<TNsmClient> client = TNsmClient::Connect(url, &why);
+  if (!client) {
+    join.Notice = Format(_("The session manager cannot be reached (%1); Pulsimo runs on its own."), {why});
+    return join;
+  }
+  client->Announce("Pulsimo", NsmCapabilities, executable, static_cast<int>(getpid()));
+  join.Open = client->WaitForOpen(timeout);
+  if (!join.Open) {
+    join.Notice =
+        client->Announced() == TNsmClient::TAnnounce::Refused
+            ? Format(_("The session manager refused Pulsimo (%1); Pulsimo runs on its own."), {client->Refusal()})
+            : std::string(_("The session manager opened no session; Pulsimo runs on its own."));
+    return join;
+  }
+  join.Client = std::move(client);
+  return join;
 }
 
 TManagedSession::TManagedSession(TNsmClient& client, TSession& session, TProgramSettings& settings, TViews views)

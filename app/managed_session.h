@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "app/session.h"
@@ -18,6 +21,18 @@ struct TSessionFiles {
   std::filesystem::path Pattern, Settings;
 };
 TSessionFiles SessionFilesOf(const std::string& path);
+
+// A session manager's start: the program announced to the one at url (the
+// value of NSM_URL) and the session's open, waited for up to timeout. No
+// client, with what to tell, when the address cannot be used, the announce
+// is refused or no open comes.
+struct TSessionManagerJoin {
+  std::unique_ptr<TNsmClient> Client;
+  std::optional<TNsmRequest> Open;
+  std::string Notice;
+};
+TSessionManagerJoin JoinSessionManager(const std::string& url, const std::string& executable,
+                                       std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 // The program under a session manager (NSM): the session's open and switch
 // put its pattern in place (a new session's is written at once, so it is

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/translation.h"
+
 namespace pulsimo {
 
 namespace {
@@ -78,13 +80,13 @@ std::unique_ptr<TNsmClient> TNsmClient::Connect(const std::string& url, std::str
     return nullptr;
   };
   // liblo tells an address it cannot parse on standard error: only UDP's form goes to it.
-  if (url.rfind("osc.udp://", 0) != 0) return fail("the session manager's address is not an OSC UDP address");
+  if (url.rfind("osc.udp://", 0) != 0) return fail(_("the address is not an OSC UDP address"));
   auto lo = std::make_unique<TLo>();
   lo->Address = lo_address_new_from_url(url.c_str());
   if (!lo->Address || lo_address_get_protocol(lo->Address) != LO_UDP)
-    return fail("the session manager's address is not an OSC UDP address");
+    return fail(_("the address is not an OSC UDP address"));
   lo->Server = lo_server_new_with_proto(nullptr, LO_UDP, Quiet);
-  if (!lo->Server) return fail("no UDP socket could be opened");
+  if (!lo->Server) return fail(_("no UDP socket could be opened"));
   std::unique_ptr<TNsmClient> client(new TNsmClient());
   lo_server_add_method(lo->Server, "/nsm/client/open", "sss", &TLo::Request, client.get());
   lo_server_add_method(lo->Server, "/nsm/client/save", "", &TLo::Request, client.get());

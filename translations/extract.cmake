@@ -10,7 +10,7 @@ cmake_minimum_required(VERSION 3.25)
 get_filename_component(top "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 set(here "${CMAKE_CURRENT_LIST_DIR}")
 include("${here}/languages.cmake")
-set(folders core midi output input device_choice render sequencer files app tools ui)
+set(folders core midi output input device_choice render sequencer files session_manager app tools ui)
 
 set(sources)
 foreach(folder IN LISTS folders)

@@ -436,7 +436,8 @@ void TJackOutputService::UseClientName(const std::string& name) {
         for (const std::string& to : was.Out)
           if (to != device) jack_connect(state->Client, jack_port_name(state->Port), to.c_str());
         if (state->InPort)
-          for (const std::string& from : was.In) jack_connect(state->Client, from.c_str(), jack_port_name(state->InPort));
+          for (const std::string& from : was.In)
+            jack_connect(state->Client, from.c_str(), jack_port_name(state->InPort));
       },
       Bound);
   if (!wasOpen) return;

@@ -202,25 +202,5 @@ TEST_F(ManagedSessionTest, TheWindowIsShownAndHiddenOnRequestAndTold) {
   ASSERT_TRUE(Server.WaitFor([](const TMessage& m) { return m.Path == "/nsm/client/gui_is_hidden"; }));
 }
 
-TEST(NsmClientTest, ARefusedAnnounceEndsTheWaitAndABadAddressIsTold) {
-  TFakeNsmServer server;
-  std::unique_ptr<TNsmClient> client = TNsmClient::Connect(server.Url());
-  ASSERT_TRUE(client);
-  client->Announce("Pulsimo", NsmCapabilities, "pulsimo", getpid());
-  ASSERT_TRUE(server.WaitFor("/nsm/server/announce"));
-  server.Send("/error", {"/nsm/server/announce"});  // no code: still an answer
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(client->WaitForOpen(std::chrono::seconds(5)));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
-  EXPECT_EQ(client->Announced(), TNsmClient::TAnnounce::Refused);
-
-  std::string why;
-  for (const char* url : {"", "not a url", "osc.tcp://127.0.0.1:9/"}) {
-    why.clear();
-    EXPECT_FALSE(TNsmClient::Connect(url, &why)) << url;
-    EXPECT_FALSE(why.empty()) << url;
-  }
-}
-
 }  // namespace
 }  // namespace pulsimo

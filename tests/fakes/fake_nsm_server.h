@@ -51,8 +51,7 @@ class TFakeNsmServer {
       lo_server_recv_noblock(Server_, pump ? 5 : 20);
     }
   }
-  std::optional<TMessage> WaitFor(const std::string& path,
-                                  std::chrono::milliseconds timeout = std::chrono::seconds(10),
+  std::optional<TMessage> WaitFor(const std::string& path, std::chrono::milliseconds timeout = std::chrono::seconds(10),
                                   const std::function<void()>& pump = {}) {
     return WaitFor([&](const TMessage& m) { return m.Path == path; }, timeout, pump);
   }
@@ -79,9 +78,7 @@ class TFakeNsmServer {
     return sent >= 0;
   }
   // The announce's acceptance.
-  bool AcceptAnnounce() {
-    return Send("/reply", {"/nsm/server/announce", "Howdy", "Fake NSM", ":server-control:"});
-  }
+  bool AcceptAnnounce() { return Send("/reply", {"/nsm/server/announce", "Howdy", "Fake NSM", ":server-control:"}); }
 
   std::vector<TMessage> Seen;
 

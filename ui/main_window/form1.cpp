@@ -565,6 +565,12 @@ void TForm1::closeEvent(QCloseEvent* event) {
   // At the session's end there is no one to ask; the close sequence runs as it always did.
   // A save that fails keeps the window open.
   bool mayClose = Closed_ || TSessionEnd::Ending();
+  if (!mayClose && HideOnClose_) {
+    event->ignore();
+    hide();
+    HideOnClose_();
+    return;
+  }
   if (!mayClose) Handle([&] { mayClose = Files_->MaySetPatternAside(); });
   if (!mayClose) {
     event->ignore();

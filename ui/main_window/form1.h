@@ -3,6 +3,7 @@
 
 #include <QMainWindow>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -43,6 +44,9 @@ class TForm1 : public QMainWindow, public TForm1Controls {
   // failure is reported and the program closes anyway.
   void FormClose();
   bool Closed() const { return Closed_; }
+  // Under a session manager, closing the window (or Quit) hides it, then
+  // calls hidden; the session manager ends the program.
+  void HideOnClose(std::function<void()> hidden) { HideOnClose_ = std::move(hidden); }
   // Whether the pattern holds what the last file opened or saved holds.
   bool Modified() const;
   TForm2& Form2() { return *Form2_; }
@@ -116,6 +120,7 @@ class TForm1 : public QMainWindow, public TForm1Controls {
 
   IMessageBoxes& Boxes;
   bool Closed_ = false;
+  std::function<void()> HideOnClose_;
   TSession* Session_ = nullptr;  // from FormCreate on
   TForm2* Form2_ = nullptr;      // a child of the window, from FormCreate on
   // The panels' controllers, from FormCreate on.

@@ -16,9 +16,9 @@
 
 #include "core/drum_pattern.h"
 #include "device_choice/device_choice.h"
+#include "input/key_input.h"
 #include "midi/gs_messages.h"
 #include "midi/reset_messages.h"
-#include "input/key_input.h"
 #include "output/combined_output_service.h"
 #include "output/output_port.h"
 #include "output/recording_output.h"
