@@ -9,6 +9,10 @@ namespace pulsimo {
 TCombinedOutputService::TCombinedOutputService(std::vector<std::unique_ptr<IMidiOutputService>> backEnds)
     : BackEnds_(std::move(backEnds)), Counts_(BackEnds_.size(), 0) {}
 
+TCombinedOutputService::~TCombinedOutputService() {
+  for (std::unique_ptr<IMidiOutputService>& backEnd : BackEnds_) backEnd.reset();
+}
+
 int TCombinedOutputService::DeviceCount() {
   int total = 0;
   for (std::size_t i = 0; i < BackEnds_.size(); ++i) {

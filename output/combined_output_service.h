@@ -25,6 +25,9 @@ namespace pulsimo {
 class TCombinedOutputService : public IMidiOutputService {
  public:
   explicit TCombinedOutputService(std::vector<std::unique_ptr<IMidiOutputService>> backEnds);
+  // The back ends go in their order, first to last: a later one may serve an
+  // earlier one (the JACK client renders the synth).
+  ~TCombinedOutputService() override;
 
   int DeviceCount() override;
   std::optional<std::string> DeviceName(int id) override;

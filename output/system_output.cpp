@@ -18,12 +18,6 @@ TSystemOutput MakeSystemOutput(const TSystemOutputConfig& config) {
   std::vector<std::unique_ptr<IMidiOutputService>> backEnds;
   // The device list follows this order: the program's own outputs first, then the system's.
   const std::optional<TSoundFontPaths> installed = FindSoundFonts();
-  auto synth = std::make_unique<TSynthOutputService>(
-      TSynthOutputConfig{config.SynthFonts ? config.SynthFonts : installed, config.PreloadSynth,
-                         config.SynthFonts ? installed : std::nullopt});
-  TSynthOutputService* synthService = synth.get();
-  backEnds.push_back(std::move(synth));
-  backEnds.push_back(MakeAlsaOutputService());
   TSystemOutput output;
   TJackOutputConfig jack;
   jack.ClientName = config.JackClientName;
@@ -33,6 +27,14 @@ TSystemOutput MakeSystemOutput(const TSystemOutputConfig& config) {
   }
   auto jackService = std::make_unique<TJackOutputService>(jack);
   TJackOutputService* jackPort = jackService.get();
+  // The synth plays through the program's own JACK client, which outlives it:
+  // the combined service lets its back ends go in their order.
+  auto synth = std::make_unique<TSynthOutputService>(
+      TSynthOutputConfig{config.SynthFonts ? config.SynthFonts : installed, config.PreloadSynth,
+                         config.SynthFonts ? installed : std::nullopt, jackPort});
+  TSynthOutputService* synthService = synth.get();
+  backEnds.push_back(std::move(synth));
+  backEnds.push_back(MakeAlsaOutputService());
   backEnds.push_back(std::move(jackService));
   output.Service = std::make_unique<TCombinedOutputService>(std::move(backEnds));
   output.Synth = synthService;

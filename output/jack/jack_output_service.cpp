@@ -14,6 +14,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "core/translation.h"
 #include "input/key_input.h"
@@ -50,6 +51,12 @@ struct TJackOutputService::TState {
   std::atomic<std::uint64_t> Cycles{0};
   std::atomic<std::uint32_t> PeriodFrames{0};
   std::atomic<std::uint32_t> SampleRate{0};
+  // The built-in synth's audio while it plays through this client: its ports
+  // (set before AudioPorts), written with silence while no render is set.
+  jack_port_t* AudioLeft = nullptr;
+  jack_port_t* AudioRight = nullptr;
+  std::atomic<bool> AudioPorts{false};
+  std::atomic<IAudioRender*> Audio{nullptr};
   jack_nframes_t LastFrameTime = 0;  // process callback only
   bool Cycled = false;               // process callback only
   // The overruns the server told of, and JACK's frame time when the last
@@ -315,9 +322,12 @@ void TJackOutputService::Close() {
 
 template <class TDone>
 void TJackOutputService::WaitWhileCycling(TDone done) {
+  if (State_) WaitWhileCycling(*State_, done);
+}
+
+template <class TDone>
+void TJackOutputService::WaitWhileCycling(const TState& state, TDone done) {
   using Clock = std::chrono::steady_clock;
-  if (!State_) return;
-  const TState& state = *State_;
   const std::uint32_t rate = state.SampleRate.load(std::memory_order_relaxed);
   const std::uint32_t frames = state.PeriodFrames.load(std::memory_order_relaxed);
   const auto period = std::chrono::microseconds(rate ? std::uint64_t{frames} * 1000000 / rate : 0);
@@ -393,10 +403,98 @@ std::string TJackOutputService::OutputPortName() const {
   return State_ && !State_->Gone.load(std::memory_order_acquire) ? jack_port_name(State_->Port) : std::string();
 }
 
+bool TJackOutputService::CyclesPass(const TState& state, std::uint64_t count) {
+  const std::uint64_t start = state.Cycles.load(std::memory_order_acquire);
+  const auto passed = [&] { return state.Cycles.load(std::memory_order_acquire) >= start + count; };
+  WaitWhileCycling(state, passed);
+  return passed();
+}
+
+std::optional<int> TJackOutputService::AudioRate() {
+  if (!Join()) return std::nullopt;
+  return static_cast<int>(State_->SampleRate.load(std::memory_order_relaxed));
+}
+
+bool TJackOutputService::StartAudio(IAudioRender& render) {
+  StopAudio();
+  AudioGoneWithName_ = false;
+  if (!Join()) return false;
+  std::shared_ptr<TState> state = State_;
+  auto made = std::make_shared<std::atomic<bool>>(false);
+  const bool returned = RunBounded(
+      [state, made] {
+        jack_port_t* left = jack_port_register(state->Client, "left", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        jack_port_t* right = jack_port_register(state->Client, "right", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        if (!left || !right) {
+          if (left) jack_port_unregister(state->Client, left);
+          if (right) jack_port_unregister(state->Client, right);
+          return;
+        }
+        state->AudioLeft = left;
+        state->AudioRight = right;
+        made->store(true, std::memory_order_release);
+      },
+      Bound);
+  if (!returned) {
+    GiveUp();
+    return false;
+  }
+  if (!made->load(std::memory_order_acquire)) return false;
+  state->Audio.store(&render, std::memory_order_release);
+  state->AudioPorts.store(true, std::memory_order_release);
+  AudioState_ = state;
+  Render_ = &render;
+  // Heard at once, as FluidSynth's own JACK output is: on the first two playback ports.
+  RunBounded(
+      [state] {
+        const char** playback =
+            jack_get_ports(state->Client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsInput);
+        if (!playback) return;
+        if (playback[0]) jack_connect(state->Client, jack_port_name(state->AudioLeft), playback[0]);
+        if (playback[0] && playback[1]) jack_connect(state->Client, jack_port_name(state->AudioRight), playback[1]);
+        jack_free(playback);
+      },
+      Bound);
+  return true;
+}
+
+bool TJackOutputService::StopAudio() {
+  AudioGoneWithName_ = false;
+  if (!AudioState_) return true;
+  std::shared_ptr<TState> state = std::move(AudioState_);
+  Render_ = nullptr;
+  state->Audio.store(nullptr, std::memory_order_release);
+  // A server gone runs no more cycles; one that stops cycling may yet call the render.
+  if (state->Gone.load(std::memory_order_acquire)) return true;
+  if (!CyclesPass(*state, 2)) return false;
+  // Silence for a cycle, then the ports go.
+  CyclesPass(*state, 1);
+  state->AudioPorts.store(false, std::memory_order_release);
+  if (!CyclesPass(*state, 2)) return true;
+  if (state != State_) return true;
+  jack_port_t* left = std::exchange(state->AudioLeft, nullptr);
+  jack_port_t* right = std::exchange(state->AudioRight, nullptr);
+  if (!RunBounded(
+          [state, left, right] {
+            jack_port_unregister(state->Client, left);
+            jack_port_unregister(state->Client, right);
+          },
+          Bound))
+    GiveUp();
+  return true;
+}
+
+bool TJackOutputService::AudioLost() const {
+  return AudioGoneWithName_ || (AudioState_ && AudioState_->Gone.load(std::memory_order_acquire));
+}
+
 void TJackOutputService::UseClientName(const std::string& name) {
   if (name == ClientName_) return;
   ClientName_ = name;
   if (!State_ || State_->Gone.load(std::memory_order_acquire)) return;  // the next join takes it
+  // The synth's audio goes with the client.
+  IAudioRender* audio = Render_;
+  if (audio && !StopAudio()) return;
   // What the ports are connected to, by hand or by the program, goes with the new client.
   struct TConnections {
     std::vector<std::string> Out, In;
@@ -427,6 +525,7 @@ void TJackOutputService::UseClientName(const std::string& name) {
   std::vector<std::string> devices;
   if (!List(devices)) {
     LostOpen_ = wasOpen;
+    AudioGoneWithName_ = audio != nullptr;
     return;
   }
   state = State_;
@@ -440,6 +539,7 @@ void TJackOutputService::UseClientName(const std::string& name) {
             jack_connect(state->Client, from.c_str(), jack_port_name(state->InPort));
       },
       Bound);
+  if (audio) StartAudio(*audio);
   if (!wasOpen) return;
   Devices_ = devices;
   const auto at = std::find(Devices_.begin(), Devices_.end(), device);
@@ -532,6 +632,16 @@ int TJackOutputService::TState::Process(jack_nframes_t frames, void* arg) {
   }
   self->Recent[self->RecentNext] = {cycleFrames, carried, lateCarried, false};
   self->RecentNext = (self->RecentNext + 1) % self->Recent.size();
+  if (self->AudioPorts.load(std::memory_order_acquire)) {
+    auto* left = static_cast<float*>(jack_port_get_buffer(self->AudioLeft, frames));
+    auto* right = static_cast<float*>(jack_port_get_buffer(self->AudioRight, frames));
+    if (IAudioRender* render = self->Audio.load(std::memory_order_acquire)) {
+      render->RenderAudio(left, right, static_cast<int>(frames));
+    } else {
+      std::fill(left, left + frames, 0.0F);
+      std::fill(right, right + frames, 0.0F);
+    }
+  }
   self->Cycles.fetch_add(1, std::memory_order_release);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "output/audio_host.h"
 #include "output/output_service.h"
 #include "output/timed_message_ring.h"
 
@@ -44,7 +45,9 @@ namespace pulsimo {
 // clock's, or the user-interface thread while no tick can run): the ring has
 // one producer. The process callback on JACK's thread is the ring's consumer;
 // JACK's notification thread only sets flags and counters. Both reach only
-// the client's TState, which outlives any client given up.
+// the client's TState, which outlives any client given up. The synth's
+// audio (StartAudio, StopAudio) is handed to the process callback through an
+// atomic pointer, and taken back only once cycles have run without it.
 class TKeyInput;
 
 struct TJackOutputConfig {
@@ -55,7 +58,7 @@ struct TJackOutputConfig {
   TKeyInput* Keys = nullptr;
 };
 
-class TJackOutputService : public IMidiOutputService {
+class TJackOutputService : public IMidiOutputService, public IAudioHost {
  public:
   explicit TJackOutputService(TJackOutputConfig config = {});
   ~TJackOutputService() override;
@@ -89,6 +92,14 @@ class TJackOutputService : public IMidiOutputService {
   std::vector<std::string> InputSources();
   bool ConnectInput(const std::string& source);
 
+  // The built-in synth's audio through this client's ports "left" and
+  // "right", rendered in its own process callback, so that the program
+  // stays one client in the graph.
+  std::optional<int> AudioRate() override;
+  bool StartAudio(IAudioRender& render) override;
+  bool StopAudio() override;
+  bool AudioLost() const override;
+
   // Goes on as a client of another name (a session manager's new client ID):
   // a joined client leaves and joins again under it, its output connected
   // again to the device that was open and its input to the sources that were
@@ -117,6 +128,10 @@ class TJackOutputService : public IMidiOutputService {
   // cycles stop coming.
   template <class TDone>
   void WaitWhileCycling(TDone done);
+  template <class TDone>
+  void WaitWhileCycling(const TState& state, TDone done);
+  // Whether count cycles of the state's client ran, waiting while it cycles.
+  bool CyclesPass(const TState& state, std::uint64_t count);
   void WaitForDelivery();
 
   std::string ClientName_;
@@ -135,6 +150,11 @@ class TJackOutputService : public IMidiOutputService {
   // the device was open when its client was given up. User-interface thread only.
   TOutputHealth Before_;
   bool LostOpen_ = false;
+  // The synth's audio: the client it plays through, its render, and whether
+  // a rename found no server to take it on. User-interface thread only.
+  std::shared_ptr<TState> AudioState_;
+  IAudioRender* Render_ = nullptr;
+  bool AudioGoneWithName_ = false;
 };
 
 }  // namespace pulsimo

@@ -2,7 +2,6 @@
 #include "output/synth/synth_output_service.h"
 
 #include <fluidsynth.h>
-#include <jack/jack.h>
 
 #include <atomic>
 
@@ -17,24 +16,12 @@
 #include "core/translation.h"
 #include "output/alsa/quiet_alsa.h"
 #include "output/bounded_call.h"
-#include "output/jack/jack_server_name.h"
-#include "output/jack/quiet_jack.h"
 #include "output/synth/gs_drum_synth.h"
 #include "output/synth/quiet_fluidsynth.h"
 
 namespace pulsimo {
 
 namespace {
-
-// The sample rate of a JACK server that runs now; none without one. Never starts a server.
-std::optional<int> RunningJackServerRate() {
-  if (JackServerNameProblem()) return std::nullopt;
-  jack_client_t* client = jack_client_open("Pulsimo Synth probe", JackNoStartServer, nullptr);
-  if (!client) return std::nullopt;
-  const auto rate = static_cast<int>(jack_get_sample_rate(client));
-  jack_client_close(client);
-  return rate;
-}
 
 int RenderForDriver(void* data, int frames, int, float*[], int outputs, float* out[]) {
   if (outputs < 2) return FLUID_FAILED;
@@ -45,10 +32,10 @@ int RenderForDriver(void* data, int frames, int, float*[], int outputs, float* o
 
 }  // namespace
 
-struct TSynthOutputService::TJackWatch {
-  jack_client_t* Client = nullptr;
-  std::atomic<bool> Gone{false};
-  static void Shutdown(void* self) { static_cast<TJackWatch*>(self)->Gone.store(true, std::memory_order_release); }
+// The synth as the JACK client's audio render.
+struct TSynthOutputService::TLiveRender final : IAudioRender {
+  std::unique_ptr<TGsDrumSynth> Synth;
+  void RenderAudio(float* left, float* right, int frames) override { Synth->RenderLive(left, right, frames); }
 };
 
 void TSynthOutputService::TDriverDeleter::operator()(fluid_audio_driver_t* driver) const {
@@ -56,7 +43,7 @@ void TSynthOutputService::TDriverDeleter::operator()(fluid_audio_driver_t* drive
 }
 
 TSynthOutputService::TSynthOutputService(TSynthOutputConfig config)
-    : Fonts_(std::move(config.Fonts)), Fallback_(std::move(config.Fallback)) {
+    : Fonts_(std::move(config.Fonts)), Fallback_(std::move(config.Fallback)), Host_(config.AudioHost) {
   if (!config.Preload || !Fonts_) return;
   try {
     Preloaded_ = std::async(std::launch::async, [this] { return Load(TGsDrumSynth::SampleRate); });
@@ -125,13 +112,14 @@ TOpenResult TSynthOutputService::Open(int id) {
   Close();
   if (id != 0 || !Fonts_) return NotOpened(_("no SoundFont is installed"));
   QuietAlsa();
-  QuietJack();
   static constexpr std::array<const char*, 3> Drivers = {"pulseaudio", "alsa", "jack"};
   for (const char* driver : Drivers) {
-    // PulseAudio and ALSA convert the synth's rate; JACK runs at its server's.
+    // PulseAudio and ALSA convert the synth's rate; JACK runs at its server's,
+    // and the synth renders in the program's own JACK client.
+    const bool jack = std::string_view(driver) == "jack";
     int rate = TGsDrumSynth::SampleRate;
-    if (std::string_view(driver) == "jack") {
-      const auto serverRate = RunningJackServerRate();
+    if (jack) {
+      const std::optional<int> serverRate = Host_ ? Host_->AudioRate() : std::nullopt;
       if (!serverRate) continue;
       rate = *serverRate;
     }
@@ -145,31 +133,28 @@ TOpenResult TSynthOutputService::Open(int id) {
       Fonts_ = loaded.Fonts;
       Synth_ = std::move(loaded.Synth);
     }
+    if (jack) {
+      auto live = std::make_shared<TLiveRender>();
+      live->Synth = std::move(Synth_);
+      TGsDrumSynth* synth = live->Synth.get();
+      if (!Host_->StartAudio(*live)) {
+        Synth_ = std::move(live->Synth);
+        continue;
+      }
+      Live_ = std::move(live);
+      Playing_ = synth;
+      Driver_ = driver;
+      return Opened();
+    }
     fluid_settings_t* settings = Synth_->Settings();
     fluid_settings_setint(settings, "audio.period-size", rate / 200);  // 5 ms
     fluid_settings_setint(settings, "audio.periods", 2);
-    fluid_settings_setstr(settings, "audio.jack.id", SynthDeviceName);
-    fluid_settings_setint(settings, "audio.jack.autoconnect", 1);
     fluid_settings_setstr(settings, "audio.pulseaudio.media-role", "music");
     if (fluid_settings_setstr(settings, "audio.driver", driver) != FLUID_OK) continue;
     Audio_.reset(new_fluid_audio_driver2(settings, RenderForDriver, Synth_.get()));
     if (Audio_) {
+      Playing_ = Synth_.get();
       Driver_ = driver;
-      if (Driver_ == "jack") {
-        auto watch = std::make_shared<TJackWatch>();
-        const bool returned = RunBounded(
-            [watch] {
-              watch->Client = jack_client_open("Pulsimo Synth watch", JackNoStartServer, nullptr);
-              if (!watch->Client) return;
-              jack_on_shutdown(watch->Client, &TJackWatch::Shutdown, watch.get());
-              jack_activate(watch->Client);
-            },
-            std::chrono::milliseconds(CloseBoundMs));
-        if (returned && watch->Client)
-          Watch_ = std::move(watch);
-        else
-          KeepForever(watch);
-      }
       return Opened();
     }
   }
@@ -178,6 +163,19 @@ TOpenResult TSynthOutputService::Open(int id) {
 }
 
 void TSynthOutputService::Close() {
+  Playing_ = nullptr;
+  if (Live_) {
+    // The JACK client lets go of the render once its cycles ran without it;
+    // a server that stopped cycling may still call it, so it is kept.
+    std::shared_ptr<TLiveRender> live = std::move(Live_);
+    if (Host_->StopAudio()) {
+      DroppedBefore_ += live->Synth->DroppedCount();
+    } else {
+      KeepForever(live);
+    }
+    Driver_.clear();
+    return;
+  }
   if (Audio_) {
     // A frozen audio server can hold the driver's close: it is given up, with
     // the synth its thread may still render from, after a short bound.
@@ -186,20 +184,10 @@ void TSynthOutputService::Close() {
     auto held = std::make_shared<THeld>();
     held->Audio = std::move(Audio_);
     held->Synth = std::move(Synth_);
-    held->Watch = std::move(Watch_);
-    const auto close = [held] {
-      held->Audio.reset();
-      // A client whose server died is never closed: libjack cannot close it.
-      if (held->Watch && !held->Watch->Gone.load(std::memory_order_acquire)) {
-        jack_client_close(held->Watch->Client);
-        held->Watch.reset();
-      }
-    };
-    if (!RunBounded(close, std::chrono::milliseconds(CloseBoundMs))) {
+    if (!RunBounded([held] { held->Audio.reset(); }, std::chrono::milliseconds(CloseBoundMs))) {
       KeepForever(held);
-    } else {
-      if (held->Synth) DroppedBefore_ += held->Synth->DroppedCount();
-      if (held->Watch) KeepForever(held->Watch);
+    } else if (held->Synth) {
+      DroppedBefore_ += held->Synth->DroppedCount();
     }
     Driver_.clear();
     return;
@@ -210,28 +198,28 @@ void TSynthOutputService::Close() {
 }
 
 void TSynthOutputService::Send(TMessageTime at, std::span<const std::uint8_t> bytes) {
-  if (Synth_) Synth_->Send(at, bytes);
+  if (TGsDrumSynth* synth = Playing_) synth->Send(at, bytes);
 }
 
 TOutputHealth TSynthOutputService::Health() {
   TOutputHealth health;
-  health.Dropped = DroppedBefore_ + (Synth_ ? Synth_->DroppedCount() : 0);
-  health.Lost = Watch_ && Watch_->Gone.load(std::memory_order_acquire);
+  health.Dropped = DroppedBefore_ + (Playing_ ? Playing_->DroppedCount() : 0);
+  health.Lost = Live_ && Host_->AudioLost();
   return health;
 }
 
 void TSynthOutputService::Reset() {
-  if (Synth_) Synth_->SoundOff();
+  if (Playing_) Playing_->SoundOff();
 }
 
 bool TSynthOutputService::KitMissing(int program) const {
-  if (Synth_) return Synth_->KitMissing(program);
+  if (Playing_) return Playing_->KitMissing(program);
   if (Ready_) return Ready_->KitMissing(program);
   return false;
 }
 
 std::optional<std::string> TSynthOutputService::TakeKitNotice() {
-  const int asked = Synth_ ? Synth_->MissingKitAsked() : -1;
+  const int asked = Playing_ ? Playing_->MissingKitAsked() : -1;
   if (asked == ToldMissing_) return std::nullopt;
   ToldMissing_ = asked;
   if (asked < 0) return std::nullopt;
@@ -239,7 +227,7 @@ std::optional<std::string> TSynthOutputService::TakeKitNotice() {
 }
 
 std::chrono::nanoseconds TSynthOutputService::SilentFor() const {
-  return Synth_ ? Synth_->SilentFor() : std::chrono::nanoseconds::max();
+  return Playing_ ? Playing_->SilentFor() : std::chrono::nanoseconds::max();
 }
 
 }  // namespace pulsimo

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "output/audio_host.h"
 #include "output/output_service.h"
 #include "output/synth/gs_drum_synth.h"
 #include "output/synth/sound_fonts.h"
@@ -18,14 +19,16 @@ inline constexpr const char* SynthDeviceName = "Pulsimo Synth";
 
 // The built-in synth as an output service with one device, "Pulsimo Synth",
 // listed only when a SoundFont is found. Open loads the synth and starts the
-// audio output, trying PulseAudio (PipeWire serves it too), then ALSA, then a
-// running JACK server (never starting one), at a period of about 5 ms; it
+// audio output, trying PulseAudio (PipeWire serves it too), then ALSA, at a
+// period of about 5 ms, then a running JACK server (never starting one),
+// where the synth renders in the program's own JACK client's cycle; it
 // fails, quickly, when none of them opens.
 //
 // Threads: Open, Close, Reset and Health on the user-interface thread, never
 // while a tick can send (the port's rule). Send also comes from the step
 // clock's thread; it only queues the message for the synth's render, which
-// runs on the audio driver's thread between Open and Close.
+// runs on the audio driver's thread (or in the JACK client's process
+// callback) between Open and Close.
 struct TSynthOutputConfig {
   std::optional<TSoundFontPaths> Fonts;  // none: no device
   // The synth and its SoundFonts start loading at once on a thread of their
@@ -34,6 +37,9 @@ struct TSynthOutputConfig {
   // What plays when Fonts (the user's choice) cannot be loaded: the installed
   // ones. None: the open fails instead.
   std::optional<TSoundFontPaths> Fallback = std::nullopt;
+  // The program's JACK client, which renders the synth when JACK is the
+  // audio system reached; none: the synth does not play through JACK.
+  IAudioHost* AudioHost = nullptr;
 };
 
 class TSynthOutputService : public IMidiOutputService {
@@ -100,18 +106,19 @@ class TSynthOutputService : public IMidiOutputService {
   struct TDriverDeleter {
     void operator()(struct _fluid_audio_driver_t* driver) const;
   };
-  std::unique_ptr<TGsDrumSynth> Synth_;  // while open
+  std::unique_ptr<TGsDrumSynth> Synth_;  // while open through FluidSynth's driver
   // Declared after the synth: the driver's audio thread stops before the synth goes.
   std::unique_ptr<struct _fluid_audio_driver_t, TDriverDeleter> Audio_;
-  // While the audio goes through JACK: a client of the program's own that
-  // hears the server go away, which FluidSynth's driver does not tell.
-  struct TJackWatch;
-  std::shared_ptr<TJackWatch> Watch_;
+  // While open through JACK: the synth, as the JACK client renders it.
+  IAudioHost* const Host_;
+  struct TLiveRender;
+  std::shared_ptr<TLiveRender> Live_;
+  // The synth that plays, whichever way; none when closed.
+  TGsDrumSynth* Playing_ = nullptr;
   // What a closing driver holds on to, in the order it must go.
   struct THeld {
     std::unique_ptr<TGsDrumSynth> Synth;
     std::unique_ptr<struct _fluid_audio_driver_t, TDriverDeleter> Audio;
-    std::shared_ptr<TJackWatch> Watch;
   };
   std::string Driver_;
   std::uint64_t DroppedBefore_ = 0;  // by synths closed since; user-interface thread

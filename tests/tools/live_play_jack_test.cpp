@@ -405,7 +405,7 @@ TEST_F(LivePlayJackTest, TheLastStepIsHeardWithItsNoteOffAndItsTail) {
   const pid_t pid = Start({"--play", "Pulsimo Synth", "--ticks", "16", crash});
   ASSERT_GT(pid, 0);
   const auto until = std::chrono::steady_clock::now() + 10s;
-  while (!ear.ListenTo("Pulsimo Synth") && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+  while (!ear.ListenTo("Pulsimo") && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
   const TRun synth = Finish(pid, 30s);
   EXPECT_EQ(synth.Status, 0) << synth.Err;
   EXPECT_GT(ear.Energy.load(), 0.0) << "the crash on the last step sounds";

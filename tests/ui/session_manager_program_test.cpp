@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "tests/fakes/fake_nsm_server.h"
@@ -37,6 +38,19 @@ bool HasPort(const std::string& name, bool wanted = true) {
   return has;
 }
 
+// The clients that hold the server's ports, as jack_lsp lists them.
+std::set<std::string> Clients() {
+  std::set<std::string> clients;
+  jack_client_t* probe = jack_client_open("nsm-probe", JackNoStartServer, nullptr);
+  if (!probe) return clients;
+  if (const char** ports = jack_get_ports(probe, nullptr, nullptr, 0)) {
+    for (const char** p = ports; *p; ++p) clients.insert(std::string(*p).substr(0, std::string(*p).find(':')));
+    jack_free(ports);
+  }
+  jack_client_close(probe);
+  return clients;
+}
+
 TEST(SessionManagerProgram, OpensSavesHidesSwitchesAndEndsAsTheSessionManagerAsks) {
   testing::TJackServer jack;
   ASSERT_TRUE(jack.Running());
@@ -58,7 +72,10 @@ TEST(SessionManagerProgram, OpensSavesHidesSwitchesAndEndsAsTheSessionManagerAsk
   ASSERT_EQ(announce->Ints.size(), 3u);
   EXPECT_EQ(announce->Ints[2], program);
   nsm.AcceptAnnounce();
+  // The session's settings choose the built-in synth, which finds only JACK to play through.
   const std::string first = (folder / "session/Pulsimo.nFIRST").string();
+  std::filesystem::create_directories(folder / "session");
+  std::ofstream(first + ".ini") << "[dev]\nnum=0\ngakki=Pulsimo Synth\n";
   nsm.Send("/nsm/client/open", {first, "Pulsimo", "nFIRST"});
   const auto opened = nsm.WaitForAnswer("/nsm/client/open", 30s);
   ASSERT_TRUE(opened);
@@ -67,7 +84,10 @@ TEST(SessionManagerProgram, OpensSavesHidesSwitchesAndEndsAsTheSessionManagerAsk
   EXPECT_TRUE(nsm.WaitFor("/nsm/client/gui_is_shown", 10s));
   EXPECT_TRUE(HasPort("nFIRST:out"));
   EXPECT_TRUE(HasPort("nFIRST:in"));
-  EXPECT_FALSE(HasPort("Pulsimo:out", false));
+  EXPECT_TRUE(HasPort("nFIRST:left"));
+  EXPECT_TRUE(HasPort("nFIRST:right"));
+  // One client holds the program's MIDI ports and the synth's audio.
+  EXPECT_EQ(Clients(), (std::set<std::string>{"system", "nFIRST"}));
 
   nsm.Send("/nsm/client/hide_optional_gui");
   EXPECT_TRUE(nsm.WaitFor("/nsm/client/gui_is_hidden", 10s));
@@ -91,7 +111,9 @@ TEST(SessionManagerProgram, OpensSavesHidesSwitchesAndEndsAsTheSessionManagerAsk
   ASSERT_TRUE(switched);
   EXPECT_EQ(switched->Path, "/reply");
   EXPECT_TRUE(HasPort("nSECOND:out"));
+  EXPECT_TRUE(HasPort("nSECOND:left"));
   EXPECT_FALSE(HasPort("nFIRST:out", false));
+  EXPECT_EQ(Clients(), (std::set<std::string>{"system", "nSECOND"}));
 
   // The session manager ends its clients with SIGTERM; the settings go to the session.
   ::kill(program, SIGTERM);

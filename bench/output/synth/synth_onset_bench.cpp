@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "midi/gs_messages.h"
+#include "output/jack/jack_output_service.h"
 #include "output/jack/quiet_jack.h"
 #include "output/synth/synth_output_service.h"
 #include "sequencer/precise_step_clock.h"
@@ -32,8 +33,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   testing::TAudioEar ear(server.Name(), static_cast<int>(seconds) + 5, Rate);
-  TSynthOutputService service({FindSoundFonts()});
-  if (!ear.Client || !service.Open(0) || service.AudioDriver() != "jack" || !ear.ListenTo(SynthDeviceName)) {
+  TJackOutputService client;
+  TSynthOutputService service({FindSoundFonts(), false, std::nullopt, &client});
+  if (!ear.Client || !service.Open(0) || service.AudioDriver() != "jack" || !ear.ListenTo("Pulsimo")) {
     std::fprintf(stderr, "the synth cannot be heard through JACK\n");
     return 1;
   }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real-time path end to end: a JACK server of the test's own (dummy back
 // end at 44.1 kHz, a name unique to this process), the synth's Open reaching
-// it as the last audio system in its order, and a listening client that hears
-// the hit at its true pitch.
+// it as the last audio system in its order and rendering in the program's
+// JACK client, and a listening client that hears the hit at its true pitch.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <jack/jack.h>
@@ -21,6 +21,7 @@
 #include "core/default_drum_params.h"
 #include "midi/gs_messages.h"
 #include "output/bounded_call.h"
+#include "output/jack/jack_output_service.h"
 #include "output/jack/quiet_jack.h"
 #include "output/synth/synth_output_service.h"
 #include "render/offline_render.h"
@@ -94,10 +95,13 @@ TEST(SynthThroughJack, AHitSentToTheOpenDeviceIsHeard) {
   testing::TAudioEar ear(server.Name);
   ASSERT_NE(ear.Client, nullptr) << "the test's JACK server did not start";
 
-  TSynthOutputService service({FindSoundFonts()});
+  TJackOutputService client;
+  TSynthOutputService service({FindSoundFonts(), false, std::nullopt, &client});
   ASSERT_TRUE(service.Open(0));
   EXPECT_EQ(service.AudioDriver(), "jack");
-  ASSERT_TRUE(ear.ListenTo(SynthDeviceName));
+  // The synth's audio comes from the program's one client, beside its MIDI ports.
+  ASSERT_TRUE(ear.ListenTo("Pulsimo"));
+  EXPECT_EQ(client.OutputPortName(), "Pulsimo:out");
   service.Send(TMessageClock::now(), GsReset);
 
   const std::uint64_t start = ear.Frames.load();
@@ -125,6 +129,9 @@ TEST(SynthThroughJack, AHitSentToTheOpenDeviceIsHeard) {
   service.Reset();
   service.Close();
   EXPECT_TRUE(service.AudioDriver().empty());
+  // The audio ports go with the synth; the client stays.
+  EXPECT_FALSE(ear.ListenTo("Pulsimo"));
+  EXPECT_EQ(client.OutputPortName(), "Pulsimo:out");
 }
 
 TEST(SynthThroughJack, EachHitSoundsAtTheFrameOfItsMomentToTheSynthsBlock) {
@@ -135,7 +142,8 @@ TEST(SynthThroughJack, EachHitSoundsAtTheFrameOfItsMomentToTheSynthsBlock) {
   // The first ear waits for the server to come up.
   auto ear = std::make_unique<testing::TAudioEar>(server.Name);
   ASSERT_NE(ear->Client, nullptr) << "the test's JACK server did not start";
-  TSynthOutputService service({FindSoundFonts()});
+  TJackOutputService client;
+  TSynthOutputService service({FindSoundFonts(), false, std::nullopt, &client});
   ASSERT_TRUE(service.Open(0));
   ASSERT_EQ(service.AudioDriver(), "jack");
 
@@ -144,7 +152,7 @@ TEST(SynthThroughJack, EachHitSoundsAtTheFrameOfItsMomentToTheSynthsBlock) {
   // which the server overran (a slow machine, a sanitizer) does not count.
   for (int attempt = 1;; ++attempt) {
     if (attempt > 1) ear = std::make_unique<testing::TAudioEar>(server.Name);
-    ASSERT_TRUE(ear->ListenTo(SynthDeviceName));
+    ASSERT_TRUE(ear->ListenTo("Pulsimo"));
     const std::uint64_t start = ear->Frames.load();
     ASSERT_TRUE(WaitFor([&] { return ear->Frames.load() > start + 4410; }, 3000ms)) << "no audio flows";
     constexpr int Hits = 40;
@@ -185,7 +193,8 @@ TEST(SynthThroughJack, ClosingOnAFrozenServerIsBounded) {
   testing::TJackServer server;
   ASSERT_TRUE(server.Running());
   {
-    TSynthOutputService service({FindSoundFonts()});
+    TJackOutputService client;
+    TSynthOutputService service({FindSoundFonts(), false, std::nullopt, &client});
     ASSERT_TRUE(service.Open(0));
     ASSERT_EQ(service.AudioDriver(), "jack");
     server.Freeze();
@@ -203,7 +212,8 @@ TEST(SynthThroughJack, AServerThatGoesAwayIsToldAndTheSynthOpensAgainOnItsReturn
   QuietJack();
   testing::TJackServer server;
   ASSERT_TRUE(server.Running());
-  TSynthOutputService service({FindSoundFonts()});
+  TJackOutputService client;
+  TSynthOutputService service({FindSoundFonts(), false, std::nullopt, &client});
   ASSERT_TRUE(service.Open(0));
   ASSERT_EQ(service.AudioDriver(), "jack");
   EXPECT_FALSE(service.Health().Lost);
