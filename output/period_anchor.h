@@ -44,8 +44,9 @@ class TPeriodAnchor {
     }
   }
 
-  // The frame of a moment.
+  // The frame of a moment, and the moment of a frame.
   double FrameOf(double moment) const { return AnchorFrame_ + (moment - AnchorMoment_) * FramesPerUnit_; }
+  double MomentOf(double frame) const { return AnchorMoment_ + (frame - AnchorFrame_) / FramesPerUnit_; }
 
  private:
   static constexpr double Slew = 0.01;

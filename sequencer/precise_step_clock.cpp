@@ -56,11 +56,18 @@ struct TPreciseStepClock::TRun {
   TStepTick Tick;
   TBetweenTicks Between;
   bool RealTime;
+  // A following clock's: the schedule and its tick.
+  TStepSchedule Schedule = nullptr;
+  TScheduledTick ScheduledTick = nullptr;
 };
 
 void* TPreciseStepClock::ThreadMain(void* arg) {
   std::unique_ptr<TRun> run(static_cast<TRun*>(arg));
-  run->Clock->Run(run->Start, run->Grid, std::move(run->Tick), std::move(run->Between), run->RealTime);
+  if (run->Schedule)
+    run->Clock->RunFollowing(run->Start, std::move(run->Schedule), std::move(run->ScheduledTick),
+                             std::move(run->Between), run->RealTime);
+  else
+    run->Clock->Run(run->Start, run->Grid, std::move(run->Tick), std::move(run->Between), run->RealTime);
   return nullptr;
 }
 
@@ -69,11 +76,25 @@ bool TPreciseStepClock::Start(const TStepGrid& grid, TStepTick tick, TBetweenTic
   Stop();
   Join();
   if (!Playable(grid) || !tick) return false;
+  // The grid is counted from the call, not from when the thread first runs.
+  return Launch(std::make_unique<TRun>(TRun{this, Clock::now(), grid, std::move(tick), std::move(between), true}));
+}
+
+bool TPreciseStepClock::Follow(TStepSchedule schedule, TScheduledTick tick, TBetweenTicks between) {
+  if (TickingClock == this) return false;
+  Stop();
+  Join();
+  if (!schedule || !tick) return false;
+  auto run = std::make_unique<TRun>(TRun{this, Clock::now(), {}, nullptr, std::move(between), true});
+  run->Schedule = std::move(schedule);
+  run->ScheduledTick = std::move(tick);
+  return Launch(std::move(run));
+}
+
+bool TPreciseStepClock::Launch(std::unique_ptr<TRun> run) {
   Stopping_.store(false, std::memory_order_relaxed);
   Woken_.store(false, std::memory_order_relaxed);
   RealTime_.store(false, std::memory_order_relaxed);
-  // The grid is counted from the call, not from when the thread first runs.
-  auto run = std::make_unique<TRun>(TRun{this, Clock::now(), grid, std::move(tick), std::move(between), true});
   if (CreateRealTimeThread(Thread_, &TPreciseStepClock::ThreadMain, run.get())) {
     run.release();
   } else {
@@ -161,6 +182,50 @@ void TPreciseStepClock::Run(Clock::time_point start, TStepGrid grid, TStepTick t
     // The next grid point in the future: a tick late by more than a step is
     // not followed by a burst of catch-up ticks.
     k = std::max(k + 1, grid.StepsIn(Clock::now() - start) + 1);
+  }
+  TickingClock = nullptr;
+}
+
+void TPreciseStepClock::RunFollowing(Clock::time_point start, TStepSchedule schedule, TScheduledTick tick,
+                                     TBetweenTicks between, bool realTime) {
+  if (!realTime) prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+  TickingClock = this;
+  RealTime_.store(realTime, std::memory_order_relaxed);
+  const auto stopping = [this] { return Stopping_.load(std::memory_order_seq_cst); };
+  const auto look = std::chrono::milliseconds(FollowLookMs);
+  Clock::time_point after = start;
+  bool serve = static_cast<bool>(between);
+  std::optional<Clock::time_point> due;
+  while (!stopping()) {
+    if (serve) {
+      due = between(Clock::now());
+      serve = false;
+      if (stopping()) break;
+    }
+    const Clock::time_point now = Clock::now();
+    const std::optional<TScheduledStep> next = schedule(after);
+    if (next && next->At <= now) {
+      if (now - next->At > next->Interval) {
+        after = next->At;  // too late to be a step: left out
+        continue;
+      }
+      if (due && *due <= now) {
+        due = between(now);
+        if (stopping()) break;
+      }
+      tick(*next);
+      after = next->At;
+      continue;
+    }
+    // The schedule is asked again before long: the transport may move.
+    Clock::time_point until = now + look;
+    if (next && next->At < until) until = next->At;
+    if (due && *due < until) until = *due;
+    const std::uint32_t seen = Signal_.load(std::memory_order_seq_cst);
+    if (!stopping() && !Woken_.load(std::memory_order_seq_cst)) WaitUntil(until, seen);
+    if (stopping()) break;
+    const bool woken = Woken_.exchange(false, std::memory_order_seq_cst);
+    serve = between && (woken || (due && *due <= Clock::now()));
   }
   TickingClock = nullptr;
 }

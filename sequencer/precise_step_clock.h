@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "sequencer/step_clock.h"
 
@@ -39,6 +40,9 @@ class TPreciseStepClock : public IStepClock {
 
   using IStepClock::Start;
   bool Start(const TStepGrid& grid, TStepTick tick, TBetweenTicks between) override;
+  // Asks the schedule again at least every FollowLookMs while it waits.
+  bool Follow(TStepSchedule schedule, TScheduledTick tick, TBetweenTicks between) override;
+  static constexpr int FollowLookMs = 5;
   void Stop() override;
   void Wake() override;
 
@@ -48,8 +52,11 @@ class TPreciseStepClock : public IStepClock {
  private:
   struct TRun;
   static void* ThreadMain(void* run);
+  bool Launch(std::unique_ptr<TRun> run);
   void Run(std::chrono::steady_clock::time_point start, TStepGrid grid, TStepTick tick, TBetweenTicks between,
            bool realTime);
+  void RunFollowing(std::chrono::steady_clock::time_point start, TStepSchedule schedule, TScheduledTick tick,
+                    TBetweenTicks between, bool realTime);
   void Join();
 
   // Sets the flags' news to the clock's thread: it waits on Signal_ until a deadline.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -24,6 +25,19 @@ using TStepTick = std::function<void(TMessageTime gridPoint)>;
 // last asked for, which it returns (none: nothing to wait for).
 using TBetweenTicks = std::function<std::optional<TMessageTime>(TMessageTime now)>;
 
+// A step to play where something outside lays the steps (the JACK
+// transport): its moment, which of the pattern's steps (0..15), and how long
+// a step lasts there.
+struct TScheduledStep {
+  TMessageTime At{};
+  int Step = 0;
+  std::chrono::nanoseconds Interval{};
+};
+// What a following clock asks for the next step: the first whose moment
+// comes after after (the last one played, or the start); none while there is none.
+using TStepSchedule = std::function<std::optional<TScheduledStep>(TMessageTime after)>;
+using TScheduledTick = std::function<void(const TScheduledStep& step)>;
+
 // A periodic step clock: calls the tick on a thread of its own at the grid's
 // points, first one step after Start. Ticks never overlap; a tick must not throw.
 //
@@ -41,6 +55,14 @@ class IStepClock {
     return Start(TStepGrid::Milliseconds(intervalMs), std::move(tick), std::move(between));
   }
   bool Start(std::uint32_t intervalMs, TStepTick tick) { return Start(intervalMs, std::move(tick), nullptr); }
+  // A clock that plays the steps schedule gives, each at its moment, asking
+  // again as it waits so that a change of the schedule (a relocation) is
+  // followed; a step more than its interval late is left out, never played
+  // in a burst. False where the clock cannot follow. Called only while stopped.
+  virtual bool Follow(TStepSchedule schedule, TScheduledTick tick, TBetweenTicks between) {
+    (void)schedule, (void)tick, (void)between;
+    return false;
+  }
   // Whether a clock can play the grid: a step of a millisecond at least, and at most MaxStepIntervalMs.
   static bool Playable(const TStepGrid& grid) {
     return grid.Valid() && grid.At(1) >= std::chrono::milliseconds(1) &&

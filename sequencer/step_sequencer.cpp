@@ -26,6 +26,14 @@ void TStepSequencer::Play(TMessageTime at, bool closePrevious) {
   CurrentStep.store(current == StepCount ? 1 : current + 1, std::memory_order_relaxed);
 }
 
+void TStepSequencer::PlayStep(int step, TMessageTime at) {
+  const TPatternSnapshot& pattern = Pattern.PlayingSnapshot();
+  Release(pattern, at);
+  SendStep(pattern, step, false, at, Output);
+  Sounding_.store(step, std::memory_order_relaxed);
+  CurrentStep.store(step + 1 == StepCount ? 1 : step + 2, std::memory_order_relaxed);
+}
+
 void TStepSequencer::Release(const TPatternSnapshot& pattern, TMessageTime at) {
   const std::optional<int> step = SoundingStep();
   if (!step) return;

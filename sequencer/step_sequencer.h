@@ -26,6 +26,10 @@ class TStepSequencer {
   // Note-offs of the previous step, then the hits of the current step, all
   // meant for the tick's grid point; then advance.
   void StepTick(TMessageTime at) { Play(at, true); }
+  // A step (0..15) where the JACK transport puts it: the note-offs of the
+  // step that sounds (whichever it was: the transport may have moved), then
+  // its hits; the next tick plays the step after it.
+  void PlayStep(int step, TMessageTime at);
   // The first step of an export: nothing sounds yet, so no note-offs come first.
   void FirstStepOfExport(TMessageTime at) { Play(at, false); }
   // Back to step 1, with nothing sounding (Play).

@@ -26,9 +26,18 @@ TTransport::~TTransport() {
 void TTransport::StartClock() {
   if (Later) Later->CancelAll();  // the clock's thread serves the lane from now on
   Sender.Free();                  // the clock's thread takes it with its first send
-  Running_ = Clock.Start(
-      Grid_, [this](TMessageTime at) { Sequencer.StepTick(at); },
-      [this](TMessageTime now) { return Auditions_.Serve(Sequencer.Output, now); });
+  const auto between = [this](TMessageTime now) { return Auditions_.Serve(Sequencer.Output, now); };
+  if (Follow_) {
+    // The tempo the steps take without a timebase master; a change restarts the clock.
+    const auto tempo = static_cast<std::int32_t>(Grid_.SpanNs == TStepGrid::Sixteenths(1).SpanNs ? Grid_.Divisor : 120);
+    ITransportSource* source = Follow_;
+    Running_ = Clock.Follow(
+        [source, tempo](TMessageTime after) { return NextFollowedStep(source->ClockPosition(), after, tempo); },
+        [this](const TScheduledStep& step) { Sequencer.PlayStep(step.Step, step.At); }, between);
+  } else {
+    Running_ = Clock.Start(
+        Grid_, [this](TMessageTime at) { Sequencer.StepTick(at); }, between);
+  }
   if (!Running_) ServeAuditions();
 }
 
@@ -63,6 +72,15 @@ void TTransport::ServeAuditions(std::optional<TMessageTime> due) {
     Later->CallAfter(*next - now, [this, next] {
       if (!Running_) ServeAuditions(next);
     });
+  }
+}
+
+void TTransport::Follow(ITransportSource* source) {
+  if (source == Follow_) return;
+  Follow_ = source;
+  if (Running_) {
+    StopClock();
+    StartClock();
   }
 }
 

@@ -11,6 +11,7 @@
 #include "sequencer/later_calls.h"
 #include "sequencer/step_clock.h"
 #include "sequencer/step_sequencer.h"
+#include "sequencer/transport_follow.h"
 
 namespace pulsimo {
 
@@ -47,6 +48,11 @@ class TTransport {
 
   void Play();
   void Stop();
+  // Plays where the JACK transport is, from the next Play on (none: on the
+  // pattern's own grid from Play). The clock's thread reads the source's
+  // clock position; start and stop are the caller's (the session's watch).
+  void Follow(ITransportSource* source);
+  bool Following() const { return Follow_ != nullptr; }
   // The pattern's tempo text has changed. A failure is shown through
   // boxes.ShowError and leaves everything as it was; it never reaches the caller.
   void TempoChanged();
@@ -85,6 +91,7 @@ class TTransport {
   ITransportView& View;
   IMessageBoxes& Boxes;
   ILaterCalls* Later;
+  ITransportSource* Follow_ = nullptr;
   TAuditionLane Auditions_;
 
   std::uint32_t StepInterval_ = 1000;

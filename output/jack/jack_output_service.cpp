@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "core/translation.h"
+#include "core/triple_buffer.h"
 #include "input/key_input.h"
 #include "output/bounded_call.h"
 #include "output/jack/jack_server_name.h"
@@ -57,6 +58,10 @@ struct TJackOutputService::TState {
   jack_port_t* AudioRight = nullptr;
   std::atomic<bool> AudioPorts{false};
   std::atomic<IAudioRender*> Audio{nullptr};
+  // The transport at each cycle's start, for the step clock and the window
+  // (its moment on JACK's clock, in ns: the readers add ClockOffsetUs).
+  TTripleBuffer<TTransportPosition> ClockTransport;
+  TTripleBuffer<TTransportPosition> WindowTransport;
   jack_nframes_t LastFrameTime = 0;  // process callback only
   bool Cycled = false;               // process callback only
   // The overruns the server told of, and JACK's frame time when the last
@@ -74,6 +79,7 @@ struct TJackOutputService::TState {
   std::size_t RecentNext = 0;
   std::uint64_t NoticesTaken = 0;
   void CountOverrunLoss(jack_nframes_t frames);
+  void PublishTransport(jack_nframes_t cycleFrames, double latency);
   // Moments onto the cycles' frames; process callback only.
   TPeriodAnchor Anchor;
   // The steady clock's microseconds less JACK's, measured once at the join.
@@ -488,6 +494,33 @@ bool TJackOutputService::AudioLost() const {
   return AudioGoneWithName_ || (AudioState_ && AudioState_->Gone.load(std::memory_order_acquire));
 }
 
+TTransportPosition TJackOutputService::ClockPosition() {
+  TState* state = Sending_.load(std::memory_order_acquire);
+  if (!state || state->Gone.load(std::memory_order_acquire)) return {};
+  TTransportPosition p = state->ClockTransport.Read();
+  p.CycleStartNs += static_cast<double>(state->ClockOffsetUs) * 1000.0;
+  return p;
+}
+
+TTransportPosition TJackOutputService::WindowPosition() {
+  if (!Join()) return {};
+  TTransportPosition p = State_->WindowTransport.Read();
+  p.CycleStartNs += static_cast<double>(State_->ClockOffsetUs) * 1000.0;
+  return p;
+}
+
+void TJackOutputService::StartTransport() {
+  if (!Join()) return;
+  std::shared_ptr<TState> state = State_;
+  if (!RunBounded([state] { jack_transport_start(state->Client); }, Bound)) GiveUp();
+}
+
+void TJackOutputService::StopTransport() {
+  if (!State_ || State_->Gone.load(std::memory_order_acquire)) return;
+  std::shared_ptr<TState> state = State_;
+  if (!RunBounded([state] { jack_transport_stop(state->Client); }, Bound)) GiveUp();
+}
+
 void TJackOutputService::UseClientName(const std::string& name) {
   if (name == ClientName_) return;
   ClientName_ = name;
@@ -632,6 +665,7 @@ int TJackOutputService::TState::Process(jack_nframes_t frames, void* arg) {
   }
   self->Recent[self->RecentNext] = {cycleFrames, carried, lateCarried, false};
   self->RecentNext = (self->RecentNext + 1) % self->Recent.size();
+  self->PublishTransport(cycleFrames, latency);
   if (self->AudioPorts.load(std::memory_order_acquire)) {
     auto* left = static_cast<float*>(jack_port_get_buffer(self->AudioLeft, frames));
     auto* right = static_cast<float*>(jack_port_get_buffer(self->AudioRight, frames));
@@ -644,6 +678,28 @@ int TJackOutputService::TState::Process(jack_nframes_t frames, void* arg) {
   }
   self->Cycles.fetch_add(1, std::memory_order_release);
   return 0;
+}
+
+void TJackOutputService::TState::PublishTransport(jack_nframes_t cycleFrames, double latency) {
+  jack_position_t position{};
+  const jack_transport_state_t state = jack_transport_query(Client, &position);
+  TTransportPosition p;
+  p.Known = true;
+  p.Rolling = state == JackTransportRolling;
+  p.Cycle = Cycles.load(std::memory_order_relaxed);
+  p.Frame = position.frame;
+  p.Rate = SampleRate.load(std::memory_order_relaxed);
+  p.CycleStartNs = Anchor.MomentOf(static_cast<double>(cycleFrames)) * 1000.0;
+  p.LatencyFrames = latency;
+  if ((position.valid & JackPositionBBT) && position.beats_per_minute > 0 && position.ticks_per_beat > 0) {
+    p.Bars = true;
+    p.BeatsIntoBar = (position.beat - 1) + position.tick / position.ticks_per_beat;
+    p.BeatsPerMinute = position.beats_per_minute;
+    p.BeatsPerBar = position.beats_per_bar;
+    p.BeatType = position.beat_type;
+  }
+  ClockTransport.Publish(p);
+  WindowTransport.Publish(p);
 }
 
 // The server finds an overrun at the start of the cycle after the one that

@@ -10,6 +10,7 @@
 #include "output/audio_host.h"
 #include "output/output_service.h"
 #include "output/timed_message_ring.h"
+#include "output/transport_position.h"
 
 struct _jack_client;
 struct _jack_port;
@@ -58,7 +59,7 @@ struct TJackOutputConfig {
   TKeyInput* Keys = nullptr;
 };
 
-class TJackOutputService : public IMidiOutputService, public IAudioHost {
+class TJackOutputService : public IMidiOutputService, public IAudioHost, public ITransportSource {
  public:
   explicit TJackOutputService(TJackOutputConfig config = {});
   ~TJackOutputService() override;
@@ -99,6 +100,12 @@ class TJackOutputService : public IMidiOutputService, public IAudioHost {
   bool StartAudio(IAudioRender& render) override;
   bool StopAudio() override;
   bool AudioLost() const override;
+
+  // The JACK transport, read at each cycle's start by the process callback.
+  TTransportPosition ClockPosition() override;
+  TTransportPosition WindowPosition() override;
+  void StartTransport() override;
+  void StopTransport() override;
 
   // Goes on as a client of another name (a session manager's new client ID):
   // a joined client leaves and joins again under it, its output connected

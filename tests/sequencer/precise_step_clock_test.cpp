@@ -190,6 +190,65 @@ class TNullView : public ITransportView {
   void SetStepIntervalText(const std::string&) override {}
 };
 
+// A following clock plays what the schedule gives, each step at its moment,
+// and follows the schedule moving (a relocation) while it waits; a step whose
+// moment passed long ago is left out, not played in a burst.
+TEST(PreciseStepClock, AFollowingClockPlaysTheScheduleAndFollowsItsMoves) {
+  struct TPlayed {
+    Clock::time_point When, At;
+    int Step;
+  };
+  std::mutex lock;
+  std::vector<TPlayed> played;
+  std::atomic<std::int64_t> originNs{0};  // the schedule's step 0, moved by the test
+  const auto origin = [&] { return Clock::time_point(std::chrono::nanoseconds(originNs.load())); };
+  originNs = (Clock::now() + 20ms).time_since_epoch().count();
+  const auto interval = std::chrono::milliseconds(10);
+  TStepSchedule schedule = [&](Clock::time_point after) -> std::optional<TScheduledStep> {
+    const auto o = origin();
+    const std::int64_t k = after < o ? 0 : (after - o) / interval + 1;
+    return TScheduledStep{o + k * interval, static_cast<int>(k % 16), interval};
+  };
+  std::atomic<bool> stall{false};
+  TPreciseStepClock timer;
+  ASSERT_TRUE(timer.Follow(
+      schedule,
+      [&](const TScheduledStep& step) {
+        {
+          std::lock_guard g(lock);
+          played.push_back({Clock::now(), step.At, step.Step});
+        }
+        if (stall.exchange(false)) std::this_thread::sleep_for(55ms);
+      },
+      nullptr));
+  std::this_thread::sleep_for(75ms);
+  // The steps start over from step 1 in 30 ms: what was to come goes.
+  originNs = (Clock::now() + 30ms).time_since_epoch().count();
+  const auto moved = origin();
+  std::this_thread::sleep_for(80ms);
+  // A tick held for five steps: the steps it held up are left out.
+  stall = true;
+  std::this_thread::sleep_for(120ms);
+  timer.Stop();
+
+  std::lock_guard g(lock);
+  ASSERT_GE(played.size(), 6u);
+  bool skipped = false;
+  for (std::size_t i = 0; i < played.size(); ++i) {
+    EXPECT_GE(played[i].When, played[i].At) << i << ": never early";
+    EXPECT_LT(MsSince(played[i].At, played[i].When), SlackMs) << i;
+    if (i == 0) continue;
+    EXPECT_GT(played[i].At, played[i - 1].At) << i << ": each step once, in order";
+    EXPECT_GT(MsSince(played[i - 1].When, played[i].When), 1.0) << i << ": no burst";
+    if (played[i].At - played[i - 1].At >= 40ms) skipped = true;
+  }
+  EXPECT_TRUE(skipped) << "the steps the held tick covered are left out";
+  EXPECT_EQ(played.front().Step, 0);
+  const auto restart = std::find_if(played.begin(), played.end(), [&](const TPlayed& p) { return p.At == moved; });
+  ASSERT_NE(restart, played.end()) << "the moved schedule's first step";
+  EXPECT_EQ(restart->Step, 0);
+}
+
 TEST(TransportOnTheRealClock, ATempoChangeWhilePlayingGoesOnFromTheNextStep) {
   TDrumPattern pattern;
   ChooseInstrument(pattern, 0, 1);

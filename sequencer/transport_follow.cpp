@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "sequencer/transport_follow.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/drum_pattern.h"
+
+namespace pulsimo {
+
+TFollowedTempo FollowedTempo(const TTransportPosition& position, std::int32_t ownTempo) {
+  if (!position.Bars) return {static_cast<double>(std::max(ownTempo, 1)), false};
+  const double bpm = position.BeatsPerMinute;
+  const double held = std::clamp(bpm, 1.0, 999.0);
+  return {held, !(held == bpm)};
+}
+
+std::optional<TScheduledStep> NextFollowedStep(const TTransportPosition& p, TMessageTime after, std::int32_t ownTempo) {
+  if (!p.Known || !p.Rolling || p.Rate <= 0) return std::nullopt;
+  const double framesPerNs = p.Rate / 1e9;
+  const auto momentOf = [&](double frame) {
+    return p.CycleStartNs + (frame - p.Frame - p.LatencyFrames) / framesPerNs;
+  };
+  // The transport frame a step meant for after sounds on; the next step lies
+  // past it by more than half a frame, so the step just played is not played again.
+  const double afterNs = static_cast<double>(after.time_since_epoch().count());
+  const double from = p.Frame + p.LatencyFrames + (afterNs - p.CycleStartNs) * framesPerNs + 0.5;
+
+  const TFollowedTempo tempo = FollowedTempo(p, ownTempo);
+  const double framesPerBeat = p.Rate * 60.0 / tempo.BeatsPerMinute;
+  double frame = 0, stepFrames = 0;
+  int step = 0;
+  if (!p.Bars) {
+    stepFrames = framesPerBeat / 4;
+    const double k = std::max(0.0, std::floor(from / stepFrames) + 1);
+    frame = k * stepFrames;
+    step = static_cast<int>(std::fmod(k, StepCount));
+  } else {
+    const double beatType = p.BeatType > 0 ? p.BeatType : 4;
+    stepFrames = framesPerBeat * beatType / 16;
+    const double barFrames = std::max(stepFrames, framesPerBeat * (p.BeatsPerBar > 0 ? p.BeatsPerBar : 4));
+    const double barStart = p.Frame - p.BeatsIntoBar * framesPerBeat;
+    const double bars = std::floor((from - barStart) / barFrames);
+    double bar = barStart + bars * barFrames;
+    double s = std::floor((from - bar) / stepFrames) + 1;
+    // The bar line comes first when it falls before the next sixteenth.
+    if (s * stepFrames >= barFrames - 0.5) {
+      bar += barFrames;
+      s = 0;
+    }
+    frame = bar + s * stepFrames;
+    step = static_cast<int>(std::fmod(s, StepCount));
+  }
+  const auto at = TMessageTime(std::chrono::nanoseconds(static_cast<std::int64_t>(std::llround(momentOf(frame)))));
+  return TScheduledStep{at, step, std::chrono::nanoseconds(static_cast<std::int64_t>(stepFrames / framesPerNs))};
+}
+
+}  // namespace pulsimo
