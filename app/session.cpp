@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/session.h"
 
+#include <cmath>
+#include <cstdio>
+
 #include <exception>
 #include <thread>
 #include <utility>
@@ -15,6 +18,15 @@
 #include "sequencer/step_interval.h"
 
 namespace pulsimo {
+
+namespace {
+// A tempo as a user reads it: 173, 120.5.
+std::string FormatTempo(double bpm) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", std::round(bpm * 100) / 100);
+  return text;
+}
+}  // namespace
 
 TSession::TSession(TEditHistory& history, TTransport& transport, TDeviceChoice& deviceChoice,
                    TSpacedSender& drumSetupSender, TProgramSettings& settings, TSynthOutputService& synth,
@@ -65,6 +77,16 @@ void TSession::Close() {
 
 void TSession::Play() {
   if (Transport_.Playing()) return;
+  // Following, Play starts the transport; play itself starts once it rolls.
+  if (FollowTransport() && TransportKnown()) {
+    TransportSource_->StartTransport();
+    return;
+  }
+  Transport_.Follow(nullptr);
+  StartPlaying();
+}
+
+void TSession::StartPlaying() {
   // A device that went away is opened again first, so Play is heard once it is back.
   if (DeviceChoice_.DeviceLost()) DeviceChoice_.SwitchDevice();
   // The clock's thread sends from here on, alone: what the drum setup had left goes first.
@@ -74,6 +96,7 @@ void TSession::Play() {
 }
 
 void TSession::Stop() {
+  if (FollowTransport() && Transport_.Following()) TransportSource_->StopTransport();
   Transport_.Stop();
   // The device may be switched off before the next Play: it gets everything again.
   DeviceChoice_.Port().ForgetSent();
@@ -243,6 +266,44 @@ void TSession::SetChangedOnly(bool on) {
   DeviceChoice_.Port().SetChangedOnly(on);
   Settings_.SetChangedOnly(on);
   SlowStepsTold_ = false;  // the steps' bytes are others now
+}
+
+bool TSession::TransportKnown() const { return TransportSource_ && TransportSource_->WindowPosition().Known; }
+
+void TSession::SetFollowTransport(bool on) {
+  Settings_.SetFollowTransport(on);
+  if (!on) Transport_.Follow(nullptr);  // what plays goes on, on its own grid
+}
+
+std::optional<std::string> TSession::WatchTransport() {
+  if (!FollowTransport() || !TransportSource_) return std::nullopt;
+  const TTransportPosition position = TransportSource_->WindowPosition();
+  if (!position.Known) {
+    // No server: the pattern plays on its own.
+    if (!Transport_.Playing()) Transport_.Follow(nullptr);
+    return std::nullopt;
+  }
+  std::optional<std::string> news;
+  const TFollowedTempo tempo = FollowedTempo(position, static_cast<std::int32_t>(Transport_.Grid().Divisor));
+  if (tempo.Held && position.BeatsPerMinute != ToldHeldTempo_) {
+    ToldHeldTempo_ = position.BeatsPerMinute;
+    news = Format(_("The JACK transport's tempo %1 is outside 1 to 999: the steps follow %2"),
+                  {FormatTempo(position.BeatsPerMinute), FormatTempo(tempo.BeatsPerMinute)});
+  } else if (!tempo.Held) {
+    ToldHeldTempo_ = 0;
+  }
+  if (position.Rolling && !Transport_.Playing()) {
+    Transport_.Follow(TransportSource_);
+    StartPlaying();
+    if (!news)
+      news = position.Bars ? Format(_("Playing with the JACK transport at the timebase master's %1 BPM"),
+                                    {FormatTempo(tempo.BeatsPerMinute)})
+                           : std::string(_("Playing with the JACK transport at the pattern's tempo"));
+  } else if (!position.Rolling && Transport_.Playing() && Transport_.Following()) {
+    Transport_.Stop();
+    DeviceChoice_.Port().ForgetSent();
+  }
+  return news;
 }
 
 void TSession::SetMidiInput(bool on) {

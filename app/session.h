@@ -20,6 +20,7 @@
 #include "input/key_port.h"
 #include "output/synth/sound_fonts.h"
 #include "output/synth/synth_output_service.h"
+#include "output/transport_position.h"
 #include "sequencer/drum_setup_reader.h"
 #include "sequencer/spaced_sender.h"
 #include "sequencer/transport.h"
@@ -157,6 +158,19 @@ class TSession {
   void SetStartWithBasicKit(bool on) { Settings_.SetStartWithBasicKit(on); }
   bool ChangedOnly() const { return Settings_.ChangedOnly(); }
   void SetChangedOnly(bool on);
+  // Settings > Follow JACK transport: play starts and stops with the
+  // transport, and steps where it is (a timebase master's bars and tempo).
+  // Play and Stop then start and stop the transport. Without a JACK server
+  // the pattern plays on its own.
+  bool FollowTransport() const { return Settings_.FollowTransport(); }
+  void SetFollowTransport(bool on);
+  // The JACK client whose transport is followed (none: nothing to follow).
+  void UseTransportSource(ITransportSource* source) { TransportSource_ = source; }
+  bool CanFollowTransport() const { return TransportSource_ != nullptr; }
+  // Asked often while following: starts and stops play as the transport
+  // rolls and stands. Returns what to tell (play started with the
+  // transport, at which tempo; a master's tempo the pattern cannot take).
+  std::optional<std::string> WatchTransport();
   bool MidiInput() const { return Settings_.MidiInput(); }
   void SetMidiInput(bool on);
   // The MIDI sources there are now ("JACK:client:port"), the one connected
@@ -178,6 +192,10 @@ class TSession {
   IMessageBoxes& Boxes_;
   std::vector<TKeyPort> KeyPorts_;
   TDocument Document_;
+  ITransportSource* TransportSource_ = nullptr;
+  double ToldHeldTempo_ = 0;  // the master's tempo last told as out of range
+  void StartPlaying();
+  bool TransportKnown() const;
   bool SlowStepsTold_ = false;  // until the steps fit again or the setting changes
   std::chrono::steady_clock::time_point LastRejoin_{};
 };

@@ -22,6 +22,7 @@ constexpr const char* WindowSection = "window";
 constexpr const char* AuditionKey = "audition_on_choice";
 constexpr const char* BasicKitKey = "basic_kit";
 constexpr const char* ChangedOnlyKey = "changed_only";
+constexpr const char* FollowTransportKey = "follow_transport";
 constexpr const char* LastFolderKey = "last_folder";
 constexpr const char* RecentSection = "recent";
 constexpr const char* InputSection = "input";
@@ -125,6 +126,10 @@ void TProgramSettings::SetStartWithBasicKit(bool on) { Change(WindowSection, Bas
 bool TProgramSettings::ChangedOnly() const { return Flag(ChangedOnlyKey, false); }
 
 void TProgramSettings::SetChangedOnly(bool on) { Change(WindowSection, ChangedOnlyKey, on ? "1" : "0"); }
+
+bool TProgramSettings::FollowTransport() const { return Flag(FollowTransportKey, false); }
+
+void TProgramSettings::SetFollowTransport(bool on) { Change(WindowSection, FollowTransportKey, on ? "1" : "0"); }
 
 std::vector<std::string> TProgramSettings::RecentFiles() const {
   std::vector<std::string> files;

@@ -68,6 +68,9 @@ class TProgramSettings {
   // Whether a hit sends only the values the device was not last sent (off by default).
   bool ChangedOnly() const;
   void SetChangedOnly(bool on);
+  // Whether play starts, stops and steps with the JACK transport (off by default).
+  bool FollowTransport() const;
+  void SetFollowTransport(bool on);
 
   // Whether keys received on "Pulsimo:in" are heard (on by default), and the
   // source connected to it at start-up ("JACK:client:port", "ALSA:client:port"; empty: none).

@@ -33,7 +33,7 @@ class ITransportSource {
   virtual ~ITransportSource() = default;
   // The newest position, for the step clock's thread only: no lock, no allocation, no wait.
   virtual TTransportPosition ClockPosition() = 0;
-  // The newest position, for the user-interface thread only (joining the server first).
+  // The newest position, for the user-interface thread only; unknown while no server is joined.
   virtual TTransportPosition WindowPosition() = 0;
   // The user-interface thread's Play and Stop while following.
   virtual void StartTransport() = 0;

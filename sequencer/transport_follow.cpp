@@ -21,30 +21,29 @@ std::optional<TScheduledStep> NextFollowedStep(const TTransportPosition& p, TMes
   const auto momentOf = [&](double frame) {
     return p.CycleStartNs + (frame - p.Frame - p.LatencyFrames) / framesPerNs;
   };
-  // The transport frame a step meant for after sounds on; the next step lies
-  // past it by more than half a frame, so the step just played is not played again.
-  const double afterNs = static_cast<double>(after.time_since_epoch().count());
-  const double from = p.Frame + p.LatencyFrames + (afterNs - p.CycleStartNs) * framesPerNs + 0.5;
-
   const TFollowedTempo tempo = FollowedTempo(p, ownTempo);
   const double framesPerBeat = p.Rate * 60.0 / tempo.BeatsPerMinute;
-  double frame = 0, stepFrames = 0;
+  const double beatType = p.Bars && p.BeatType > 0 ? p.BeatType : 4;
+  const double stepFrames = framesPerBeat * beatType / 16;
+  // The transport frame a step meant for after sounds on; the next step lies
+  // more than half a step past it, so that a bar line a newer cycle puts a
+  // few frames later is not played twice.
+  const double afterNs = static_cast<double>(after.time_since_epoch().count());
+  const double from = p.Frame + p.LatencyFrames + (afterNs - p.CycleStartNs) * framesPerNs + stepFrames / 2;
+  double frame = 0;
   int step = 0;
   if (!p.Bars) {
-    stepFrames = framesPerBeat / 4;
     const double k = std::max(0.0, std::floor(from / stepFrames) + 1);
     frame = k * stepFrames;
     step = static_cast<int>(std::fmod(k, StepCount));
   } else {
-    const double beatType = p.BeatType > 0 ? p.BeatType : 4;
-    stepFrames = framesPerBeat * beatType / 16;
     const double barFrames = std::max(stepFrames, framesPerBeat * (p.BeatsPerBar > 0 ? p.BeatsPerBar : 4));
     const double barStart = p.Frame - p.BeatsIntoBar * framesPerBeat;
     const double bars = std::floor((from - barStart) / barFrames);
     double bar = barStart + bars * barFrames;
     double s = std::floor((from - bar) / stepFrames) + 1;
     // The bar line comes first when it falls before the next sixteenth.
-    if (s * stepFrames >= barFrames - 0.5) {
+    if (s * stepFrames >= barFrames - stepFrames / 2) {
       bar += barFrames;
       s = 0;
     }

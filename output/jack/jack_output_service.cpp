@@ -62,6 +62,12 @@ struct TJackOutputService::TState {
   // (its moment on JACK's clock, in ns: the readers add ClockOffsetUs).
   TTripleBuffer<TTransportPosition> ClockTransport;
   TTripleBuffer<TTransportPosition> WindowTransport;
+  // A timebase master's bar lines, frame-exact across cycles (process callback
+  // only): its ticks are whole numbers, so each cycle's bar line lies up to a
+  // tick late; the earliest of a steady roll's is kept.
+  double BarLine = 0;
+  bool BarLineKnown = false;
+  double LastTransportFrame = 0, LastBpm = 0, LastBeatsPerBar = 0;
   jack_nframes_t LastFrameTime = 0;  // process callback only
   bool Cycled = false;               // process callback only
   // The overruns the server told of, and JACK's frame time when the last
@@ -503,7 +509,8 @@ TTransportPosition TJackOutputService::ClockPosition() {
 }
 
 TTransportPosition TJackOutputService::WindowPosition() {
-  if (!Join()) return {};
+  // Asked often: a server not joined yet is joined by the listing's watch, not here.
+  if (!State_ || State_->Gone.load(std::memory_order_acquire)) return {};
   TTransportPosition p = State_->WindowTransport.Read();
   p.CycleStartNs += static_cast<double>(State_->ClockOffsetUs) * 1000.0;
   return p;
@@ -691,13 +698,32 @@ void TJackOutputService::TState::PublishTransport(jack_nframes_t cycleFrames, do
   p.Rate = SampleRate.load(std::memory_order_relaxed);
   p.CycleStartNs = Anchor.MomentOf(static_cast<double>(cycleFrames)) * 1000.0;
   p.LatencyFrames = latency;
-  if ((position.valid & JackPositionBBT) && position.beats_per_minute > 0 && position.ticks_per_beat > 0) {
+  if ((position.valid & JackPositionBBT) && position.beats_per_minute > 0 && position.ticks_per_beat > 0 &&
+      position.beats_per_bar > 0) {
     p.Bars = true;
-    p.BeatsIntoBar = (position.beat - 1) + position.tick / position.ticks_per_beat;
     p.BeatsPerMinute = position.beats_per_minute;
     p.BeatsPerBar = position.beats_per_bar;
     p.BeatType = position.beat_type;
+    const double framesPerBeat = p.Rate * 60.0 / p.BeatsPerMinute;
+    const double barFrames = framesPerBeat * p.BeatsPerBar;
+    const double line = p.Frame - ((position.beat - 1) + position.tick / position.ticks_per_beat) * framesPerBeat;
+    const bool steady = BarLineKnown && p.Rolling && p.Frame == LastTransportFrame + PeriodFrames.load() &&
+                        p.BeatsPerMinute == LastBpm && p.BeatsPerBar == LastBeatsPerBar;
+    double off = line - BarLine;
+    off -= std::round(off / barFrames) * barFrames;
+    if (!steady || std::abs(off) > framesPerBeat / position.ticks_per_beat + 1)
+      BarLine = line;
+    else if (off < 0)
+      BarLine += off;
+    BarLineKnown = true;
+    LastBpm = p.BeatsPerMinute;
+    LastBeatsPerBar = p.BeatsPerBar;
+    p.BeatsIntoBar = (p.Frame - BarLine) / framesPerBeat;
+    p.BeatsIntoBar -= std::floor(p.BeatsIntoBar / p.BeatsPerBar) * p.BeatsPerBar;
+  } else {
+    BarLineKnown = false;
   }
+  LastTransportFrame = p.Frame;
   ClockTransport.Publish(p);
   WindowTransport.Publish(p);
 }

@@ -64,7 +64,7 @@ TEST(TransportFollow, TheStepsLieWhereTheTransportPutsThem) {
       {"own tempo: the step after frame 0", Rolling(0), 0, 6000, 1},
       {"own tempo: step 1 again after sixteen", Rolling(90000), 15 * 6000, 16 * 6000, 0},
       {"own tempo: from before frame 0", Rolling(0), -5000, 0, 0},
-      {"a master's bar line", Bars(0, 0, 120), -1, 0, 0},
+      {"a master's bar line", Bars(0, 0, 120), -beat120 / 4, 0, 0},
       {"the sixteenth after it", Bars(0, 0, 120), 0, beat120 / 4, 1},
       {"173 BPM, inside a bar", Bars(100000, 1.5, 173), 100000, bar173 + 7 * beat173 / 4, 7},
       {"173 BPM, the next bar line", Bars(100000, 1.5, 173), bar173 + 15 * beat173 / 4, bar173 + 4 * beat173, 0},
@@ -85,6 +85,11 @@ TEST(TransportFollow, AMastersTempoOutsideThePatternsRangeIsHeldToIt) {
   EXPECT_TRUE(FollowedTempo(Bars(0, 0, 2000), 120).Held);
   EXPECT_EQ(FollowedTempo(Bars(0, 0, 0.5), 120).BeatsPerMinute, 1);
   EXPECT_FALSE(FollowedTempo(Bars(0, 0, 173.5), 120).Held);
+  // A bar line a newer cycle puts a few frames after the step just played is that step.
+  const TTransportPosition later = Bars(96000, 0, 120);
+  const std::optional<TScheduledStep> same = NextFollowedStep(later, MomentOf(later, 96000 - 8), 120);
+  ASSERT_TRUE(same);
+  EXPECT_EQ(same->Step, 1);
   EXPECT_EQ(FollowedTempo(Rolling(0), 97).BeatsPerMinute, 97);
   // Held, the steps are the held tempo's sixteenths.
   const TTransportPosition fast = Bars(0, 0, 2000);

@@ -199,6 +199,10 @@ void TForm1::BuildMenu() {
   MidiInput->setChecked(true);
   InputMenu = N2->addMenu(tr("&Connect MIDI input"));
   InputMenu->setObjectName("InputMenu");
+  N2->addSeparator();
+  FollowTransport = N2->addAction(tr("&Follow JACK transport"));
+  FollowTransport->setObjectName("FollowTransport");
+  FollowTransport->setCheckable(true);
 }
 
 void TForm1::BuildControls() {
@@ -338,6 +342,8 @@ void TForm1::BuildControls() {
   PlayheadTimer->setInterval(PlayheadRefreshMs);
   OutputWatch = new QTimer(this);
   OutputWatch->setObjectName("OutputWatch");
+  TransportWatch = new QTimer(this);
+  TransportWatch->setObjectName("TransportWatch");
   Layout->Capture();
 
   StatusBar1 = new QStatusBar(this);
@@ -488,6 +494,7 @@ void TForm1::Bind() {
   connect(AuditionOnChoice, &QAction::triggered, this, [this] { Handle([&] { AuditionOnChoiceClick(); }); });
   connect(StartWithBasicKit, &QAction::triggered, this, [this] { Handle([&] { StartWithBasicKitClick(); }); });
   connect(MidiInput, &QAction::triggered, this, [this] { Handle([&] { MidiInputClick(); }); });
+  connect(FollowTransport, &QAction::triggered, this, [this] { Handle([&] { FollowTransportClick(); }); });
   // The sources there are now, each time the menu opens.
   connect(InputMenu, &QMenu::aboutToShow, this, [this] { Handle([&] { SettingsMenu_->ShowInputSources(); }); });
 }
@@ -526,6 +533,7 @@ void TForm1::KeyReceived(const TKeyEvent& key) { Keys_->KeyReceived(key); }
 bool TForm1::ConnectInput(const std::string& source) { return SettingsMenu_->ConnectInput(source); }
 void TForm1::AuditionOnChoiceClick() { SettingsMenu_->AuditionOnChoiceClick(); }
 void TForm1::MidiInputClick() { SettingsMenu_->MidiInputClick(); }
+void TForm1::FollowTransportClick() { SettingsMenu_->FollowTransportClick(); }
 void TForm1::StartWithBasicKitClick() { SettingsMenu_->StartWithBasicKitClick(); }
 void TForm1::ChangedOnlyClick() { SettingsMenu_->ChangedOnlyClick(); }
 void TForm1::SoundFontClick() { SettingsMenu_->SoundFontClick(); }

@@ -92,6 +92,7 @@ class TForm1 : public QMainWindow, public TForm1Controls {
   bool ConnectInput(const std::string& source);
   void AuditionOnChoiceClick();
   void MidiInputClick();
+  void FollowTransportClick();
   void StartWithBasicKitClick();
   void ChangedOnlyClick();
   void SoundFontClick();

@@ -96,6 +96,7 @@ struct TForm1Controls {
   QAction* StartWithBasicKit = nullptr;  // checkable
   QAction* ChangedOnly = nullptr;        // checkable: a hit sends only what changed (5-pin MIDI)
   QAction* MidiInput = nullptr;          // checkable: keys received are heard
+  QAction* FollowTransport = nullptr;    // checkable: play follows the JACK transport
   QMenu* InputMenu = nullptr;            // the sources to connect to "Pulsimo:in"
   QFileDialog* OpenDialog1 = nullptr;
   QFileDialog* SaveDialog1 = nullptr;
@@ -106,12 +107,14 @@ struct TForm1Controls {
   TScaledLayout* Layout = nullptr;
   TPlayhead* Playhead = nullptr;
   QTimer* PlayheadTimer = nullptr;
-  QTimer* Timer1 = nullptr;       // never runs; holds the step interval
-  QTimer* OutputWatch = nullptr;  // polls the output's health
+  QTimer* Timer1 = nullptr;          // never runs; holds the step interval
+  QTimer* OutputWatch = nullptr;     // polls the output's health
+  QTimer* TransportWatch = nullptr;  // polls the JACK transport while following it
   std::unique_ptr<TGridFocus> Grid;
 
   static constexpr int PlayheadRefreshMs = 30;
   static constexpr int OutputWatchMs = 250;
+  static constexpr int TransportWatchMs = 10;
 
   // The track whose row frame widget is, if it is one.
   std::optional<int> TrackOfRow(const QWidget* widget) const;

@@ -22,6 +22,8 @@ TSettingsMenu::TSettingsMenu(TForm1Controls& window, TSession& session) : Window
   Window_.StartWithBasicKit->setChecked(Session_.StartWithBasicKit());
   Window_.ChangedOnly->setChecked(Session_.ChangedOnly());
   Window_.MidiInput->setChecked(Session_.MidiInput());
+  Window_.FollowTransport->setChecked(Session_.FollowTransport());
+  Window_.FollowTransport->setEnabled(Session_.CanFollowTransport());
   ShowPlayingSoundFont();
 }
 

@@ -24,6 +24,7 @@ class TSettingsMenu {
   void StartWithBasicKitClick() { Session_.SetStartWithBasicKit(Window_.StartWithBasicKit->isChecked()); }
   void ChangedOnlyClick() { Session_.SetChangedOnly(Window_.ChangedOnly->isChecked()); }
   void MidiInputClick() { Session_.SetMidiInput(Window_.MidiInput->isChecked()); }
+  void FollowTransportClick() { Session_.SetFollowTransport(Window_.FollowTransport->isChecked()); }
   // The sources there are now, each time the menu opens.
   void ShowInputSources();
   // Connects a source ("JACK:client:port") and remembers it; false when it is not there.

@@ -34,9 +34,17 @@ QString SlowStepsText(const TSlowSteps& slow) {
 TStatusWatch::TStatusWatch(TForm1Controls& window, TSession& session) : Window_(window), Session_(session) {
   QObject::connect(Window_.OutputWatch, &QTimer::timeout, Window_.OutputWatch, [this] { WatchOutput(); });
   Window_.OutputWatch->start(TForm1Controls::OutputWatchMs);
+  // Play starts and stops with the transport within a few milliseconds.
+  QObject::connect(Window_.TransportWatch, &QTimer::timeout, Window_.TransportWatch, [this] {
+    if (const std::optional<std::string> news = Session_.WatchTransport()) Window_.Tell(QString::fromStdString(*news));
+  });
+  if (Session_.CanFollowTransport()) Window_.TransportWatch->start(TForm1Controls::TransportWatchMs);
 }
 
-TStatusWatch::~TStatusWatch() { Window_.OutputWatch->stop(); }
+TStatusWatch::~TStatusWatch() {
+  Window_.OutputWatch->stop();
+  Window_.TransportWatch->stop();
+}
 
 void TStatusWatch::WatchOutput() {
   Session_.WatchServers();

@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   TBlockingWaits waits;
   {
     TProgram program(boxes, {*output.Service, timer, waits, settings, output.Synth, remembered.Problem, output.Notices,
-                             output.KeyPorts, share / "pulsimo" / "examples"});
+                             output.KeyPorts, share / "pulsimo" / "examples", output.Jack});
     program.WatchSessionEnd(app);
     program.Start();
     std::unique_ptr<TManagedProgram> session;

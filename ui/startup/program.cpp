@@ -55,6 +55,7 @@ TProgram::TProgram(IMessageBoxes& boxes, const TProgramServices& services)
   DrumSetupReader_ = std::make_unique<TDrumSetupReader>(*Port_, *ReadLater_);
   Session_ = std::make_unique<TSession>(History_, *Transport_, *DeviceChoice_, *DrumSetupSender_, Settings_, Synth_,
                                         Boxes, services.KeyPorts, services.ExamplesFolder, DrumSetupReader_.get());
+  Session_->UseTransportSource(services.Transport);
   KeepQtSettingsBeside(services.Settings.File());
   SoundFontProblem_ = services.SoundFontProblem;
   KeyPorts_ = services.KeyPorts;

@@ -45,6 +45,8 @@ struct TProgramServices {
   std::vector<TKeyPort> KeyPorts = {};
   // The folder of the example patterns.
   std::filesystem::path ExamplesFolder = {};
+  // The JACK transport, for Settings > Follow JACK transport; none: nothing to follow.
+  ITransportSource* Transport = nullptr;
 };
 
 // The SoundFont the settings remember, checked: its fonts, or none with the
