@@ -45,6 +45,8 @@ std::optional<TListedDevice> FindDevice(TMidiPort& port, const std::string& devi
 
 namespace {
 
+using namespace std::chrono_literals;
+
 class TNoTransportView : public ITransportView {
  public:
   void SetDeviceChoiceEnabled(bool) override {}
@@ -71,6 +73,20 @@ class TCountedStepClock : public IStepClock {
             tick(at);
           else
             Last(at);
+          Ticks.store(done + 1, std::memory_order_release);
+        },
+        std::move(between));
+  }
+  bool Follow(TStepSchedule schedule, TScheduledTick tick, TBetweenTicks between) override {
+    return Clock.Follow(
+        std::move(schedule),
+        [this, tick = std::move(tick)](const TScheduledStep& step) {
+          const std::uint64_t done = Ticks.load(std::memory_order_relaxed);
+          if (done > Limit) return;
+          if (done < Limit)
+            tick(step);
+          else
+            Last(step.At);
           Ticks.store(done + 1, std::memory_order_release);
         },
         std::move(between));
@@ -181,11 +197,25 @@ int RunLivePlay(const TLivePlayOptions& options, std::ostream& err) {
   };
   {
     TTransport transport(pattern, sequencer, port.Sender(), counted, view, boxes);
-    if (options.Ticks > 0) {
+    ITransportSource* followed = options.FollowTransport ? system.Jack : nullptr;
+    if (followed) waitUnless([&] { return followed->WindowPosition().Known; }, TMessageClock::now() + 1s);
+    if (followed && exitStatus == 0 && !followed->WindowPosition().Known) {
+      boxes.ShowMessage(_("--follow-transport needs a running JACK server"));
+      exitStatus = 1;
+    }
+    const auto rolling = [&] { return followed->WindowPosition().Rolling; };
+    // Following: play starts once the transport rolls.
+    if (followed && exitStatus == 0) {
+      transport.Follow(followed);
+      waitUnless(rolling, TMessageTime::max());
+    }
+    if (options.Ticks > 0 && exitStatus == 0) {
       transport.Play();
       if (!transport.Running()) exitStatus = 1;  // no thread for the clock
-      // The steps, then the last one's sound rings out, unless a stop signal silences it at once.
-      if (waitUnless([&] { return counted.Done(); }, TMessageTime::max())) {
+      // The steps (or the transport's roll), then the last one's sound rings
+      // out, unless a stop signal silences it at once.
+      const auto over = [&] { return counted.Done() || (followed && !rolling()); };
+      if (waitUnless(over, TMessageTime::max())) {
         const bool synth = system.Synth && device->Name == SynthDeviceName;
         const auto silent = [&] { return synth && system.Synth->SilentFor() >= std::chrono::milliseconds(100); };
         waitUnless(silent, TMessageClock::now() + (synth ? SynthTailBound : DeviceTail));

@@ -32,13 +32,18 @@ struct TLivePlayOptions {
   std::filesystem::path PatternFile;
   std::optional<TSoundFontPaths> SoundFonts;  // the built-in synth's; none: the installed ones
   bool ChangedOnly = false;                   // only the values that changed before each hit
+  // Starts once the JACK transport rolls, steps where it puts them, and ends
+  // when it stops (or after Ticks).
+  bool FollowTransport = false;
 };
 
 // --list-devices on the system's devices. Exit status; a failure's text goes to err.
 int RunListDevices(std::ostream& out, std::ostream& err);
 
 // --play: opens the device through the output port (GS Reset), plays the
-// steps in real time on the step clock at the file's tempo, stops, sends All
+// steps in real time on the step clock at the file's tempo (or, following,
+// where the JACK transport puts them, from when it rolls until it stops:
+// without a JACK server that is told, exit status 1), stops, sends All
 // Sound Off and closes. SIGINT, SIGTERM, SIGHUP and SIGQUIT end playback the
 // same way early (exit status 128 + the signal). A device that goes away
 // (its server or its port) ends playback with DeviceLostText(), exit status 1.

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -58,6 +59,8 @@ struct TRenderArguments {
   std::optional<std::filesystem::path> Base;       // --base: the pattern a .syx input sets the values of
   std::optional<std::filesystem::path> Into;       // --into: the song a copy of takes the drum setup
   std::optional<std::string> GetDrumSetup;         // --get-drum-setup DEVICE: the module's values read
+  bool FollowTransport = false;                    // --follow-transport: --play with the JACK transport
+  bool Counted = false;                            // --bars or --ticks given
   std::optional<std::string> Input;                // --input SOURCE: connected to Pulsimo:in
 };
 
@@ -97,7 +100,8 @@ enum TOptionCode : int {
   Base,
   Into,
   GetDrumSetup,
-  Input
+  Input,
+  FollowTransportOption
 };
 const option LongOptions[] = {
     {"ticks", required_argument, nullptr, Ticks},
@@ -117,6 +121,7 @@ const option LongOptions[] = {
     {"into", required_argument, nullptr, Into},
     {"get-drum-setup", required_argument, nullptr, GetDrumSetup},
     {"input", required_argument, nullptr, Input},
+    {"follow-transport", no_argument, nullptr, FollowTransportOption},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'v'},
     {nullptr, 0, nullptr, 0},
@@ -166,6 +171,9 @@ std::string HelpText() {
                   "  -h, --help          shows this help\n"
                   "  -v, --version       shows the version\n"),
                 {RenderFormatNames()}) +
+         _("  --follow-transport  with --play: starts and stops with the JACK transport,\n"
+           "                      step 1 on a timebase master's bar lines at its tempo;\n"
+           "                      ends when the transport stops, or after --bars\n") +
          _("  --gain=DB           with --format=wav: the samples' gain in dB, -60 to 20\n"
            "                      (default 0), to bring a mix past full scale under it\n"
            "  --wav-format=F      with --format=wav: s16 (16-bit, the default), s24\n"
@@ -228,10 +236,16 @@ TCommand ParseArguments(int argc, char** argv) {
     switch (code) {
       case Ticks:
         args.Ticks = NumberIn("ticks", optarg, 0, 100000);
+        args.Counted = true;
         given.push_back("--ticks");
+        break;
+      case FollowTransportOption:
+        args.FollowTransport = true;
+        given.push_back("--follow-transport");
         break;
       case Bars:
         bars = NumberIn("bars", optarg, 1, MaxExportBars);
+        args.Counted = true;
         given.push_back("--bars");
         break;
       case Loop:
@@ -373,6 +387,8 @@ TCommand ParseArguments(int argc, char** argv) {
   args.Pattern = std::filesystem::path(argv[optind]);
   if (args.Play && args.Output)
     throw TBadArguments{Format(_("%1: --play writes no file; leave out --output"), {Program})};
+  if (args.FollowTransport && !args.Play)
+    throw TBadArguments{Format(_("%1: --follow-transport is for --play"), {Program})};
   if (args.Play && std::find(given.begin(), given.end(), "--format") != given.end())
     throw TBadArguments{Format(_("%1: --format does not apply to --play; leave it out"), {Program})};
   // A MIDI file or a WAV is no text for a terminal.
@@ -584,9 +600,12 @@ int main(int argc, char** argv) {
     if (args.Play) {
       std::optional<TSoundFontPaths> fonts;
       if (!ChosenSoundFonts(args, fonts)) return 1;
-      return RunLivePlay({*args.Play, static_cast<std::uint64_t>(args.Ticks), args.Volume, *args.Pattern, fonts,
-                          args.Sends.ChangedOnly},
-                         std::cerr);
+      // Following, only --bars or --ticks ends play before the transport stops.
+      const std::uint64_t ticks = args.FollowTransport && !args.Counted ? std::numeric_limits<std::uint64_t>::max()
+                                                                        : static_cast<std::uint64_t>(args.Ticks);
+      return RunLivePlay(
+          {*args.Play, ticks, args.Volume, *args.Pattern, fonts, args.Sends.ChangedOnly, args.FollowTransport},
+          std::cerr);
     }
     // Ctrl-C, SIGTERM or the terminal going leave no half-written file behind.
     RemoveTemporaryFilesOnStopSignals();

@@ -707,6 +707,10 @@
         <source>Track %1, %2, step %3, not set</source>
         <translation>トラック %1、%2、ステップ %3、オフ</translation>
     </message>
+    <message>
+        <source>&amp;Follow JACK transport</source>
+        <translation>JACK トランスポートに従う(&amp;F)</translation>
+    </message>
 </context>
 <context>
     <name>pulsimo::TForm2</name>

@@ -44,6 +44,79 @@ class SessionTest : public ::testing::Test, public testing::TSessionRig {
   }
 };
 
+// The JACK transport as the test sets it.
+class TFakeTransportSource : public ITransportSource {
+ public:
+  TTransportPosition ClockPosition() override { return Position; }
+  TTransportPosition WindowPosition() override { return Position; }
+  void StartTransport() override { ++Starts; }
+  void StopTransport() override { ++Stops; }
+  TTransportPosition Position;
+  int Starts = 0, Stops = 0;
+};
+
+TEST_F(SessionTest, FollowingTheTransportPlaysAndStopsWithItAndPlayStartsIt) {
+  Start();
+  History.Edit([](TDrumPattern& p) {
+    ChooseInstrument(p, 0, 1);
+    p.SetStep(0, 5, true);
+  });
+  TFakeTransportSource source;
+  Session.UseTransportSource(&source);
+  Session.SetFollowTransport(true);
+  EXPECT_TRUE(Settings.FollowTransport());
+
+  // No server: Play plays on its own grid.
+  EXPECT_EQ(Session.WatchTransport(), std::nullopt);
+  Session.Play();
+  EXPECT_TRUE(Session.Playing());
+  EXPECT_FALSE(Transport.Following());
+  Session.Stop();
+
+  // A server whose transport stands: Play starts it, and play waits for it to roll.
+  source.Position.Known = true;
+  source.Position.Rate = 48000;
+  Session.Play();
+  EXPECT_EQ(source.Starts, 1);
+  EXPECT_FALSE(Session.Playing());
+  EXPECT_EQ(Session.WatchTransport(), std::nullopt);
+
+  source.Position.Rolling = true;
+  source.Position.Bars = true;
+  source.Position.BeatsPerMinute = 173;
+  EXPECT_EQ(Session.WatchTransport(), "Playing with the JACK transport at the timebase master's 173 BPM");
+  EXPECT_TRUE(Session.Playing());
+  EXPECT_TRUE(Transport.Following());
+  EXPECT_EQ(Log.back(), "clock follow");
+  // The clock plays the step the transport puts next: a beat into the master's bar, the sixth.
+  source.Position.BeatsIntoBar = 1;
+  source.Position.CycleStartNs = static_cast<double>(TMessageClock::now().time_since_epoch().count());
+  Clock.Fire();
+  EXPECT_EQ(Session.SoundingStep(), 5);
+
+  // The transport stands: play stops, closing what sounds.
+  source.Position.Rolling = false;
+  EXPECT_EQ(Session.WatchTransport(), std::nullopt);
+  EXPECT_FALSE(Session.Playing());
+  EXPECT_EQ(Output.Sent.back(), ShortMessage(NoteOnCh10, 36, 0));
+
+  // Stop while following stops the transport too; a master's tempo past 999 is told once.
+  source.Position.Rolling = true;
+  source.Position.BeatsPerMinute = 2000;
+  EXPECT_EQ(Session.WatchTransport(), "The JACK transport's tempo 2000 is outside 1 to 999: the steps follow 999");
+  EXPECT_TRUE(Session.Playing());
+  EXPECT_EQ(Session.WatchTransport(), std::nullopt);
+  Session.Stop();
+  EXPECT_EQ(source.Stops, 1);
+  EXPECT_FALSE(Session.Playing());
+
+  // Off: nothing follows, whatever the transport does.
+  Session.SetFollowTransport(false);
+  EXPECT_FALSE(Transport.Following());
+  EXPECT_EQ(Session.WatchTransport(), std::nullopt);
+  EXPECT_FALSE(Session.Playing());
+}
+
 TEST_F(SessionTest, WhatWouldSendWhilePlayingIsRefusedAndRunsAgainOnceStopped) {
   Start();
   History.Edit([](TDrumPattern& p) {

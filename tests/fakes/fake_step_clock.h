@@ -31,6 +31,17 @@ class TFakeStepClock : public IStepClock {
     Serve();  // as the real clock serves what waited before it started
     return true;
   }
+  bool Follow(TStepSchedule schedule, TScheduledTick tick, TBetweenTicks between) override {
+    Log.push_back(Prefix_ + "follow");
+    ++Starts;
+    if (Running) ++StrayCalls;
+    Schedule = std::move(schedule);
+    ScheduledTick_ = std::move(tick);
+    Between_ = std::move(between);
+    Running = true;
+    Serve();
+    return true;
+  }
   void Stop() override {
     if (!Running) {
       ++StrayCalls;
@@ -39,6 +50,8 @@ class TFakeStepClock : public IStepClock {
     Log.push_back(Prefix_ + "stop");
     Running = false;
     Tick_ = nullptr;
+    Schedule = nullptr;
+    ScheduledTick_ = nullptr;
     Between_ = nullptr;
     Due.reset();
   }
@@ -47,11 +60,16 @@ class TFakeStepClock : public IStepClock {
     ++Wakes;
     Serve();
   }
-  // Periods of the running clock, each at the moment it is fired.
+  // Periods of the running clock, each at the moment it is fired; a
+  // following clock plays the step its schedule gives after now.
   void Fire(int times = 1) {
     for (int i = 0; i < times && Running; ++i) {
       if (Due && *Due <= TMessageClock::now()) Serve();
-      Tick_(TMessageClock::now());
+      if (ScheduledTick_) {
+        if (const std::optional<TScheduledStep> step = Schedule(TMessageClock::now())) ScheduledTick_(*step);
+      } else {
+        Tick_(TMessageClock::now());
+      }
     }
   }
   // The between-ticks work, as the clock runs it when its asked-for moment comes.
@@ -67,10 +85,12 @@ class TFakeStepClock : public IStepClock {
   int StrayCalls = 0;
   int Wakes = 0;
   std::optional<TMessageTime> Due;  // when the between-ticks work asked to run next
+  TStepSchedule Schedule;           // a following clock's
 
  private:
   const std::string Prefix_;
   TStepTick Tick_;
+  TScheduledTick ScheduledTick_;
   TBetweenTicks Between_;
 };
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <jack/jack.h>
 
 #include <algorithm>
 #include <chrono>
@@ -374,6 +375,47 @@ TEST_F(LivePlayJackTest, AFrozenServerDoesNotHoldTheStop) {
   std::this_thread::sleep_for(500ms);  // the server takes note of the client that went
   EXPECT_EQ(play.Status, 128 + SIGTERM);
   EXPECT_LT(took, 4s);
+}
+
+// Following the transport, without a timebase master: play waits for the
+// transport to roll, steps at the pattern's tempo from the transport's frame
+// 0, and ends when it stops; --bars ends it first.
+TEST_F(LivePlayJackTest, FollowingTheTransportStartsAndEndsWithIt) {
+  jack_client_t* control = jack_client_open("transport-control", JackNoStartServer, nullptr);
+  ASSERT_NE(control, nullptr);
+  jack_activate(control);
+  jack_transport_locate(control, 0);
+  Receiver.Take();
+  const pid_t pid = Start({"--play", Receiver.PortName(), "--follow-transport", File()});
+  ASSERT_GT(pid, 0);
+  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(Receiver.Take().size() <= 1) << "nothing but the reset before the transport rolls";
+  jack_transport_start(control);
+  std::this_thread::sleep_for(600ms);
+  jack_transport_stop(control);
+  const TRun play = Finish(pid, 10s);
+  EXPECT_EQ(play.Status, 0) << play.Err;
+  std::size_t kicks = 0;
+  for (const auto& e : Receiver.Take())
+    if (e.Bytes == std::vector<std::uint8_t>{0x99, 36, 100}) ++kicks;
+  // About 600 ms of steps 15 ms apart.
+  EXPECT_GT(kicks, 20u);
+  EXPECT_LT(kicks, 60u);
+
+  // --bars ends it while the transport rolls on.
+  jack_transport_start(control);
+  const TRun bar = Run({"--play", Receiver.PortName(), "--follow-transport", "--bars", "1", File()});
+  jack_transport_stop(control);
+  EXPECT_EQ(bar.Status, 0) << bar.Err;
+  kicks = 0;
+  for (const auto& e : Receiver.Take())
+    if (e.Bytes == std::vector<std::uint8_t>{0x99, 36, 100}) ++kicks;
+  EXPECT_EQ(kicks, 16u);
+  jack_client_close(control);
+
+  const TRun alone = Run({"--follow-transport", File()});
+  EXPECT_EQ(alone.Status, 2);
+  EXPECT_NE(alone.Err.find("--follow-transport is for --play"), std::string::npos) << alone.Err;
 }
 
 // The last step is heard whole: a crash on step 16 gets its note-off a step
