@@ -59,7 +59,8 @@ void TManagedSession::Take() {
 void TManagedSession::Handle(const TNsmRequest& request) {
   switch (request.Kind) {
     case TNsmRequest::Open: {
-      // A switch to another session: what plays stops, the settings go with the program.
+      // A switch to another session: what asks or plays stops, the settings go with the program.
+      if (Opened_ && Views_.SettingAside) Views_.SettingAside();
       if (Session_.Playing()) Session_.Stop();
       const bool renamed = Opened_ && request.ClientId != ClientId_;
       if (Opened_) {

@@ -48,6 +48,8 @@ class TManagedSession {
     std::function<void(bool shown)> ShowWindow;
     // The client's ID changed with a switch: the JACK client takes it.
     std::function<void(const std::string& clientId)> Renamed;
+    // Before a switch: what asks the user (a dialog, a box) goes, storing nothing.
+    std::function<void()> SettingAside = nullptr;
   };
   TManagedSession(TNsmClient& client, TSession& session, TProgramSettings& settings, TViews views);
   ~TManagedSession();

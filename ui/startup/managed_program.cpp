@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/startup/managed_program.h"
 
+#include <QApplication>
+
 #include "ui/widgets/handler_guard.h"
 
 namespace pulsimo {
@@ -19,7 +21,11 @@ TManagedProgram::TManagedProgram(TProgram& program, IMessageBoxes& boxes, TNsmCl
                                   window.raise();
                                   window.activateWindow();
                                 },
-                                std::move(renamed)};
+                                std::move(renamed),
+                                [] {
+                                  for (int i = 0; i < 8 && QApplication::activeModalWidget(); ++i)
+                                    QApplication::activeModalWidget()->close();
+                                }};
   Session_ = std::make_unique<TManagedSession>(client, program.Session(), settings, std::move(views));
   Session_->OpenAtStart(open);
   window.HideOnClose([this] { Session_->WindowShown(false); });
