@@ -96,7 +96,10 @@ void TSession::StartPlaying() {
 }
 
 void TSession::Stop() {
-  if (FollowTransport() && Transport_.Following()) TransportSource_->StopTransport();
+  if (FollowTransport() && Transport_.Following()) {
+    TransportSource_->StopTransport();
+    StopAsked_ = true;
+  }
   Transport_.Stop();
   // The device may be switched off before the next Play: it gets everything again.
   DeviceChoice_.Port().ForgetSent();
@@ -279,10 +282,14 @@ std::optional<std::string> TSession::WatchTransport() {
   if (!FollowTransport() || !TransportSource_) return std::nullopt;
   const TTransportPosition position = TransportSource_->WindowPosition();
   if (!position.Known) {
-    // No server: the pattern plays on its own.
+    // No server (or it went): nothing to follow, and Play plays on its own.
+    if (Transport_.Playing() && Transport_.Following()) Stop();
     if (!Transport_.Playing()) Transport_.Follow(nullptr);
     return std::nullopt;
   }
+  // After Stop, the transport stands from a cycle on: until one shows it, it does not start play again.
+  if (!position.Rolling) StopAsked_ = false;
+  if (StopAsked_) return std::nullopt;
   std::optional<std::string> news;
   const TFollowedTempo tempo = FollowedTempo(position, static_cast<std::int32_t>(Transport_.Grid().Divisor));
   if (tempo.Held && position.BeatsPerMinute != ToldHeldTempo_) {

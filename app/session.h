@@ -194,6 +194,7 @@ class TSession {
   TDocument Document_;
   ITransportSource* TransportSource_ = nullptr;
   double ToldHeldTempo_ = 0;  // the master's tempo last told as out of range
+  bool StopAsked_ = false;    // Stop stopped the transport; it has not been seen standing yet
   void StartPlaying();
   bool TransportKnown() const;
   bool SlowStepsTold_ = false;  // until the steps fit again or the setting changes

@@ -109,6 +109,19 @@ TEST_F(SessionTest, FollowingTheTransportPlaysAndStopsWithItAndPlayStartsIt) {
   Session.Stop();
   EXPECT_EQ(source.Stops, 1);
   EXPECT_FALSE(Session.Playing());
+  // The transport still rolls for a cycle after Stop: play does not start again.
+  EXPECT_EQ(Session.WatchTransport(), std::nullopt);
+  EXPECT_FALSE(Session.Playing());
+  source.Position.Rolling = false;
+  Session.WatchTransport();
+  source.Position.Rolling = true;
+  EXPECT_NE(Session.WatchTransport(), std::nullopt);
+  EXPECT_TRUE(Session.Playing());
+  // The server goes: play stops.
+  source.Position.Known = false;
+  Session.WatchTransport();
+  EXPECT_FALSE(Session.Playing());
+  EXPECT_FALSE(Transport.Following());
 
   // Off: nothing follows, whatever the transport does.
   Session.SetFollowTransport(false);
