@@ -26,7 +26,9 @@ const char* PathOf(TNsmRequest::TKind kind) {
 
 std::string StringArg(const char* types, lo_arg** argv, int argc, int i) {
   if (i >= argc || types[i] != LO_STRING) return {};
-  return &argv[i]->s;
+  // liblo packs arguments at four bytes, below lo_arg's own alignment: read
+  // the bytes, not the union's member.
+  return reinterpret_cast<const char*>(argv[i]);
 }
 }  // namespace
 

@@ -4,6 +4,8 @@
 #include <lo/lo.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -87,8 +89,14 @@ class TFakeNsmServer {
     auto& server = *static_cast<TFakeNsmServer*>(self);
     TMessage m{path, {}, {}};
     for (int i = 0; i < argc; ++i) {
-      if (types[i] == LO_STRING) m.Strings.emplace_back(&argv[i]->s);
-      if (types[i] == LO_INT32) m.Ints.push_back(argv[i]->i);
+      // Arguments sit at four bytes, below lo_arg's alignment: their bytes are read.
+      const char* at = reinterpret_cast<const char*>(argv[i]);
+      if (types[i] == LO_STRING) m.Strings.emplace_back(at);
+      if (types[i] == LO_INT32) {
+        std::int32_t value = 0;
+        std::memcpy(&value, at, sizeof value);
+        m.Ints.push_back(value);
+      }
     }
     if (m.Path == "/nsm/server/announce" && !server.Client_) {
       lo_address from = lo_message_get_source(message);
