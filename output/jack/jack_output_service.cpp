@@ -612,6 +612,21 @@ bool TJackOutputService::ConnectInput(const std::string& source) {
 
 int TJackOutputService::TState::Process(jack_nframes_t frames, void* arg) {
   auto* self = static_cast<TState*>(arg);
+  // Where this cycle starts on the frame clock, and the moment it woke, read
+  // before the synth renders; the synth next, as it places what it was sent
+  // by the moment it is called.
+  const jack_nframes_t cycleFrames = jack_last_frame_time(self->Client);
+  const jack_time_t woke = jack_get_time();
+  if (self->AudioPorts.load(std::memory_order_acquire)) {
+    auto* left = static_cast<float*>(jack_port_get_buffer(self->AudioLeft, frames));
+    auto* right = static_cast<float*>(jack_port_get_buffer(self->AudioRight, frames));
+    if (IAudioRender* render = self->Audio.load(std::memory_order_acquire)) {
+      render->RenderAudio(left, right, static_cast<int>(frames));
+    } else {
+      std::fill(left, left + frames, 0.0F);
+      std::fill(right, right + frames, 0.0F);
+    }
+  }
   if (self->Keys) {
     void* in = jack_port_get_buffer(self->InPort, frames);
     const jack_nframes_t count = jack_midi_get_event_count(in);
@@ -624,9 +639,6 @@ int TJackOutputService::TState::Process(jack_nframes_t frames, void* arg) {
   jack_midi_clear_buffer(buffer);
   self->PeriodFrames.store(frames, std::memory_order_relaxed);
 
-  // Where this cycle starts on the frame clock, and the moment it woke.
-  const jack_nframes_t cycleFrames = jack_last_frame_time(self->Client);
-  const jack_time_t woke = jack_get_time();
   // Cycles that never reached this client are overruns too.
   if (self->Cycled && cycleFrames - self->LastFrameTime > frames) self->Xruns.fetch_add(1, std::memory_order_relaxed);
   self->LastFrameTime = cycleFrames;
@@ -673,16 +685,6 @@ int TJackOutputService::TState::Process(jack_nframes_t frames, void* arg) {
   self->Recent[self->RecentNext] = {cycleFrames, carried, lateCarried, false};
   self->RecentNext = (self->RecentNext + 1) % self->Recent.size();
   self->PublishTransport(cycleFrames, latency);
-  if (self->AudioPorts.load(std::memory_order_acquire)) {
-    auto* left = static_cast<float*>(jack_port_get_buffer(self->AudioLeft, frames));
-    auto* right = static_cast<float*>(jack_port_get_buffer(self->AudioRight, frames));
-    if (IAudioRender* render = self->Audio.load(std::memory_order_acquire)) {
-      render->RenderAudio(left, right, static_cast<int>(frames));
-    } else {
-      std::fill(left, left + frames, 0.0F);
-      std::fill(right, right + frames, 0.0F);
-    }
-  }
   self->Cycles.fetch_add(1, std::memory_order_release);
   return 0;
 }
