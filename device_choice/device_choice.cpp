@@ -157,7 +157,9 @@ std::optional<std::string> TDeviceChoice::OutputNews() {
   const TOutputHealth before = Told_;
   Told_ = now;
   if (now.Lost && !before.Lost && Port_.HoldsDevice()) return std::string(DeviceLostText());
-  if (now.Dropped > before.Dropped || now.Late > before.Late || now.Xruns > before.Xruns) return OutputTroubleText(now);
+  if (now.Dropped > before.Dropped || now.Late > before.Late || now.Xruns > before.Xruns ||
+      now.InOverruns > before.InOverruns)
+    return OutputTroubleText(now);
   return std::nullopt;
 }
 

@@ -13,6 +13,10 @@ TCombinedOutputService::~TCombinedOutputService() {
   for (std::unique_ptr<IMidiOutputService>& backEnd : BackEnds_) backEnd.reset();
 }
 
+void TCombinedOutputService::DropLaterThan(std::chrono::nanoseconds limit) {
+  for (std::unique_ptr<IMidiOutputService>& backEnd : BackEnds_) backEnd->DropLaterThan(limit);
+}
+
 int TCombinedOutputService::DeviceCount() {
   int total = 0;
   for (std::size_t i = 0; i < BackEnds_.size(); ++i) {
@@ -84,6 +88,7 @@ TOutputHealth TCombinedOutputService::Health() {
     health.Dropped += h.Dropped;
     health.Late += h.Late;
     health.Xruns += h.Xruns;
+    health.InOverruns += h.InOverruns;
     if (static_cast<int>(i) == open) health.Lost = h.Lost;
   }
   return health;

@@ -28,6 +28,7 @@ class TCombinedOutputService : public IMidiOutputService {
   // The back ends go in their order, first to last: a later one may serve an
   // earlier one (the JACK client renders the synth).
   ~TCombinedOutputService() override;
+  void DropLaterThan(std::chrono::nanoseconds limit) override;
 
   int DeviceCount() override;
   std::optional<std::string> DeviceName(int id) override;

@@ -29,6 +29,12 @@ class IMidiOutput {
   // One whole message as on the wire (a short message or a system-exclusive one).
   virtual void Send(TMessageTime at, std::span<const std::uint8_t> bytes) = 0;
 
+  // A message that could go out only more than limit after its moment (the
+  // audio server stalled) is dropped and counted rather than sent in a burst
+  // with the ones after it; zero: every message goes, however late. Any
+  // thread; outputs that send at once have nothing to drop.
+  virtual void DropLaterThan(std::chrono::nanoseconds limit) { (void)limit; }
+
   // A short message word, as its bytes.
   void SendShort(TMessageTime at, TShortMessage word) {
     const std::uint8_t bytes[3] = {StatusOf(word), Data1Of(word), Data2Of(word)};

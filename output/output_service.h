@@ -13,9 +13,12 @@ namespace pulsimo {
 // How an output has fared since it was made.
 struct TOutputHealth {
   bool Lost = false;          // the open device went away (its server or its port)
-  std::uint64_t Dropped = 0;  // messages that never went out
+  std::uint64_t Dropped = 0;  // messages known not to have gone out (a full queue or buffer, a stall)
   std::uint64_t Late = 0;     // messages that missed the moment they were meant for
   std::uint64_t Xruns = 0;    // cycles the audio server reported as overrun or unfinished
+  // Messages that went out in a cycle the server reported as overrun: a
+  // receiver after the program's port may or may not have heard them.
+  std::uint64_t InOverruns = 0;
   bool operator==(const TOutputHealth&) const = default;
 };
 

@@ -33,8 +33,14 @@ void TTransport::StartClock() {
     ITransportSource* source = Follow_;
     Running_ = Clock.Follow(
         [source, tempo](TMessageTime after) { return NextFollowedStep(source->ClockPosition(), after, tempo); },
-        [this](const TScheduledStep& step) { Sequencer.PlayStep(step.Step, step.At); }, between);
+        [this](const TScheduledStep& step) {
+          Sequencer.Output.DropLaterThan(step.Interval);
+          Sequencer.PlayStep(step.Step, step.At);
+        },
+        between);
   } else {
+    // A step later than a step when the output can send it is left out: a stall brings no burst.
+    Sequencer.Output.DropLaterThan(Grid_.At(1));
     Running_ = Clock.Start(
         Grid_, [this](TMessageTime at) { Sequencer.StepTick(at); }, between);
   }
@@ -44,6 +50,7 @@ void TTransport::StartClock() {
 void TTransport::StopClock() {
   Clock.Stop();  // joined: its thread sends and reads no more
   Running_ = false;
+  Sequencer.Output.DropLaterThan(std::chrono::nanoseconds::zero());
   Sender.Free();
   Pattern.HandOnPlayingSnapshot();
 }

@@ -49,6 +49,7 @@ struct TJackOutputService::TState {
   std::atomic<std::uint64_t> Dropped{0};
   std::atomic<std::uint64_t> Late{0};
   std::atomic<std::uint64_t> Xruns{0};
+  std::atomic<std::uint64_t> InOverruns{0};
   std::atomic<std::uint64_t> Cycles{0};
   std::atomic<std::uint32_t> PeriodFrames{0};
   std::atomic<std::uint32_t> SampleRate{0};
@@ -58,6 +59,8 @@ struct TJackOutputService::TState {
   jack_port_t* AudioRight = nullptr;
   std::atomic<bool> AudioPorts{false};
   std::atomic<IAudioRender*> Audio{nullptr};
+  // A message more than this late when its cycle comes is dropped (0: none is).
+  std::atomic<std::int64_t> LateLimitNs{0};
   // The transport at each cycle's start, for the step clock and the window
   // (its moment on JACK's clock, in ns: the readers add ClockOffsetUs).
   TTripleBuffer<TTransportPosition> ClockTransport;
@@ -78,7 +81,7 @@ struct TJackOutputService::TState {
   // counted for it; process callback only.
   struct TCycle {
     jack_nframes_t Start = 0;
-    std::uint32_t Carried = 0, Late = 0;
+    std::uint32_t Carried = 0;
     bool Counted = true;
   };
   std::array<TCycle, 16> Recent{};
@@ -185,6 +188,7 @@ bool TJackOutputService::Join() {
   }
   if (!joined->load(std::memory_order_acquire)) return false;
   state->ClockOffsetUs = MeasureClockOffsetUs();
+  state->LateLimitNs.store(LateLimitNs_.load(std::memory_order_relaxed), std::memory_order_relaxed);
   State_ = std::move(state);
   Sending_.store(State_.get(), std::memory_order_release);
   return true;
@@ -197,6 +201,7 @@ TOutputHealth TJackOutputService::Counts() const {
     counts.Dropped += State_->Dropped.load(std::memory_order_relaxed);
     counts.Late += State_->Late.load(std::memory_order_relaxed);
     counts.Xruns += State_->Xruns.load(std::memory_order_relaxed);
+    counts.InOverruns += State_->InOverruns.load(std::memory_order_relaxed);
   }
   return counts;
 }
@@ -384,6 +389,12 @@ void TJackOutputService::Send(TMessageTime at, std::span<const std::uint8_t> byt
     state->Written.fetch_add(1, std::memory_order_release);
   else
     state->Dropped.fetch_add(1, std::memory_order_relaxed);
+}
+
+void TJackOutputService::DropLaterThan(std::chrono::nanoseconds limit) {
+  LateLimitNs_.store(limit.count(), std::memory_order_relaxed);
+  if (TState* state = Sending_.load(std::memory_order_acquire))
+    state->LateLimitNs.store(limit.count(), std::memory_order_relaxed);
 }
 
 TOutputHealth TJackOutputService::Health() {
@@ -650,13 +661,22 @@ int TJackOutputService::TState::Process(jack_nframes_t frames, void* arg) {
   // written late in its period still finds the cycle it is due in.
   const double latency = static_cast<double>(LatencyPeriods * frames);
 
-  std::uint32_t lastOffset = 0, carried = 0, lateCarried = 0;
+  std::uint32_t lastOffset = 0, carried = 0;
   bool wroteAny = false;
+  // After a stall, what is later than a step is left out: no burst of the steps missed.
+  const double lateLimit =
+      static_cast<double>(self->LateLimitNs.load(std::memory_order_relaxed)) * framesPerUs / 1000.0;
   TTimedMessageRing::THead h;
   while (self->Ring.Next(h)) {
     // Its frame, as an offset into this cycle, rounded to the nearest.
     const double due = self->Anchor.FrameOf(static_cast<double>(h.Stamp)) + latency - static_cast<double>(cycleFrames);
     if (due >= static_cast<double>(frames) - 0.5) break;  // a later cycle's
+    if (lateLimit > 0 && due < -lateLimit) {
+      self->Ring.Pop(h);
+      self->Dropped.fetch_add(1, std::memory_order_relaxed);
+      self->Carried.fetch_add(1, std::memory_order_release);
+      continue;
+    }
     std::uint32_t offset = due > 0 ? static_cast<std::uint32_t>(due + 0.5) : 0;
     const bool late = due < -0.5;
     if (offset < lastOffset) offset = lastOffset;
@@ -678,11 +698,10 @@ int TJackOutputService::TState::Process(jack_nframes_t frames, void* arg) {
     self->Carried.fetch_add(1, std::memory_order_release);
     if (late) self->Late.fetch_add(1, std::memory_order_relaxed);
     ++carried;
-    lateCarried += late ? 1 : 0;
     lastOffset = offset;
     wroteAny = true;
   }
-  self->Recent[self->RecentNext] = {cycleFrames, carried, lateCarried, false};
+  self->Recent[self->RecentNext] = {cycleFrames, carried, false};
   self->RecentNext = (self->RecentNext + 1) % self->Recent.size();
   self->PublishTransport(cycleFrames, latency);
   self->Cycles.fetch_add(1, std::memory_order_release);
@@ -732,10 +751,9 @@ void TJackOutputService::TState::PublishTransport(jack_nframes_t cycleFrames, do
 
 // The server finds an overrun at the start of the cycle after the one that
 // overran, and tells every client soon after: what our port carried in that
-// cycle may never have reached the ports after ours. Those messages are
-// counted lost (and no longer late), once. A sender cannot see whether the
-// receiver ran in that cycle, so this may count a message that did arrive,
-// rather than leave out one that did not.
+// cycle may or may not have reached the ports after ours: a sender cannot
+// see whether the receiver ran in that cycle. Those messages are counted
+// apart from the ones known lost, once.
 void TJackOutputService::TState::CountOverrunLoss(jack_nframes_t frames) {
   const std::uint64_t notices = XrunNotices.load(std::memory_order_acquire);
   if (notices == NoticesTaken) return;
@@ -745,8 +763,7 @@ void TJackOutputService::TState::CountOverrunLoss(jack_nframes_t frames) {
     const jack_nframes_t since = told - cycle.Start;
     if (cycle.Counted || since < frames || since >= 2 * frames) continue;
     cycle.Counted = true;
-    Dropped.fetch_add(cycle.Carried, std::memory_order_relaxed);
-    Late.fetch_sub(cycle.Late, std::memory_order_relaxed);
+    InOverruns.fetch_add(cycle.Carried, std::memory_order_relaxed);
   }
 }
 

@@ -73,6 +73,8 @@ class TJackOutputService : public IMidiOutputService, public IAudioHost, public 
   TOpenResult Open(int id) override;
   void Close() override;
   void Send(TMessageTime at, std::span<const std::uint8_t> bytes) override;
+  // Dropped in the process callback, counted as lost: after a stall no burst.
+  void DropLaterThan(std::chrono::nanoseconds limit) override;
   TOutputHealth Health() override;
   bool CarriesEverySend() const override;
   bool Rejoin() override;
@@ -153,6 +155,8 @@ class TJackOutputService : public IMidiOutputService, public IAudioHost, public 
   std::string Connected_;
   // Written on the user-interface thread; read by the sends.
   std::atomic<bool> Open_{false};
+  // What DropLaterThan set, for every client joined; any thread.
+  std::atomic<std::int64_t> LateLimitNs_{0};
   // What earlier clients counted, so Health covers the whole run, and whether
   // the device was open when its client was given up. User-interface thread only.
   TOutputHealth Before_;

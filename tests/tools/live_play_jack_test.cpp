@@ -354,10 +354,23 @@ TEST_F(LivePlayJackTest, AStallOfTheServerIsToldWithItsCountsAndStatus1) {
   ASSERT_EQ(std::sscanf(play.Err.c_str(), "Output: messages lost %lu, late %lu, overruns %lu", &lost, &late, &overruns),
             3)
       << play.Err;
-  std::printf("stall of 200 ms: sent %zu, received %zu; lost %lu, late %lu, overruns %lu\n", sent.size(),
-              received.size(), lost, late, overruns);
+  // No burst once the server goes on: the steps it stalled over are left out
+  // and counted lost, not sent together.
+  std::vector<std::uint32_t> kicks;
+  for (const auto& e : received)
+    if (e.Bytes == std::vector<std::uint8_t>{0x99, 36, 100}) kicks.push_back(e.Frame);
+  std::size_t burst = 1;
+  for (std::size_t i = 0, j = 0; i < kicks.size(); ++i) {
+    while (kicks[i] - kicks[j] >= FramesPerStep / 2) ++j;
+    burst = std::max(burst, i - j + 1);
+  }
+  std::printf(
+      "stall of 200 ms: sent %zu, received %zu; lost %lu, late %lu, overruns %lu; at most %zu kicks within "
+      "half a step\n",
+      sent.size(), received.size(), lost, late, overruns, burst);
   EXPECT_GT(lost + late + overruns, 0u);
   EXPECT_GE(received.size() + lost, sent.size());
+  EXPECT_LE(burst, 2u) << "the steps the stall held up came in a burst";
 }
 
 // A server that hangs does not hold up the end: the stop signal ends the run

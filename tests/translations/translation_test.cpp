@@ -44,6 +44,11 @@ TEST_F(TranslationTest, TheProgramsTextsInEachLanguage) {
        "ファイル「/a/b.dat」を保存できません: ディスクに十分な空き領域がありません"},
       {OutputTroubleText({false, 3, 1, 2}), "Output: messages lost 3, late 1, overruns 2",
        "出力: 失われたメッセージ 3 個、遅れたメッセージ 1 個、オーバーラン 2 回"},
+      // What went out in an overrun cycle may have been heard: told apart from what was lost.
+      {OutputTroubleText({false, 0, 0, 1, 21}),
+       "Output: messages lost 0, late 0, overruns 1; 21 in cycles the server overran",
+       "出力: 失われたメッセージ 0 個、遅れたメッセージ 0 個、オーバーラン 1 "
+       "回、サーバーがオーバーランしたサイクルのメッセージ 21 個"},
   };
   for (const auto& t : texts) EXPECT_EQ(t.Shown, Japanese() ? t.Japanese : t.English);
 }
