@@ -30,8 +30,8 @@ class IAudioHost {
   // when there is no server or the ports cannot be made.
   virtual bool StartAudio(IAudioRender& render) = 0;
   // Stops calling the render and takes the ports away. False when the
-  // server stopped cycling before the render was seen to be left: it may
-  // still be called, so it must be kept for the rest of the run.
+  // server went away or stopped cycling before the render was seen to be
+  // left: it may still be running, so it must be kept for the rest of the run.
   virtual bool StopAudio() = 0;
   // Whether the server the audio plays through went away since StartAudio.
   virtual bool AudioLost() const = 0;

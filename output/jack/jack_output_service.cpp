@@ -487,9 +487,9 @@ bool TJackOutputService::StopAudio() {
   std::shared_ptr<TState> state = std::move(AudioState_);
   Render_ = nullptr;
   state->Audio.store(nullptr, std::memory_order_release);
-  // A server gone runs no more cycles; one that stops cycling may yet call the render.
-  if (state->Gone.load(std::memory_order_acquire)) return true;
-  if (!CyclesPass(*state, 2)) return false;
+  // A server that went away, or stops cycling, may have left the client's
+  // thread inside the render: it is kept.
+  if (state->Gone.load(std::memory_order_acquire) || !CyclesPass(*state, 2)) return false;
   // Silence for a cycle, then the ports go.
   CyclesPass(*state, 1);
   state->AudioPorts.store(false, std::memory_order_release);
