@@ -92,6 +92,8 @@ void TSession::StartPlaying() {
   // The clock's thread sends from here on, alone: what the drum setup had left goes first.
   DrumSetupSender_.Finish();
   StopGettingDrumSetup();
+  // A JACK device's steps lie on the server's frames.
+  Transport_.PlayOnFrames(TransportSource_ && TransportSource_->HoldsDevice() ? TransportSource_ : nullptr);
   Transport_.Play();
 }
 

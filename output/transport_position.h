@@ -18,6 +18,10 @@ struct TTransportPosition {
   double Rate = 48000;      // frames a second
   double CycleStartNs = 0;  // steady clock, since its epoch
   double LatencyFrames = 0;
+  // The cycle's start on the server's own frame clock, counted on past 32
+  // bits: server frame s sounds when a message stamped
+  // CycleStartNs + (s - ServerFrame - LatencyFrames) / Rate s is sent.
+  double ServerFrame = 0;
   // A timebase master's bars and tempo; the rest only when Bars.
   bool Bars = false;
   double BeatsIntoBar = 0;  // from the bar line at or before Frame
@@ -38,6 +42,8 @@ class ITransportSource {
   // The user-interface thread's Play and Stop while following.
   virtual void StartTransport() = 0;
   virtual void StopTransport() = 0;
+  // Whether the device open is one of this server's ports (user-interface thread).
+  virtual bool HoldsDevice() const = 0;
 };
 
 }  // namespace pulsimo

@@ -59,13 +59,14 @@ struct TPreciseStepClock::TRun {
   // A following clock's: the schedule and its tick.
   TStepSchedule Schedule = nullptr;
   TScheduledTick ScheduledTick = nullptr;
+  bool LateGoes = false;
 };
 
 void* TPreciseStepClock::ThreadMain(void* arg) {
   std::unique_ptr<TRun> run(static_cast<TRun*>(arg));
   if (run->Schedule)
     run->Clock->RunFollowing(run->Start, std::move(run->Schedule), std::move(run->ScheduledTick),
-                             std::move(run->Between), run->RealTime);
+                             std::move(run->Between), run->RealTime, run->LateGoes);
   else
     run->Clock->Run(run->Start, run->Grid, std::move(run->Tick), std::move(run->Between), run->RealTime);
   return nullptr;
@@ -80,7 +81,7 @@ bool TPreciseStepClock::Start(const TStepGrid& grid, TStepTick tick, TBetweenTic
   return Launch(std::make_unique<TRun>(TRun{this, Clock::now(), grid, std::move(tick), std::move(between), true}));
 }
 
-bool TPreciseStepClock::Follow(TStepSchedule schedule, TScheduledTick tick, TBetweenTicks between) {
+bool TPreciseStepClock::Follow(TStepSchedule schedule, TScheduledTick tick, TBetweenTicks between, bool lateGoes) {
   if (TickingClock == this) return false;
   Stop();
   Join();
@@ -88,6 +89,7 @@ bool TPreciseStepClock::Follow(TStepSchedule schedule, TScheduledTick tick, TBet
   auto run = std::make_unique<TRun>(TRun{this, Clock::now(), {}, nullptr, std::move(between), true});
   run->Schedule = std::move(schedule);
   run->ScheduledTick = std::move(tick);
+  run->LateGoes = lateGoes;
   return Launch(std::move(run));
 }
 
@@ -187,7 +189,7 @@ void TPreciseStepClock::Run(Clock::time_point start, TStepGrid grid, TStepTick t
 }
 
 void TPreciseStepClock::RunFollowing(Clock::time_point start, TStepSchedule schedule, TScheduledTick tick,
-                                     TBetweenTicks between, bool realTime) {
+                                     TBetweenTicks between, bool realTime, bool lateGoes) {
   if (!realTime) prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   TickingClock = this;
   RealTime_.store(realTime, std::memory_order_relaxed);
@@ -205,7 +207,7 @@ void TPreciseStepClock::RunFollowing(Clock::time_point start, TStepSchedule sche
     const Clock::time_point now = Clock::now();
     const std::optional<TScheduledStep> next = schedule(after);
     if (next && next->At <= now) {
-      if (now - next->At > next->Interval) {
+      if (!lateGoes && now - next->At > next->Interval) {
         after = next->At;  // too late to be a step: left out
         continue;
       }

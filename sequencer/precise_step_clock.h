@@ -41,7 +41,7 @@ class TPreciseStepClock : public IStepClock {
   using IStepClock::Start;
   bool Start(const TStepGrid& grid, TStepTick tick, TBetweenTicks between) override;
   // Asks the schedule again at least every FollowLookMs while it waits.
-  bool Follow(TStepSchedule schedule, TScheduledTick tick, TBetweenTicks between) override;
+  bool Follow(TStepSchedule schedule, TScheduledTick tick, TBetweenTicks between, bool lateGoes = false) override;
   static constexpr int FollowLookMs = 5;
   void Stop() override;
   void Wake() override;
@@ -56,7 +56,7 @@ class TPreciseStepClock : public IStepClock {
   void Run(std::chrono::steady_clock::time_point start, TStepGrid grid, TStepTick tick, TBetweenTicks between,
            bool realTime);
   void RunFollowing(std::chrono::steady_clock::time_point start, TStepSchedule schedule, TScheduledTick tick,
-                    TBetweenTicks between, bool realTime);
+                    TBetweenTicks between, bool realTime, bool lateGoes);
   void Join();
 
   // Sets the flags' news to the clock's thread: it waits on Signal_ until a deadline.

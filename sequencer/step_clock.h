@@ -32,6 +32,7 @@ struct TScheduledStep {
   TMessageTime At{};
   int Step = 0;
   std::chrono::nanoseconds Interval{};
+  std::int64_t Count = 0;  // which step of its grid, where the grid counts them
 };
 // What a following clock asks for the next step: the first whose moment
 // comes after after (the last one played, or the start); none while there is none.
@@ -57,10 +58,12 @@ class IStepClock {
   bool Start(std::uint32_t intervalMs, TStepTick tick) { return Start(intervalMs, std::move(tick), nullptr); }
   // A clock that plays the steps schedule gives, each at its moment, asking
   // again as it waits so that a change of the schedule (a relocation) is
-  // followed; a step more than its interval late is left out, never played
-  // in a burst. False where the clock cannot follow. Called only while stopped.
-  virtual bool Follow(TStepSchedule schedule, TScheduledTick tick, TBetweenTicks between) {
-    (void)schedule, (void)tick, (void)between;
+  // followed. A step more than its interval late is left out, never played
+  // in a burst, unless lateGoes: then it goes, once, for an output that
+  // leaves out and counts what comes too late. False where the clock cannot
+  // follow. Called only while stopped.
+  virtual bool Follow(TStepSchedule schedule, TScheduledTick tick, TBetweenTicks between, bool lateGoes = false) {
+    (void)schedule, (void)tick, (void)between, (void)lateGoes;
     return false;
   }
   // Whether a clock can play the grid: a step of a millisecond at least, and at most MaxStepIntervalMs.

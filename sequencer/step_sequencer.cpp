@@ -34,6 +34,12 @@ void TStepSequencer::PlayStep(int step, TMessageTime at) {
   CurrentStep.store(step + 1 == StepCount ? 1 : step + 2, std::memory_order_relaxed);
 }
 
+void TStepSequencer::StepTickAt(int step, TMessageTime at) {
+  SendStep(Pattern.PlayingSnapshot(), step, true, at, Output);
+  Sounding_.store(step, std::memory_order_relaxed);
+  CurrentStep.store(step + 1 == StepCount ? 1 : step + 2, std::memory_order_relaxed);
+}
+
 void TStepSequencer::Release(const TPatternSnapshot& pattern, TMessageTime at) {
   const std::optional<int> step = SoundingStep();
   if (!step) return;

@@ -30,6 +30,8 @@ class TStepSequencer {
   // step that sounds (whichever it was: the transport may have moved), then
   // its hits; the next tick plays the step after it.
   void PlayStep(int step, TMessageTime at);
+  // A step (0..15) as StepTick plays it, the note-offs of the step before it first.
+  void StepTickAt(int step, TMessageTime at);
   // The first step of an export: nothing sounds yet, so no note-offs come first.
   void FirstStepOfExport(TMessageTime at) { Play(at, false); }
   // Back to step 1, with nothing sounding (Play).

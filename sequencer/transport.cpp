@@ -41,8 +41,29 @@ void TTransport::StartClock() {
   } else {
     // A step later than a step when the output can send it is left out: a stall brings no burst.
     Sequencer.Output.DropLaterThan(Grid_.At(1));
-    Running_ = Clock.Start(
-        Grid_, [this](TMessageTime at) { Sequencer.StepTick(at); }, between);
+    const TTransportPosition now = Frames_ ? Frames_->WindowPosition() : TTransportPosition{};
+    if (now.Known) {
+      // On the server's frames, from the one a message sent now sounds on,
+      // each step once and in order; a late one goes, for the JACK output
+      // leaves out and counts what is too late.
+      ITransportSource* source = Frames_;
+      const double start = FrameOfMoment(now, TMessageClock::now());
+      const TStepGrid grid = Grid_;
+      const int first = Sequencer.CurrentStep.load(std::memory_order_relaxed) - 1;
+      FrameCount_ = 0;
+      Running_ = Clock.Follow(
+          [this, source, start, grid, first](TMessageTime) {
+            return NextFrameStep(source->ClockPosition(), FrameCount_, start, grid, first, TMessageClock::now());
+          },
+          [this](const TScheduledStep& step) {
+            FrameCount_ = step.Count;
+            Sequencer.StepTickAt(step.Step, step.At);
+          },
+          between, true);
+    } else {
+      Running_ = Clock.Start(
+          Grid_, [this](TMessageTime at) { Sequencer.StepTick(at); }, between);
+    }
   }
   if (!Running_) ServeAuditions();
 }

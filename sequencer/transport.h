@@ -53,6 +53,10 @@ class TTransport {
   // clock position; start and stop are the caller's (the session's watch).
   void Follow(ITransportSource* source);
   bool Following() const { return Follow_ != nullptr; }
+  // Free play steps on this server's frame clock from the next Play or tempo
+  // change on (a JACK device): an overrun or a stall of the server moves no
+  // later step off its frame. None: the steady clock's grid.
+  void PlayOnFrames(ITransportSource* source) { Frames_ = source; }
   // The pattern's tempo text has changed. A failure is shown through
   // boxes.ShowError and leaves everything as it was; it never reaches the caller.
   void TempoChanged();
@@ -92,6 +96,8 @@ class TTransport {
   IMessageBoxes& Boxes;
   ILaterCalls* Later;
   ITransportSource* Follow_ = nullptr;
+  ITransportSource* Frames_ = nullptr;
+  std::int64_t FrameCount_ = 0;  // the frame grid's last step played; the clock's thread while it runs
   TAuditionLane Auditions_;
 
   std::uint32_t StepInterval_ = 1000;

@@ -54,4 +54,24 @@ std::optional<TScheduledStep> NextFollowedStep(const TTransportPosition& p, TMes
   return TScheduledStep{at, step, std::chrono::nanoseconds(static_cast<std::int64_t>(stepFrames / framesPerNs))};
 }
 
+double FrameOfMoment(const TTransportPosition& p, TMessageTime at) {
+  return p.ServerFrame + p.LatencyFrames +
+         (static_cast<double>(at.time_since_epoch().count()) - p.CycleStartNs) * p.Rate / 1e9;
+}
+
+std::optional<TScheduledStep> NextFrameStep(const TTransportPosition& p, std::int64_t lastCount, double startFrame,
+                                            const TStepGrid& grid, int firstStep, TMessageTime now) {
+  if (!p.Known || p.Rate <= 0 || !grid.Valid()) return std::nullopt;
+  // No cycle for four periods and more: the server's frames stand, and so do the steps.
+  const double periodNs = p.LatencyFrames / 2 / p.Rate * 1e9;
+  if (static_cast<double>(now.time_since_epoch().count()) - p.CycleStartNs > 4 * periodNs + 2e6) return std::nullopt;
+  const double stepFrames = p.Rate * static_cast<double>(grid.SpanNs) / static_cast<double>(grid.Divisor) / 1e9;
+  const std::int64_t k = lastCount + 1;
+  const double frame = startFrame + static_cast<double>(k) * stepFrames;
+  const double ns = p.CycleStartNs + (frame - p.ServerFrame - p.LatencyFrames) / p.Rate * 1e9;
+  const int step = static_cast<int>((firstStep + k - 1) % StepCount);
+  return TScheduledStep{TMessageTime(std::chrono::nanoseconds(std::llround(ns))), step,
+                        std::chrono::nanoseconds(static_cast<std::int64_t>(stepFrames / p.Rate * 1e9)), k};
+}
+
 }  // namespace pulsimo

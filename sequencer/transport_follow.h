@@ -8,6 +8,7 @@
 #include "output/midi_output.h"
 #include "output/transport_position.h"
 #include "sequencer/step_clock.h"
+#include "sequencer/step_grid.h"
 
 namespace pulsimo {
 
@@ -28,5 +29,18 @@ TFollowedTempo FollowedTempo(const TTransportPosition& position, std::int32_t ow
 // so a relocation, an overrun or a stall moves no step off its frame.
 std::optional<TScheduledStep> NextFollowedStep(const TTransportPosition& position, TMessageTime after,
                                                std::int32_t ownTempo);
+
+// Free play on the server's frames (a JACK device): step count k (1, 2, ...)
+// at startFrame + k steps of grid on the server's frame clock, playing the
+// pattern's step (firstStep + k - 1) mod 16; the first past the step last
+// played, counted (0 before the first). Worked out from the frames, so an
+// overrun or a stall of the server moves no later step off its frame. None
+// before a cycle has run, and while the server runs none (a stall): the
+// steps wait for its frames, at now.
+std::optional<TScheduledStep> NextFrameStep(const TTransportPosition& position, std::int64_t lastCount,
+                                            double startFrame, const TStepGrid& grid, int firstStep, TMessageTime now);
+
+// The server frame a message sent at at sounds on: where a frame grid started then begins.
+double FrameOfMoment(const TTransportPosition& position, TMessageTime at);
 
 }  // namespace pulsimo

@@ -77,7 +77,7 @@ class TCountedStepClock : public IStepClock {
         },
         std::move(between));
   }
-  bool Follow(TStepSchedule schedule, TScheduledTick tick, TBetweenTicks between) override {
+  bool Follow(TStepSchedule schedule, TScheduledTick tick, TBetweenTicks between, bool lateGoes = false) override {
     return Clock.Follow(
         std::move(schedule),
         [this, tick = std::move(tick)](const TScheduledStep& step) {
@@ -89,7 +89,7 @@ class TCountedStepClock : public IStepClock {
             Last(step.At);
           Ticks.store(done + 1, std::memory_order_release);
         },
-        std::move(between));
+        std::move(between), lateGoes);
   }
   void Stop() override { Clock.Stop(); }
   void Wake() override { Clock.Wake(); }
@@ -210,6 +210,8 @@ int RunLivePlay(const TLivePlayOptions& options, std::ostream& err) {
       waitUnless(rolling, TMessageTime::max());
     }
     if (options.Ticks > 0 && exitStatus == 0) {
+      // A JACK device's steps lie on the server's frames.
+      if (system.Jack && system.Jack->HoldsDevice()) transport.PlayOnFrames(system.Jack);
       transport.Play();
       if (!transport.Running()) exitStatus = 1;  // no thread for the clock
       // The steps (or the transport's roll), then the last one's sound rings

@@ -71,6 +71,10 @@ struct TJackOutputService::TState {
   double BarLine = 0;
   bool BarLineKnown = false;
   double LastTransportFrame = 0, LastBpm = 0, LastBeatsPerBar = 0;
+  // The server's frame clock counted on past its 32 bits (process callback only).
+  std::uint64_t ServerFrames = 0;
+  jack_nframes_t LastCycleFrames = 0;
+  bool ServerFramesKnown = false;
   jack_nframes_t LastFrameTime = 0;  // process callback only
   bool Cycled = false;               // process callback only
   // The overruns the server told of, and JACK's frame time when the last
@@ -539,6 +543,8 @@ void TJackOutputService::StopTransport() {
   if (!RunBounded([state] { jack_transport_stop(state->Client); }, Bound)) GiveUp();
 }
 
+bool TJackOutputService::HoldsDevice() const { return Open_.load(std::memory_order_acquire); }
+
 void TJackOutputService::UseClientName(const std::string& name) {
   if (name == ClientName_) return;
   ClientName_ = name;
@@ -719,6 +725,11 @@ void TJackOutputService::TState::PublishTransport(jack_nframes_t cycleFrames, do
   p.Rate = SampleRate.load(std::memory_order_relaxed);
   p.CycleStartNs = Anchor.MomentOf(static_cast<double>(cycleFrames)) * 1000.0;
   p.LatencyFrames = latency;
+  ServerFrames =
+      ServerFramesKnown ? ServerFrames + static_cast<jack_nframes_t>(cycleFrames - LastCycleFrames) : cycleFrames;
+  ServerFramesKnown = true;
+  LastCycleFrames = cycleFrames;
+  p.ServerFrame = static_cast<double>(ServerFrames);
   if ((position.valid & JackPositionBBT) && position.beats_per_minute > 0 && position.ticks_per_beat > 0 &&
       position.beats_per_bar > 0) {
     p.Bars = true;

@@ -108,6 +108,7 @@ class TJackOutputService : public IMidiOutputService, public IAudioHost, public 
   TTransportPosition WindowPosition() override;
   void StartTransport() override;
   void StopTransport() override;
+  bool HoldsDevice() const override;
 
   // Goes on as a client of another name (a session manager's new client ID):
   // a joined client leaves and joins again under it, its output connected

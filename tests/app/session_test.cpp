@@ -51,6 +51,7 @@ class TFakeTransportSource : public ITransportSource {
   TTransportPosition WindowPosition() override { return Position; }
   void StartTransport() override { ++Starts; }
   void StopTransport() override { ++Stops; }
+  bool HoldsDevice() const override { return false; }
   TTransportPosition Position;
   int Starts = 0, Stops = 0;
 };

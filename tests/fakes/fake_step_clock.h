@@ -31,7 +31,8 @@ class TFakeStepClock : public IStepClock {
     Serve();  // as the real clock serves what waited before it started
     return true;
   }
-  bool Follow(TStepSchedule schedule, TScheduledTick tick, TBetweenTicks between) override {
+  bool Follow(TStepSchedule schedule, TScheduledTick tick, TBetweenTicks between, bool lateGoes = false) override {
+    (void)lateGoes;
     Log.push_back(Prefix_ + "follow");
     ++Starts;
     if (Running) ++StrayCalls;

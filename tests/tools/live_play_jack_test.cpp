@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -375,6 +376,19 @@ TEST_F(LivePlayJackTest, AStallOfTheServerIsToldWithItsCountsAndStatus1) {
   EXPECT_GT(lost + late + overruns, 0u);
   EXPECT_GE(received.size() + lost + inOverruns, sent.size()) << play.Err;
   EXPECT_LE(burst, 3u) << "the steps the stall held up came in a burst";
+  // The steps lie on the server's frames: the stall moved none of those after
+  // it off the grid. Only a step sent late (late counts it) starts its cycle instead.
+  std::size_t offGrid = 0;
+  double worst = 0;
+  for (std::uint32_t kick : kicks) {
+    const double since = double(kick - kicks.front());
+    const double off = std::abs(since - std::round(since / FramesPerStep) * FramesPerStep);
+    if (off > 2.0) ++offGrid;
+    worst = std::max(worst, off);
+  }
+  std::printf("kicks more than 2 frames off the grid of the first: %zu of %zu (at most %.1f)\n", offGrid, kicks.size(),
+              worst);
+  EXPECT_LE(offGrid, 1u + late / 20);
 }
 
 // A server that hangs does not hold up the end: the stop signal ends the run
