@@ -8,16 +8,10 @@
 #include "tests/fakes/fake_output_service.h"
 #include "tests/fakes/fake_step_clock.h"
 #include "tests/fakes/fake_waits.h"
+#include "tests/fakes/null_transport_view.h"
 #include "tests/files/scratch_dir.h"
 
 namespace pulsimo::testing {
-
-class TNoView : public ITransportView {
- public:
-  void SetDeviceChoiceEnabled(bool) override {}
-  void SetPlayEnabled(bool) override {}
-  void SetStepIntervalText(const std::string&) override {}
-};
 
 // The program's parts below the window, as the window program composes them,
 // on fakes of the platform.
@@ -35,7 +29,7 @@ struct TSessionRig {
   TDrumPattern Pattern;
   TEditHistory History{Pattern};
   TStepSequencer Sequencer{Pattern, Port};
-  TNoView View;
+  TNullTransportView View;
   TFakeStepClock Clock{Log, "clock "};
   TFakeLaterCalls Later, SetupLater;
   TTransport Transport{Pattern, Sequencer, Port.Sender(), Clock, View, Boxes, &Later};

@@ -17,6 +17,7 @@
 #include "midi/gs_messages.h"
 #include "sequencer/transport.h"
 #include "tests/fakes/fake_message_boxes.h"
+#include "tests/fakes/null_transport_view.h"
 
 namespace pulsimo {
 namespace {
@@ -184,12 +185,6 @@ class TStepSink : public IMidiOutput {
   std::vector<THit> Hits;
 };
 
-class TNullView : public ITransportView {
-  void SetDeviceChoiceEnabled(bool) override {}
-  void SetPlayEnabled(bool) override {}
-  void SetStepIntervalText(const std::string&) override {}
-};
-
 // A following clock plays what the schedule gives, each step at its moment,
 // and follows the schedule moving (a relocation) while it waits; a step whose
 // moment passed long ago is left out, not played in a burst.
@@ -258,7 +253,7 @@ TEST(TransportOnTheRealClock, ATempoChangeWhilePlayingGoesOnFromTheNextStep) {
   TStepSequencer sequencer(pattern, sink);
   sink.Sequencer = &sequencer;
   TPreciseStepClock timer;
-  TNullView view;
+  testing::TNullTransportView view;
   testing::TFakeBoxes boxes;
   TThreadRole sender{"sender"};
   TTransport transport(pattern, sequencer, sender, timer, view, boxes);
@@ -307,7 +302,7 @@ TEST(TransportOnTheRealClock, AnAuditionWhilePlayingGoesWholeBetweenTicks) {
   TWordSink sink;
   TStepSequencer sequencer(pattern, sink);
   TPreciseStepClock timer;
-  TNullView view;
+  testing::TNullTransportView view;
   testing::TFakeBoxes boxes;
   TThreadRole sender{"sender"};
   TTransport transport(pattern, sequencer, sender, timer, view, boxes);

@@ -17,19 +17,13 @@
 #include "sequencer/precise_step_clock.h"
 #include "sequencer/transport.h"
 #include "tests/fakes/fake_message_boxes.h"
+#include "tests/fakes/null_transport_view.h"
 #include "tests/output/jack/jack_test_support.h"
 
 namespace pulsimo {
 namespace {
 
 using namespace std::chrono_literals;
-
-class TNoView : public ITransportView {
- public:
-  void SetDeviceChoiceEnabled(bool) override {}
-  void SetPlayEnabled(bool) override {}
-  void SetStepIntervalText(const std::string&) override {}
-};
 
 // A timebase master in 4/4 at a tempo of the test's choosing, bar 1 at
 // transport frame 0; it keeps where the transport's frames lie on the server's.
@@ -120,7 +114,7 @@ TEST_P(TransportFollowJackTest, StepOneFallsOnTheMastersBarLinesAndFollowsAReloc
   pattern.SetTempo("97");       // the master's tempo wins
   TStepSequencer sequencer(pattern, port);
   TPreciseStepClock clock;
-  TNoView view;
+  testing::TNullTransportView view;
   testing::TFakeBoxes boxes;
   TTransport transport(pattern, sequencer, port.Sender(), clock, view, boxes);
   transport.Follow(&service);

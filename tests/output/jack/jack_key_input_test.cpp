@@ -16,6 +16,7 @@
 #include "sequencer/precise_step_clock.h"
 #include "sequencer/transport.h"
 #include "tests/fakes/fake_message_boxes.h"
+#include "tests/fakes/null_transport_view.h"
 #include "tests/output/jack/jack_test_support.h"
 
 namespace pulsimo {
@@ -35,12 +36,6 @@ TMessages BurstBytes(const THitBurst& burst) {
   for (TShortMessage word : burst) out.push_back(Bytes(word));
   return out;
 }
-
-class TNullView : public ITransportView {
-  void SetDeviceChoiceEnabled(bool) override {}
-  void SetPlayEnabled(bool) override {}
-  void SetStepIntervalText(const std::string&) override {}
-};
 
 class JackKeyInputTest : public ::testing::Test {
  protected:
@@ -95,7 +90,7 @@ class JackKeyInputTest : public ::testing::Test {
   TDrumPattern Pattern;
   TStepSequencer Sequencer{Pattern, Jack};
   TPreciseStepClock Clock;
-  TNullView View;
+  testing::TNullTransportView View;
   testing::TFakeBoxes Boxes;
   TThreadRole Sender{"sender"};
   TTransport Transport{Pattern, Sequencer, Sender, Clock, View, Boxes};
