@@ -11,18 +11,10 @@ from pathlib import Path
 
 import mido
 
+sys.dont_write_bytecode = True  # nothing written beside the sources
+from gs_check import check, finish, roland  # noqa: E402
+
 RENDER = sys.argv[1]
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-
-
-def roland(address, value):
-    body = [*address, value]
-    return [0x41, 0x10, 0x42, 0x12, *body, (128 - sum(body) % 128) % 128]
 
 
 def song(path, file_type):
@@ -76,6 +68,4 @@ try:
 finally:
     shutil.rmtree(folder)
 
-for f in failures:
-    print("FAIL:", f)
-sys.exit(1 if failures else 0)
+finish()
