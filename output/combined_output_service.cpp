@@ -13,6 +13,12 @@ TCombinedOutputService::~TCombinedOutputService() {
   for (std::unique_ptr<IMidiOutputService>& backEnd : BackEnds_) backEnd.reset();
 }
 
+std::chrono::nanoseconds TCombinedOutputService::Lead() const {
+  std::chrono::nanoseconds lead = std::chrono::nanoseconds::zero();
+  for (const std::unique_ptr<IMidiOutputService>& backEnd : BackEnds_) lead = std::max(lead, backEnd->Lead());
+  return lead;
+}
+
 void TCombinedOutputService::DropLaterThan(std::chrono::nanoseconds limit) {
   for (std::unique_ptr<IMidiOutputService>& backEnd : BackEnds_) backEnd->DropLaterThan(limit);
 }

@@ -29,6 +29,8 @@ class TCombinedOutputService : public IMidiOutputService {
   // earlier one (the JACK client renders the synth).
   ~TCombinedOutputService() override;
   void DropLaterThan(std::chrono::nanoseconds limit) override;
+  // The longest any back end asks for.
+  std::chrono::nanoseconds Lead() const override;
 
   int DeviceCount() override;
   std::optional<std::string> DeviceName(int id) override;

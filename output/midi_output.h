@@ -35,6 +35,12 @@ class IMidiOutput {
   // thread; outputs that send at once have nothing to drop.
   virtual void DropLaterThan(std::chrono::nanoseconds limit) { (void)limit; }
 
+  // How long before its moment a message is best handed over: an output
+  // that places each message on its moment and adds no delay of its own
+  // (JACK while one of its ports is the device) needs it a period and a
+  // margin early. Zero for outputs that send at once or add a delay. Any thread.
+  virtual std::chrono::nanoseconds Lead() const { return std::chrono::nanoseconds::zero(); }
+
   // A short message word, as its bytes.
   void SendShort(TMessageTime at, TShortMessage word) {
     const std::uint8_t bytes[3] = {StatusOf(word), Data1Of(word), Data2Of(word)};

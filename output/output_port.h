@@ -54,6 +54,7 @@ class TMidiPort : public IMidiOutput {
   // To the device held; nothing held: does nothing.
   void Send(TMessageTime at, std::span<const std::uint8_t> bytes) override;
   void DropLaterThan(std::chrono::nanoseconds limit) override { Service_.DropLaterThan(limit); }
+  std::chrono::nanoseconds Lead() const override { return Service_.Lead(); }
 
   // Each hit's kit, NRPNs and volume only when they differ from what this
   // device was last sent (for 5-pin MIDI); off at first. Any thread.

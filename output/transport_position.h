@@ -18,6 +18,7 @@ struct TTransportPosition {
   double Rate = 48000;      // frames a second
   double CycleStartNs = 0;  // steady clock, since its epoch
   double LatencyFrames = 0;
+  double PeriodFrames = 0;  // the server's period
   // The cycle's start on the server's own frame clock, counted on past 32
   // bits: server frame s sounds when a message stamped
   // CycleStartNs + (s - ServerFrame - LatencyFrames) / Rate s is sent.

@@ -60,15 +60,16 @@ struct TPreciseStepClock::TRun {
   TStepSchedule Schedule = nullptr;
   TScheduledTick ScheduledTick = nullptr;
   bool LateGoes = false;
+  std::chrono::nanoseconds Lead{};
 };
 
 void* TPreciseStepClock::ThreadMain(void* arg) {
   std::unique_ptr<TRun> run(static_cast<TRun*>(arg));
   if (run->Schedule)
     run->Clock->RunFollowing(run->Start, std::move(run->Schedule), std::move(run->ScheduledTick),
-                             std::move(run->Between), run->RealTime, run->LateGoes);
+                             std::move(run->Between), run->RealTime, run->LateGoes, run->Lead);
   else
-    run->Clock->Run(run->Start, run->Grid, std::move(run->Tick), std::move(run->Between), run->RealTime);
+    run->Clock->Run(run->Start, run->Grid, std::move(run->Tick), std::move(run->Between), run->RealTime, run->Lead);
   return nullptr;
 }
 
@@ -94,6 +95,7 @@ bool TPreciseStepClock::Follow(TStepSchedule schedule, TScheduledTick tick, TBet
 }
 
 bool TPreciseStepClock::Launch(std::unique_ptr<TRun> run) {
+  run->Lead = std::max(Lead_, std::chrono::nanoseconds::zero());
   Stopping_.store(false, std::memory_order_relaxed);
   Woken_.store(false, std::memory_order_relaxed);
   RealTime_.store(false, std::memory_order_relaxed);
@@ -147,7 +149,7 @@ void TPreciseStepClock::Join() {
 bool TPreciseStepClock::RealTime() const { return RealTime_.load(std::memory_order_relaxed); }
 
 void TPreciseStepClock::Run(Clock::time_point start, TStepGrid grid, TStepTick tick, TBetweenTicks between,
-                            bool realTime) {
+                            bool realTime, std::chrono::nanoseconds lead) {
   // Most users may not have real-time scheduling; the normal scheduler with the
   // smallest slack wakes within some tens of microseconds on an idle machine.
   if (!realTime) prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
@@ -164,7 +166,8 @@ void TPreciseStepClock::Run(Clock::time_point start, TStepGrid grid, TStepTick t
       if (stopping()) break;
     }
     const Clock::time_point point = start + grid.At(k);
-    const Clock::time_point until = due && *due < point ? *due : point;
+    const Clock::time_point handOn = point - lead;
+    const Clock::time_point until = due && *due < handOn ? *due : handOn;
     // The signal's count is read before the flags, so a signal that comes
     // between them ends the wait at once.
     const std::uint32_t seen = Signal_.load(std::memory_order_seq_cst);
@@ -172,8 +175,8 @@ void TPreciseStepClock::Run(Clock::time_point start, TStepGrid grid, TStepTick t
     if (stopping()) break;
     const bool woken = Woken_.exchange(false, std::memory_order_seq_cst);
     const Clock::time_point now = Clock::now();
-    serve = between && (woken || now < point || (due && *due <= now));
-    if (now < point) continue;
+    serve = between && (woken || now < handOn || (due && *due <= now));
+    if (now < handOn) continue;
     // Work due with the tick goes first, so it never lands inside the tick's burst.
     if (serve) {
       due = between(now);
@@ -183,13 +186,14 @@ void TPreciseStepClock::Run(Clock::time_point start, TStepGrid grid, TStepTick t
     tick(point);
     // The next grid point in the future: a tick late by more than a step is
     // not followed by a burst of catch-up ticks.
-    k = std::max(k + 1, grid.StepsIn(Clock::now() - start) + 1);
+    k = std::max(k + 1, grid.StepsIn(Clock::now() + lead - start) + 1);
   }
   TickingClock = nullptr;
 }
 
 void TPreciseStepClock::RunFollowing(Clock::time_point start, TStepSchedule schedule, TScheduledTick tick,
-                                     TBetweenTicks between, bool realTime, bool lateGoes) {
+                                     TBetweenTicks between, bool realTime, bool lateGoes,
+                                     std::chrono::nanoseconds lead) {
   if (!realTime) prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   TickingClock = this;
   RealTime_.store(realTime, std::memory_order_relaxed);
@@ -206,7 +210,7 @@ void TPreciseStepClock::RunFollowing(Clock::time_point start, TStepSchedule sche
     }
     const Clock::time_point now = Clock::now();
     const std::optional<TScheduledStep> next = schedule(after);
-    if (next && next->At <= now) {
+    if (next && next->At - lead <= now) {
       if (!lateGoes && now - next->At > next->Interval) {
         after = next->At;  // too late to be a step: left out
         continue;
@@ -221,7 +225,7 @@ void TPreciseStepClock::RunFollowing(Clock::time_point start, TStepSchedule sche
     }
     // The schedule is asked again before long: the transport may move.
     Clock::time_point until = now + look;
-    if (next && next->At < until) until = next->At;
+    if (next && next->At - lead < until) until = next->At - lead;
     if (due && *due < until) until = *due;
     const std::uint32_t seen = Signal_.load(std::memory_order_seq_cst);
     if (!stopping() && !Woken_.load(std::memory_order_seq_cst)) WaitUntil(until, seen);

@@ -19,7 +19,8 @@ namespace pulsimo {
 // so even its first deadline is met on a busy machine; where refused (the
 // usual case), it runs on the normal scheduler with the smallest timer slack.
 // Each tick is given its grid point, so an output that schedules places the
-// step's messages on the grid. A tick that comes more
+// step's messages on the grid; with a lead, each deadline is that much
+// before its grid point. A tick that comes more
 // than an interval late runs once; the next deadline is the next grid point in
 // the future, never a burst of catch-up ticks.
 //
@@ -43,6 +44,7 @@ class TPreciseStepClock : public IStepClock {
   // Asks the schedule again at least every FollowLookMs while it waits.
   bool Follow(TStepSchedule schedule, TScheduledTick tick, TBetweenTicks between, bool lateGoes = false) override;
   static constexpr int FollowLookMs = 5;
+  void SetLead(std::chrono::nanoseconds lead) override { Lead_ = lead; }
   void Stop() override;
   void Wake() override;
 
@@ -54,9 +56,9 @@ class TPreciseStepClock : public IStepClock {
   static void* ThreadMain(void* run);
   bool Launch(std::unique_ptr<TRun> run);
   void Run(std::chrono::steady_clock::time_point start, TStepGrid grid, TStepTick tick, TBetweenTicks between,
-           bool realTime);
+           bool realTime, std::chrono::nanoseconds lead);
   void RunFollowing(std::chrono::steady_clock::time_point start, TStepSchedule schedule, TScheduledTick tick,
-                    TBetweenTicks between, bool realTime, bool lateGoes);
+                    TBetweenTicks between, bool realTime, bool lateGoes, std::chrono::nanoseconds lead);
   void Join();
 
   // Sets the flags' news to the clock's thread: it waits on Signal_ until a deadline.
@@ -72,6 +74,7 @@ class TPreciseStepClock : public IStepClock {
   // Owned by the controlling thread.
   pthread_t Thread_{};
   bool Joinable_ = false;
+  std::chrono::nanoseconds Lead_{};
 };
 
 }  // namespace pulsimo

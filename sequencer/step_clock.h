@@ -71,6 +71,11 @@ class IStepClock {
     return grid.Valid() && grid.At(1) >= std::chrono::milliseconds(1) &&
            grid.At(1) <= std::chrono::milliseconds(MaxStepIntervalMs);
   }
+  // From the next Start or Follow on, each tick runs lead before its grid
+  // point and is still given the grid point: an output that places messages
+  // on their moments with no delay of its own wants them that early. Called
+  // only while stopped; clocks that cannot tick early ignore it.
+  virtual void SetLead(std::chrono::nanoseconds lead) { (void)lead; }
   // Wakes the clock at once, waits for a tick in progress, and returns; after
   // that no tick runs and none will start. Does nothing when not started.
   virtual void Stop() = 0;

@@ -26,6 +26,8 @@ TTransport::~TTransport() {
 void TTransport::StartClock() {
   if (Later) Later->CancelAll();  // the clock's thread serves the lane from now on
   Sender.Free();                  // the clock's thread takes it with its first send
+  // An output that places the steps on their frames is handed them ahead.
+  Clock.SetLead(Sequencer.Output.Lead());
   const auto between = [this](TMessageTime now) { return Auditions_.Serve(Sequencer.Output, now); };
   if (Follow_) {
     // The tempo the steps take without a timebase master; a change restarts the clock.

@@ -63,7 +63,7 @@ std::optional<TScheduledStep> NextFrameStep(const TTransportPosition& p, std::in
                                             const TStepGrid& grid, int firstStep, TMessageTime now) {
   if (!p.Known || p.Rate <= 0 || !grid.Valid()) return std::nullopt;
   // No cycle for four periods and more: the server's frames stand, and so do the steps.
-  const double periodNs = p.LatencyFrames / 2 / p.Rate * 1e9;
+  const double periodNs = p.PeriodFrames / p.Rate * 1e9;
   if (static_cast<double>(now.time_since_epoch().count()) - p.CycleStartNs > 4 * periodNs + 2e6) return std::nullopt;
   const double stepFrames = p.Rate * static_cast<double>(grid.SpanNs) / static_cast<double>(grid.Divisor) / 1e9;
   const std::int64_t k = lastCount + 1;

@@ -91,6 +91,7 @@ class TCountedStepClock : public IStepClock {
         },
         std::move(between), lateGoes);
   }
+  void SetLead(std::chrono::nanoseconds lead) override { Clock.SetLead(lead); }
   void Stop() override { Clock.Stop(); }
   void Wake() override { Clock.Wake(); }
   bool Done() const { return Ticks.load(std::memory_order_acquire) > Limit; }

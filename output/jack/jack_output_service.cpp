@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -53,6 +54,9 @@ struct TJackOutputService::TState {
   std::atomic<std::uint64_t> Cycles{0};
   std::atomic<std::uint32_t> PeriodFrames{0};
   std::atomic<std::uint32_t> SampleRate{0};
+  // One of this client's connections is the device: the steps come ahead of
+  // their moments and go on their frames with no delay (else two periods).
+  std::atomic<bool> Leading{false};
   // The built-in synth's audio while it plays through this client: its ports
   // (set before AudioPorts), written with silence while no render is set.
   jack_port_t* AudioLeft = nullptr;
@@ -92,7 +96,7 @@ struct TJackOutputService::TState {
   std::size_t RecentNext = 0;
   std::uint64_t NoticesTaken = 0;
   void CountOverrunLoss(jack_nframes_t frames);
-  void PublishTransport(jack_nframes_t cycleFrames, double latency);
+  void PublishTransport(jack_nframes_t cycleFrames, jack_nframes_t frames, double latency);
   // Moments onto the cycles' frames; process callback only.
   TPeriodAnchor Anchor;
   // The steady clock's microseconds less JACK's, measured once at the join.
@@ -110,9 +114,18 @@ namespace {
 
 constexpr std::chrono::milliseconds Bound(TJackOutputService::ServerCallBoundMs);
 
-// How much of its error the time-to-frame anchor takes in each cycle.
-// The constant delay of every message, in periods.
+// The delay of every message while the port only carries what is sent to
+// another device, in periods: one written late in its period still finds the
+// cycle it is due in.
 constexpr int LatencyPeriods = 2;
+// The stamp of a message for now: it goes in the next cycle, first thing.
+constexpr std::int64_t AtOnce = std::numeric_limits<std::int64_t>::min();
+// A message meant for no more than this before its send was made for now
+// (an audition, a reset), not by a step that came late.
+constexpr std::int64_t MadeNowUs = 1000;
+// How much earlier than a period the steps come while leading: what the
+// step clock's wake-up may take on a busy machine.
+constexpr std::chrono::microseconds LeadMargin(3000);
 
 // The steady clock against JACK's, from the closest of a few paired readings.
 std::int64_t MeasureClockOffsetUs() {
@@ -318,8 +331,11 @@ TOpenResult TJackOutputService::Open(int id) {
   state->ConnectionLost.store(false, std::memory_order_release);
   LostOpen_ = false;
   Connected_ = device;
+  SetLeading(true);
+  if (!State_) return NotOpened(_("the JACK server does not answer"));
   // The server puts a new connection into the graph at a cycle's start: two
-  // cycles on, the first message sent goes through it.
+  // cycles on, the first message sent goes through it, and the transport's
+  // position published has the port's new delay.
   const std::uint64_t start = state->Cycles.load(std::memory_order_acquire);
   WaitWhileCycling([&] { return state->Cycles.load(std::memory_order_acquire) >= start + 2; });
   Open_.store(true, std::memory_order_release);
@@ -330,6 +346,7 @@ void TJackOutputService::Close() {
   LostOpen_ = false;
   if (!Open_.exchange(false, std::memory_order_acq_rel)) return;
   WaitForDelivery();
+  SetLeading(false);
   std::shared_ptr<TState> state = State_;
   if (state && !state->Gone.load(std::memory_order_acquire)) {
     state->Connected.store(nullptr, std::memory_order_release);
@@ -339,6 +356,15 @@ void TJackOutputService::Close() {
       GiveUp();
   }
   Connected_.clear();
+}
+
+// The port's delay changes with the device: the graph is told.
+void TJackOutputService::SetLeading(bool on) {
+  std::shared_ptr<TState> state = State_;
+  if (!state || state->Gone.load(std::memory_order_acquire) ||
+      state->Leading.exchange(on, std::memory_order_acq_rel) == on)
+    return;
+  if (!RunBounded([state] { jack_recompute_total_latencies(state->Client); }, Bound)) GiveUp();
 }
 
 template <class TDone>
@@ -386,9 +412,16 @@ void TJackOutputService::WaitForDelivery() {
 void TJackOutputService::Send(TMessageTime at, std::span<const std::uint8_t> bytes) {
   TState* state = Sending_.load(std::memory_order_acquire);
   if (!state || state->Gone.load(std::memory_order_acquire) || bytes.empty()) return;
-  // Meant for at, on JACK's clock: no reading of the clocks at the send.
-  const std::int64_t stamp =
-      std::chrono::duration_cast<std::chrono::microseconds>(at.time_since_epoch()).count() - state->ClockOffsetUs;
+  // Meant for at, on JACK's clock.
+  const std::int64_t atUs = std::chrono::duration_cast<std::chrono::microseconds>(at.time_since_epoch()).count();
+  std::int64_t stamp = atUs - state->ClockOffsetUs;
+  if (state->Leading.load(std::memory_order_relaxed)) {
+    // With no delay of its own a message for now cannot find its frame: it
+    // goes at once, where one meant for later waits for its frame.
+    const std::int64_t nowUs =
+        std::chrono::duration_cast<std::chrono::microseconds>(TMessageClock::now().time_since_epoch()).count();
+    if (atUs <= nowUs && nowUs - atUs <= MadeNowUs) stamp = AtOnce;
+  }
   if (state->Ring.TryPush(stamp, bytes))
     state->Written.fetch_add(1, std::memory_order_release);
   else
@@ -399,6 +432,15 @@ void TJackOutputService::DropLaterThan(std::chrono::nanoseconds limit) {
   LateLimitNs_.store(limit.count(), std::memory_order_relaxed);
   if (TState* state = Sending_.load(std::memory_order_acquire))
     state->LateLimitNs.store(limit.count(), std::memory_order_relaxed);
+}
+
+std::chrono::nanoseconds TJackOutputService::Lead() const {
+  const TState* state = Sending_.load(std::memory_order_acquire);
+  if (!state || !state->Leading.load(std::memory_order_relaxed)) return std::chrono::nanoseconds::zero();
+  const std::uint32_t rate = state->SampleRate.load(std::memory_order_relaxed);
+  if (rate == 0) return std::chrono::nanoseconds::zero();
+  const std::uint64_t frames = state->PeriodFrames.load(std::memory_order_relaxed);
+  return std::chrono::nanoseconds(frames * 1'000'000'000 / rate) + LeadMargin;
 }
 
 TOutputHealth TJackOutputService::Health() {
@@ -629,11 +671,20 @@ bool TJackOutputService::ConnectInput(const std::string& source) {
 
 int TJackOutputService::TState::Process(jack_nframes_t frames, void* arg) {
   auto* self = static_cast<TState*>(arg);
-  // Where this cycle starts on the frame clock, and the moment it woke, read
-  // before the synth renders; the synth next, as it places what it was sent
-  // by the moment it is called.
+  // Where this cycle starts on the frame clock, and the moment it began: the
+  // server's own estimate, so that a moment maps to the frame the server's
+  // clock gives it; the wake-up where the estimate lies more than a quarter
+  // period before it (after a stall it lags for a while). Read before the synth
+  // renders; the synth next, as it places what it was sent by the moment it
+  // is called.
   const jack_nframes_t cycleFrames = jack_last_frame_time(self->Client);
-  const jack_time_t woke = jack_get_time();
+  jack_time_t began = jack_get_time();
+  jack_nframes_t currentFrames = 0;
+  jack_time_t currentUs = 0, nextUs = 0;
+  float periodUs = 0;
+  if (jack_get_cycle_times(self->Client, &currentFrames, &currentUs, &nextUs, &periodUs) == 0 &&
+      currentFrames == cycleFrames && currentUs <= began && began - currentUs < periodUs / 4)
+    began = currentUs;
   if (self->AudioPorts.load(std::memory_order_acquire)) {
     auto* left = static_cast<float*>(jack_port_get_buffer(self->AudioLeft, frames));
     auto* right = static_cast<float*>(jack_port_get_buffer(self->AudioRight, frames));
@@ -662,10 +713,11 @@ int TJackOutputService::TState::Process(jack_nframes_t frames, void* arg) {
   self->Cycled = true;
   self->CountOverrunLoss(frames);
   const double framesPerUs = static_cast<double>(self->SampleRate.load(std::memory_order_relaxed)) / 1e6;
-  self->Anchor.Period(static_cast<double>(cycleFrames), static_cast<double>(woke), frames, framesPerUs);
-  // Every message goes LatencyPeriods periods after its moment: one that is
-  // written late in its period still finds the cycle it is due in.
-  const double latency = static_cast<double>(LatencyPeriods * frames);
+  self->Anchor.Period(static_cast<double>(cycleFrames), static_cast<double>(began), frames, framesPerUs);
+  // Leading, every message goes on its moment's frame; else LatencyPeriods
+  // periods after it.
+  const double latency =
+      self->Leading.load(std::memory_order_relaxed) ? 0.0 : static_cast<double>(LatencyPeriods * frames);
 
   std::uint32_t lastOffset = 0, carried = 0;
   bool wroteAny = false;
@@ -675,7 +727,9 @@ int TJackOutputService::TState::Process(jack_nframes_t frames, void* arg) {
   TTimedMessageRing::THead h;
   while (self->Ring.Next(h)) {
     // Its frame, as an offset into this cycle, rounded to the nearest.
-    const double due = self->Anchor.FrameOf(static_cast<double>(h.Stamp)) + latency - static_cast<double>(cycleFrames);
+    const double due = h.Stamp == AtOnce ? static_cast<double>(lastOffset)
+                                         : self->Anchor.FrameOf(static_cast<double>(h.Stamp)) + latency -
+                                               static_cast<double>(cycleFrames);
     if (due >= static_cast<double>(frames) - 0.5) break;  // a later cycle's
     if (lateLimit > 0 && due < -lateLimit) {
       self->Ring.Pop(h);
@@ -709,12 +763,12 @@ int TJackOutputService::TState::Process(jack_nframes_t frames, void* arg) {
   }
   self->Recent[self->RecentNext] = {cycleFrames, carried, false};
   self->RecentNext = (self->RecentNext + 1) % self->Recent.size();
-  self->PublishTransport(cycleFrames, latency);
+  self->PublishTransport(cycleFrames, frames, latency);
   self->Cycles.fetch_add(1, std::memory_order_release);
   return 0;
 }
 
-void TJackOutputService::TState::PublishTransport(jack_nframes_t cycleFrames, double latency) {
+void TJackOutputService::TState::PublishTransport(jack_nframes_t cycleFrames, jack_nframes_t frames, double latency) {
   jack_position_t position{};
   const jack_transport_state_t state = jack_transport_query(Client, &position);
   TTransportPosition p;
@@ -725,6 +779,7 @@ void TJackOutputService::TState::PublishTransport(jack_nframes_t cycleFrames, do
   p.Rate = SampleRate.load(std::memory_order_relaxed);
   p.CycleStartNs = Anchor.MomentOf(static_cast<double>(cycleFrames)) * 1000.0;
   p.LatencyFrames = latency;
+  p.PeriodFrames = frames;
   ServerFrames =
       ServerFramesKnown ? ServerFrames + static_cast<jack_nframes_t>(cycleFrames - LastCycleFrames) : cycleFrames;
   ServerFramesKnown = true;
@@ -779,11 +834,12 @@ void TJackOutputService::TState::CountOverrunLoss(jack_nframes_t frames) {
 }
 
 // The delay every message is given, told to the graph, so that a patchbay
-// or a DAW can make up for it.
+// or a DAW can make up for it: none while leading.
 void TJackOutputService::TState::Latency(jack_latency_callback_mode_t mode, void* arg) {
   auto* self = static_cast<TState*>(arg);
   if (mode != JackPlaybackLatency || !self->Port) return;
-  const jack_nframes_t frames = LatencyPeriods * jack_get_buffer_size(self->Client);
+  const jack_nframes_t frames =
+      self->Leading.load(std::memory_order_acquire) ? 0 : LatencyPeriods * jack_get_buffer_size(self->Client);
   jack_latency_range_t range{frames, frames};
   jack_port_set_latency_range(self->Port, JackPlaybackLatency, &range);
 }

@@ -24,11 +24,14 @@ namespace pulsimo {
 // hand (qjackctl, Carla, qpwgraph) while another output is chosen.
 //
 // Every send is stamped with the moment it is meant for (the step clock's grid
-// point inside a tick) and placed in the JACK cycle at that time plus two
-// periods, so a step's messages land on the grid to the frame even when the
-// tick writes them late in a period. That constant delay is the output
-// port's playback latency range [2 periods, 2 periods], for a patchbay or a
-// DAW to make up for. Sends neither block nor allocate: they go through a lock-free
+// point). While one of the server's ports is the device, the step clock
+// hands the steps over a period and a margin ahead (Lead), and each goes on
+// its moment's frame with nothing added: the port's playback latency range
+// is [0, 0]. A message for now (an audition, a reset) goes first thing in the
+// next cycle. While the port only carries what goes to another device, the
+// messages come at their moments, and each is placed two periods after it,
+// so one written late in a period still lands on its frame; that delay is
+// the latency range then. Sends neither block nor allocate: they go through a lock-free
 // ring to the process callback; when the ring is full a message is dropped
 // and counted, as are messages that miss their cycle, the server's xruns and
 // the messages carried in a cycle it reported as overrun.
@@ -75,6 +78,8 @@ class TJackOutputService : public IMidiOutputService, public IAudioHost, public 
   void Send(TMessageTime at, std::span<const std::uint8_t> bytes) override;
   // Dropped in the process callback, counted as lost: after a stall no burst.
   void DropLaterThan(std::chrono::nanoseconds limit) override;
+  // While a device is open: a period and a margin.
+  std::chrono::nanoseconds Lead() const override;
   TOutputHealth Health() override;
   bool CarriesEverySend() const override;
   bool Rejoin() override;
@@ -143,6 +148,7 @@ class TJackOutputService : public IMidiOutputService, public IAudioHost, public 
   // Whether count cycles of the state's client ran, waiting while it cycles.
   bool CyclesPass(const TState& state, std::uint64_t count);
   void WaitForDelivery();
+  void SetLeading(bool on);
 
   std::string ClientName_;
   const std::size_t RingBytes_;

@@ -95,6 +95,61 @@ TEST(PreciseStepClock, EachTickIsGivenItsExactPointOfTheGrid) {
   }
 }
 
+// With a lead each tick runs that much before its grid point, and is given
+// the grid point; so does a following clock's. Wake-ups come late, never
+// early: each tick lies between lead early and its point plus the slack.
+TEST(PreciseStepClock, WithALeadEachTickComesThatMuchBeforeItsPoint) {
+  constexpr auto Lead = 30ms;
+  const auto check = [&](const std::vector<std::pair<Clock::time_point, TMessageTime>>& ticks) {
+    ASSERT_GE(ticks.size(), 5u);
+    int beforeThePoint = 0;
+    for (const auto& [when, at] : ticks) {
+      EXPECT_GE(when, at - Lead) << "more than the lead early";
+      EXPECT_LT(MsSince(at - Lead, when), SlackMs);
+      if (when < at) ++beforeThePoint;
+    }
+    EXPECT_GE(beforeThePoint, static_cast<int>(ticks.size()) / 2) << "most ticks come before their points";
+  };
+  std::mutex lock;
+  std::vector<std::pair<Clock::time_point, TMessageTime>> ticks;
+  TPreciseStepClock timer;
+  timer.SetLead(Lead);
+  const TStepGrid grid = TStepGrid::Sixteenths(999);
+  const auto t0 = Clock::now();
+  ASSERT_TRUE(timer.Start(
+      grid,
+      [&](TMessageTime at) {
+        std::lock_guard g(lock);
+        ticks.emplace_back(Clock::now(), at);
+      },
+      nullptr));
+  std::this_thread::sleep_for(200ms);
+  timer.Stop();
+  {
+    std::lock_guard g(lock);
+    ASSERT_FALSE(ticks.empty());
+    EXPECT_GE(ticks.front().second, t0 + grid.At(1)) << "the first point is still a step after the start";
+    check(ticks);
+    ticks.clear();
+  }
+
+  const auto origin = Clock::now() + 50ms;
+  ASSERT_TRUE(timer.Follow(
+      [&](Clock::time_point after) -> std::optional<TScheduledStep> {
+        const std::int64_t k = after < origin ? 0 : (after - origin) / 20ms + 1;
+        return TScheduledStep{origin + k * 20ms, static_cast<int>(k % 16), 20ms};
+      },
+      [&](const TScheduledStep& step) {
+        std::lock_guard g(lock);
+        ticks.emplace_back(Clock::now(), step.At);
+      },
+      nullptr));
+  std::this_thread::sleep_for(200ms);
+  timer.Stop();
+  std::lock_guard g(lock);
+  check(ticks);
+}
+
 TEST(PreciseStepClock, RefusesZeroAndIntervalsNoStepTakes) {
   TPreciseStepClock timer;
   std::atomic<int> ticks{0};

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Play following the JACK transport, on a server of the test's own with a
 // timebase master of its own: step 1 on the master's bar lines to the frame,
-// a relocation followed from the next bar line, nothing after the stop.
+// a relocation followed from the next bar line, nothing after the stop; and
+// free play on a JACK device, each step on its moment's frame.
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -153,6 +155,69 @@ TEST_P(TransportFollowJackTest, StepOneFallsOnTheMastersBarLinesAndFollowsAReloc
 }
 
 INSTANTIATE_TEST_SUITE_P(Tempos, TransportFollowJackTest, ::testing::Values(120.0, 173.0));
+
+// Free play on a JACK device: the steps are handed over ahead, so step 1's
+// note-on sounds on the frame of Play's moment plus one step, with nothing
+// added (two periods would be 512 frames), and every step after it on its frame.
+TEST(FreePlayOnJack, TheStepsSoundOnTheirMomentsFramesWithNothingAdded) {
+  testing::TJackServer server;
+  testing::TRecorder receiver{"frame-ear-" + std::to_string(::getpid())};
+  ASSERT_TRUE(server.Running());
+  ASSERT_TRUE(receiver.Running());
+  jack_client_t* probe = jack_client_open("play-probe", JackNoStartServer, nullptr);
+  ASSERT_NE(probe, nullptr);
+
+  TJackOutputService service;
+  int device = -1;
+  for (int i = 0; i < service.DeviceCount(); ++i)
+    if (service.DeviceName(i) == receiver.PortName()) device = i;
+  ASSERT_GE(device, 0);
+  TMidiPort port(service);
+  ASSERT_TRUE(port.Open(device));
+  TDrumPattern pattern;
+  ChooseInstrument(pattern, 0, 1);
+  for (int step = 0; step < StepCount; ++step) pattern.SetStep(0, step, true);
+  pattern.SetTempo("999");
+  TStepSequencer sequencer(pattern, port);
+  TPreciseStepClock clock;
+  testing::TNullTransportView view;
+  testing::TFakeBoxes boxes;
+  TTransport transport(pattern, sequencer, port.Sender(), clock, view, boxes);
+  transport.PlayOnFrames(&service);
+  receiver.Take();
+
+  const double stepFrames = 48000.0 * 15 / 999;
+  const jack_time_t before = jack_get_time();
+  transport.Play();
+  const jack_time_t after = jack_get_time();
+  std::this_thread::sleep_for(300ms);
+  transport.Stop();
+  const std::vector<std::uint32_t> hits = NoteOns(receiver.Take());
+  const bool clean = receiver.Xruns() == 0;
+  const auto earliest = static_cast<double>(jack_time_to_frames(probe, before));
+  const double latest = earliest + static_cast<double>(after - before) * 48000.0 / 1e6;
+  jack_client_close(probe);
+  ASSERT_GE(hits.size(), 10u);
+
+  // Frames from Play's moment: in [earliest, latest] + a step, each step on;
+  // the server's clock and the output's mapping of it may part by a few frames.
+  const auto sincePlay = [&](std::uint32_t frame) {
+    return static_cast<double>(static_cast<std::int32_t>(frame - static_cast<std::uint32_t>(earliest)));
+  };
+  const double first = sincePlay(hits[0]) - stepFrames;
+  std::printf("step 1: %.1f frames after Play's moment and a step (Play took %.1f frames)\n", first, latest - earliest);
+  double worst = 0;
+  for (std::size_t k = 1; k < hits.size(); ++k)
+    worst = std::max(worst, std::abs(sincePlay(hits[k]) - sincePlay(hits[0]) - static_cast<double>(k) * stepFrames));
+  std::printf("steps 2 to %zu: at most %.1f frames off step 1's grid\n", hits.size(), worst);
+  if (clean) {
+    EXPECT_GE(first, -4.0);
+    EXPECT_LE(first, latest - earliest + 4.0);
+    EXPECT_LE(worst, 1.5);
+  } else {
+    EXPECT_LE(std::abs(first), 256.0) << "the server overran";
+  }
+}
 
 }  // namespace
 }  // namespace pulsimo

@@ -22,6 +22,7 @@ TTransportPosition Rolling(double frame) {
   p.Rate = Rate;
   p.CycleStartNs = CycleStartNs;
   p.LatencyFrames = Latency;
+  p.PeriodFrames = 256;
   return p;
 }
 TTransportPosition Bars(double frame, double beatsIntoBar, double bpm, double perBar = 4, double type = 4) {

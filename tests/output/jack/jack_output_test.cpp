@@ -158,7 +158,7 @@ TEST_F(JackOutputTest, ListsTheReceiverAndDeliversResetBurstAndAllSoundOffInOrde
       });
 }
 
-TEST_F(JackOutputTest, ThePortTellsTheGraphTheDelayEveryMessageIsGiven) {
+TEST_F(JackOutputTest, ThePortTellsTheGraphTheDelayItsMessagesAreGiven) {
   TJackOutputService service;
   ASSERT_GE(service.DeviceCount(), 1);
   jack_status_t status{};
@@ -172,9 +172,24 @@ TEST_F(JackOutputTest, ThePortTellsTheGraphTheDelayEveryMessageIsGiven) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   const jack_nframes_t expected = 2 * jack_get_buffer_size(probe);
-  jack_client_close(probe);
   EXPECT_EQ(range.min, expected);
   EXPECT_EQ(range.max, expected);
+
+  // The device's messages come ahead: nothing is added, and the graph hears so.
+  ASSERT_TRUE(service.Open(IndexOf(service, Receiver.PortName())));
+  for (int i = 0; i < 100 && range.max != 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    jack_port_get_latency_range(port, JackPlaybackLatency, &range);
+  }
+  EXPECT_EQ(range.min, 0u);
+  EXPECT_EQ(range.max, 0u);
+  service.Close();
+  for (int i = 0; i < 100 && range.max == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    jack_port_get_latency_range(port, JackPlaybackLatency, &range);
+  }
+  EXPECT_EQ(range.max, expected);
+  jack_client_close(probe);
 }
 
 // A session manager's switch gives the client another name: its ports go
@@ -208,21 +223,31 @@ TEST_F(JackOutputTest, ANewClientNameKeepsTheDeviceAndTheConnections) {
   }
 }
 
-TEST_F(JackOutputTest, MessagesKeepTheirSpacingToTheFrame) {
+// With the receiver as the device, messages handed over the output's lead
+// ahead go on the frame of their moment: nothing added, and the spacing kept.
+TEST_F(JackOutputTest, MessagesSentAheadGoOnTheirMomentsFrames) {
   TJackOutputService service;
+  EXPECT_EQ(service.Lead(), std::chrono::nanoseconds::zero());  // no device: nothing to lead
   ASSERT_TRUE(service.Open(IndexOf(service, Receiver.PortName())));
+  const std::chrono::nanoseconds lead = service.Lead();
+  EXPECT_GT(lead, std::chrono::milliseconds(5));   // a period of 256 frames, and a margin
+  EXPECT_LT(lead, std::chrono::milliseconds(15));  // inside a step at tempo 999
+  jack_client_t* probe = jack_client_open("frame-probe", JackNoStartServer, nullptr);
+  ASSERT_NE(probe, nullptr);
 
   // Message i carries i in its velocity, so gaps show.
   constexpr int Count = 60;
-  std::vector<jack_time_t> sentUs;
+  std::vector<jack_nframes_t> meant;
   UntilGood(
       [&] {
-        sentUs.clear();
+        meant.clear();
         auto next = Clock::now();
         for (int i = 0; i < Count; ++i) {
           std::this_thread::sleep_until(next);
-          sentUs.push_back(jack_get_time());
-          service.SendShort(TMessageClock::now(), 0x99 + ((36 + i % 40) << 8) + ((1 + i) << 16));
+          const jack_time_t atUs =
+              jack_get_time() + std::chrono::duration_cast<std::chrono::microseconds>(lead).count();
+          service.SendShort(TMessageClock::now() + lead, 0x99 + ((36 + i % 40) << 8) + ((1 + i) << 16));
+          meant.push_back(jack_time_to_frames(probe, atUs));
           next += std::chrono::milliseconds(15);
         }
         // Delivers the last one.
@@ -240,31 +265,33 @@ TEST_F(JackOutputTest, MessagesKeepTheirSpacingToTheFrame) {
           ADD_FAILURE() << "only " << received.size() << " of " << Count << " arrived";
           return true;
         }
-
-        // Each arrival against its send time (48 frames per millisecond), less
-        // the latency that all share: what is left is how far the spacing
-        // between any two messages differs from the spacing of their sends.
-        std::vector<double> latency;
+        // Each arrival against the frame the server's clock gives its moment,
+        // and against the others: the offset all share is what was added.
+        std::vector<double> offset;
         for (std::size_t k = 0; k < received.size(); ++k)
-          latency.push_back(received[k].Frame - static_cast<double>(sentUs[index[k]]) * 48000.0 / 1e6);
-        std::vector<double> sorted = latency;
+          offset.push_back(static_cast<double>(static_cast<std::int32_t>(received[k].Frame - meant[index[k]])));
+        std::vector<double> sorted = offset;
         std::sort(sorted.begin(), sorted.end());
         const double shared = sorted[sorted.size() / 2];
         std::vector<double> errors;
-        for (double l : latency) errors.push_back(std::abs(l - shared));
+        for (double o : offset) errors.push_back(std::abs(o - shared));
         std::sort(errors.begin(), errors.end());
         const double median = errors[errors.size() / 2];
-        std::printf("timing error in frames: median %.1f, max %.1f\n", median, errors.back());
-        // Messages placed at the start of their cycle would err by about a
-        // quarter period (64 frames) in the median. Good: a third of a
+        std::printf("frames after the moment: median %.1f; spacing error in frames: median %.1f, max %.1f\n", shared,
+                    median, errors.back());
+        // Two periods added would be 512 frames; placed at the start of their
+        // cycle, messages would err by about a quarter period (64 frames) in
+        // the median. Good: within a millisecond of the moment, a third of a
         // millisecond in the median and no message off by three periods.
-        if (clean && median < 16.0 && errors.back() < 3 * 256.0) return true;
+        if (clean && std::abs(shared) <= 48 && median < 16.0 && errors.back() < 3 * 256.0) return true;
         // Under load, after three tries: the median within 40 frames.
         if (last) {
+          EXPECT_LE(std::abs(shared), 256.0) << "frames added to the moment";
           EXPECT_LT(median, 40.0) << "median timing error in frames";
         }
         return false;
       });
+  jack_client_close(probe);
 }
 
 TEST_F(JackOutputTest, AFullRingDropsAndCountsInsteadOfBlocking) {
