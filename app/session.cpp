@@ -41,7 +41,26 @@ TSession::TSession(TEditHistory& history, TTransport& transport, TDeviceChoice& 
       Synth_(synth),
       Boxes_(boxes),
       KeyPorts_(std::move(keyPorts)),
-      Document_(history, settings, boxes, std::move(examples)) {}
+      KeyHits_(history.Pattern()),
+      Document_(history, settings, boxes, std::move(examples)) {
+  for (const TKeyPort& port : KeyPorts_)
+    if (port.System == "JACK" && port.Keys) port.Keys->SetPlayer(&KeyHits_);
+}
+
+TSession::~TSession() {
+  for (const TKeyPort& port : KeyPorts_)
+    if (port.System == "JACK" && port.Keys) port.Keys->SetPlayer(nullptr);
+}
+
+void TSession::UpdateKeyHits() {
+  KeyHits_.SetActive(TransportSource_ && TransportSource_->HoldsDevice() && !Settings_.ChangedOnly() &&
+                     !KeysMayChoose_);
+}
+
+void TSession::KeysMayChoose(bool may) {
+  KeysMayChoose_ = may;
+  UpdateKeyHits();
+}
 
 void TSession::Start() {
   // A failure is reported, and the rest of the start still runs, so that the program works.
@@ -51,6 +70,7 @@ void TSession::Start() {
     Boxes_.ShowError(e.what());
   }
   DeviceChoice_.Port().SetChangedOnly(Settings_.ChangedOnly());
+  UpdateKeyHits();
   for (const TKeyPort& port : KeyPorts_)
     if (port.Keys) port.Keys->SetEnabled(Settings_.MidiInput());
   // The source the user connected last time, if it is there.
@@ -94,6 +114,7 @@ void TSession::StartPlaying() {
   StopGettingDrumSetup();
   // A JACK device's steps lie on the server's frames.
   Transport_.PlayOnFrames(TransportSource_ && TransportSource_->HoldsDevice() ? TransportSource_ : nullptr);
+  UpdateKeyHits();
   Transport_.Play();
 }
 
@@ -128,7 +149,7 @@ TKeyPlayed TSession::Key(const TKeyEvent& key, std::optional<int> choosing) {
   TKeyPlayed played;
   played.Note = key.Note;
   if (!key.On) {
-    Transport_.Audition(KeyReleaseAudition(key.Note));
+    if (!key.Heard) Transport_.Audition(KeyReleaseAudition(key.Note));
     return played;
   }
   played.Instrument = InstrumentOfNote(key.Note);
@@ -139,7 +160,7 @@ TKeyPlayed TSession::Key(const TKeyEvent& key, std::optional<int> choosing) {
   }
   played.NotInList = choosing && !played.Instrument;
   const TKeyAudition audition = KeyPressAudition(Pattern().Snapshot(), key.Note, key.Velocity, played.Chosen);
-  Transport_.Audition(audition.Audition);
+  if (!key.Heard) Transport_.Audition(audition.Audition);
   played.Track = audition.Track;
   return played;
 }
@@ -149,6 +170,7 @@ void TSession::SwitchDevice() {
   DrumSetupSender_.Finish();  // what was meant for the old device
   StopGettingDrumSetup();     // the answers would come from another
   DeviceChoice_.SwitchDevice();
+  UpdateKeyHits();
 }
 
 void TSession::RefreshDevices() {
@@ -156,6 +178,7 @@ void TSession::RefreshDevices() {
 }
 
 void TSession::WatchServers() {
+  UpdateKeyHits();  // the device may have gone with its server
   const auto now = std::chrono::steady_clock::now();
   if (now - LastRejoin_ < std::chrono::seconds(1)) return;
   LastRejoin_ = now;
@@ -270,6 +293,7 @@ std::filesystem::path TSession::SoundFontFolder() const {
 void TSession::SetChangedOnly(bool on) {
   DeviceChoice_.Port().SetChangedOnly(on);
   Settings_.SetChangedOnly(on);
+  UpdateKeyHits();
   SlowStepsTold_ = false;  // the steps' bytes are others now
 }
 

@@ -22,6 +22,7 @@
 #include "output/synth/synth_output_service.h"
 #include "output/transport_position.h"
 #include "sequencer/drum_setup_reader.h"
+#include "sequencer/key_hits.h"
 #include "sequencer/spaced_sender.h"
 #include "sequencer/transport.h"
 
@@ -68,6 +69,10 @@ class TSession {
   TSession(TEditHistory& history, TTransport& transport, TDeviceChoice& deviceChoice, TSpacedSender& drumSetupSender,
            TProgramSettings& settings, TSynthOutputService& synth, IMessageBoxes& boxes, std::vector<TKeyPort> keyPorts,
            std::filesystem::path examples = {}, TDrumSetupReader* drumSetupReader = nullptr);
+  // Takes the keys' player back from the JACK input.
+  ~TSession();
+  TSession(const TSession&) = delete;
+  TSession& operator=(const TSession&) = delete;
 
   // Start-up: the output opened (the device choice's own messages and
   // pauses), the remembered switches applied to the output and the input,
@@ -103,7 +108,11 @@ class TSession {
   // A key: heard as the first track that holds its note plays it; with
   // choosing, it first chooses that track's instrument (one step of undo)
   // and is heard as that track now plays it.
+  // A key already heard where it was received is only chosen and told.
   TKeyPlayed Key(const TKeyEvent& key, std::optional<int> choosing);
+  // Whether a key may choose an instrument now (an open list, Choose by
+  // key): then no key is sounded before the window has chosen.
+  void KeysMayChoose(bool may);
 
   // The device: a switch to the device chosen in the list, and the list
   // read again; both refused while playing.
@@ -165,7 +174,10 @@ class TSession {
   bool FollowTransport() const { return Settings_.FollowTransport(); }
   void SetFollowTransport(bool on);
   // The JACK client whose transport is followed (none: nothing to follow).
-  void UseTransportSource(ITransportSource* source) { TransportSource_ = source; }
+  void UseTransportSource(ITransportSource* source) {
+    TransportSource_ = source;
+    UpdateKeyHits();
+  }
   bool CanFollowTransport() const { return TransportSource_ != nullptr; }
   // Asked often while following: starts and stops play as the transport
   // rolls and stands. Returns what to tell (play started with the
@@ -191,6 +203,11 @@ class TSession {
   TSynthOutputService& Synth_;
   IMessageBoxes& Boxes_;
   std::vector<TKeyPort> KeyPorts_;
+  // A key on the JACK input sounds in its own cycle while the JACK port is
+  // the device, every value goes whole and no key is to choose.
+  TKeyHits KeyHits_;
+  bool KeysMayChoose_ = false;
+  void UpdateKeyHits();
   TDocument Document_;
   ITransportSource* TransportSource_ = nullptr;
   double ToldHeldTempo_ = 0;  // the master's tempo last told as out of range

@@ -139,7 +139,11 @@ std::optional<int> TDrumPattern::NoteOf(int track) const {
   return InstrumentNote(index);
 }
 
-void TDrumPattern::Publish() { Published_.Publish(Snapshot()); }
+void TDrumPattern::Publish() {
+  const TPatternSnapshot snapshot = Snapshot();
+  Published_.Publish(snapshot);
+  PublishedForKeys_.Publish(snapshot);
+}
 
 void TDrumPattern::Preview(int track, const TDrumParams& params) {
   Preview_.emplace(track, params);

@@ -127,6 +127,14 @@ class TDrumPattern {
   // The thread that read the playing snapshot reads it no more (its clock
   // was stopped and joined): the next reader may be another.
   void HandOnPlayingSnapshot() const { PlayingReader_.Free(); }
+  // The same for the one thread that sounds keys where they are received
+  // (JACK's process callback), a copy of its own: the tick's reader and this
+  // one never share a buffer.
+  const TPatternSnapshot& KeysSnapshot() const {
+    KeysReader_.Take();
+    return PublishedForKeys_.Read();
+  }
+  void HandOnKeysSnapshot() const { KeysReader_.Free(); }
 
   // The transport's tempo change; runs when SetTempo (or Clear) stores a different text.
   void SetTempoListener(std::function<void()> listener);
@@ -156,6 +164,9 @@ class TDrumPattern {
   // Written by the writer's thread (Publish), read by the step tick's.
   mutable TTripleBuffer<TPatternSnapshot> Published_;
   mutable TThreadRole PlayingReader_{"reader of the playing snapshot"};
+  // Written by the writer's thread, read by the one that sounds keys.
+  mutable TTripleBuffer<TPatternSnapshot> PublishedForKeys_;
+  mutable TThreadRole KeysReader_{"reader of the keys' snapshot"};
 };
 
 }  // namespace pulsimo

@@ -12,6 +12,7 @@ struct TKeyEvent {
   std::uint8_t Note = 0;
   std::uint8_t Velocity = 0;  // of a press; 0 for a release
   bool On = false;
+  bool Heard = false;  // already sounded where it was received; the window only shows it
   bool operator==(const TKeyEvent&) const = default;
 };
 

@@ -4,6 +4,9 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 namespace pulsimo {
 
 TKeyInput::TKeyInput() : Fd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
@@ -12,16 +15,24 @@ TKeyInput::~TKeyInput() {
   if (Fd_ >= 0) close(Fd_);
 }
 
-void TKeyInput::Receive(std::span<const std::uint8_t> message) {
+int TKeyInput::Receive(std::span<const std::uint8_t> message, std::span<TShortMessage> sound) {
   if (!message.empty() && message[0] == 0xF0) {
     Exclusive_.Receive(message);
-    return;
+    return 0;
   }
-  const std::optional<TKeyEvent> key = KeyEventOf(message);
-  if (!key || (!Enabled() && (key->On || !Down_[key->Note]))) return;
+  std::optional<TKeyEvent> key = KeyEventOf(message);
+  if (!key || (!Enabled() && (key->On || !Down_[key->Note]))) return 0;
+  int words = 0;
+  if (!sound.empty()) {
+    InPlayer_.fetch_add(1, std::memory_order_seq_cst);
+    if (IKeyPlayer* player = Player_.load(std::memory_order_seq_cst)) words = player->Play(*key, sound);
+    InPlayer_.fetch_sub(1, std::memory_order_release);
+  }
+  key->Heard = words > 0;
   if (!Ring_.TryWrite(&*key, sizeof *key)) {
+    // Heard all the same; only the window does not learn of it.
     Dropped_.fetch_add(1, std::memory_order_relaxed);
-    return;
+    return words;
   }
   Down_[key->Note] = key->On;
   // A counter that is full already wakes the reader all the same.
@@ -29,6 +40,13 @@ void TKeyInput::Receive(std::span<const std::uint8_t> message) {
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = write(Fd_, &one, sizeof one);
   }
+  return words;
+}
+
+void TKeyInput::SetPlayer(IKeyPlayer* player) {
+  Player_.store(player, std::memory_order_seq_cst);
+  if (player) return;
+  while (InPlayer_.load(std::memory_order_acquire) != 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
 }
 
 void TKeyInput::Take(const std::function<void(const TKeyEvent&)>& each) {

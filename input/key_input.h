@@ -10,6 +10,7 @@
 #include "core/spsc_byte_ring.h"
 #include "input/exclusive_input.h"
 #include "input/key_event.h"
+#include "input/key_player.h"
 
 namespace pulsimo {
 
@@ -22,7 +23,7 @@ namespace pulsimo {
 // still hands over its release, so no note waits for a release that never comes.
 //
 // Threads: Receive on the one reading thread, which alone owns Down_; Take,
-// WakeFd and the counts on the user-interface thread; SetEnabled on any.
+// WakeFd, SetPlayer and the counts on the user-interface thread; SetEnabled on any.
 // Ring_ is lock-free between the two.
 class TKeyInput {
  public:
@@ -31,8 +32,15 @@ class TKeyInput {
   TKeyInput(const TKeyInput&) = delete;
   TKeyInput& operator=(const TKeyInput&) = delete;
 
-  // A key; or an exclusive message, for Exclusive().
-  void Receive(std::span<const std::uint8_t> message);
+  // A key; or an exclusive message, for Exclusive(). With room in sound and
+  // a player set, the player may sound the key here: the messages it wrote
+  // in sound are counted in the return, and the key is handed over as heard.
+  int Receive(std::span<const std::uint8_t> message, std::span<TShortMessage> sound = {});
+  // Who sounds the keys where they are received; none: the window does.
+  // Clearing it returns once no Receive is inside the old one. User-interface thread.
+  void SetPlayer(IKeyPlayer* player);
+  // Messages of a cycle left unread (more than a cycle may take).
+  void CountUnread(std::uint64_t count) { Dropped_.fetch_add(count, std::memory_order_relaxed); }
   // Every key queued, in order; WakeFd is not readable afterwards until the next.
   void Take(const std::function<void(const TKeyEvent&)>& each);
   int WakeFd() const { return Fd_; }
@@ -51,7 +59,9 @@ class TKeyInput {
   int Fd_ = -1;
   std::atomic<bool> Enabled_{true};
   std::atomic<std::uint64_t> Dropped_{0};
-  std::bitset<128> Down_;  // notes whose press was handed over and whose release was not
+  std::atomic<IKeyPlayer*> Player_{nullptr};
+  std::atomic<int> InPlayer_{0};  // Receives inside the player
+  std::bitset<128> Down_;         // notes whose press was handed over and whose release was not
   TExclusiveInput Exclusive_;
 };
 

@@ -143,21 +143,7 @@ int main(int argc, char** argv) {
         continue;
       }
       // About 10,000 a second: 54 a 5.3 ms cycle, a note among them now and then.
-      std::vector<std::vector<std::uint8_t>> batch;
-      for (int k = 0; k < 54; ++k) {
-        switch (k % 6) {
-          case 0: batch.push_back({0xB0, 1, static_cast<std::uint8_t>(k)}); break;
-          case 1: batch.push_back({0xF8}); break;
-          case 2: batch.push_back({0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}); break;
-          case 3:
-            batch.push_back(k == 3 ? std::vector<std::uint8_t>{0x9A, 75, 90} : std::vector<std::uint8_t>{0xE0, 0, 64});
-            break;
-          case 4: batch.push_back({0xFA}); break;
-          default:
-            batch.push_back(k == 5 ? std::vector<std::uint8_t>{0x8A, 75, 0} : std::vector<std::uint8_t>{0xFC});
-            break;
-        }
-      }
+      const std::vector<std::vector<std::uint8_t>> batch = testing::MixedFloodCycle();
       if (keyboard.Send(batch)) sentMessages += static_cast<int>(batch.size());
       keyboard.WaitSent(100ms);
     }

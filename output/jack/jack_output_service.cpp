@@ -20,6 +20,7 @@
 #include "core/translation.h"
 #include "core/triple_buffer.h"
 #include "input/key_input.h"
+#include "midi/gs_messages.h"
 #include "output/bounded_call.h"
 #include "output/jack/jack_server_name.h"
 #include "output/jack/quiet_jack.h"
@@ -99,6 +100,21 @@ struct TJackOutputService::TState {
   void PublishTransport(jack_nframes_t cycleFrames, jack_nframes_t frames, double latency);
   // Moments onto the cycles' frames; process callback only.
   TPeriodAnchor Anchor;
+  // Keys sounded here, each waiting for its place among the cycle's other
+  // messages; one left over from a cycle that ended inside another burst
+  // goes first in the next, and no later. Process callback only.
+  struct TKeyBurst {
+    std::uint32_t Offset = 0;
+    int Words = 0;
+    THitBurst Messages{};
+  };
+  static constexpr std::size_t MaxKeysPerCycle = 16;
+  std::array<TKeyBurst, MaxKeysPerCycle> KeyBursts{};
+  std::size_t KeyBurstCount = 0;
+  bool RingBurstOpen = false;  // the cycle's last message from the ring may have left a burst open
+  bool WriteKeys(void* buffer, std::uint32_t before, std::uint32_t& lastOffset, std::uint32_t& carried);
+  // How long each cycle's callback took, in microseconds (the last bucket: that or more).
+  std::array<std::atomic<std::uint32_t>, 1024> CallbackUs{};
   // The steady clock's microseconds less JACK's, measured once at the join.
   std::int64_t ClockOffsetUs = 0;
 
@@ -120,6 +136,8 @@ constexpr std::chrono::milliseconds Bound(TJackOutputService::ServerCallBoundMs)
 constexpr int LatencyPeriods = 2;
 // The stamp of a message for now: it goes in the next cycle, first thing.
 constexpr std::int64_t AtOnce = std::numeric_limits<std::int64_t>::min();
+// What one cycle reads of the input port at most, and the keys it sounds.
+constexpr jack_nframes_t MaxInputEventsPerCycle = 256;
 // A message meant for no more than this before its send was made for now
 // (an audition, a reset), not by a step that came late.
 constexpr std::int64_t MadeNowUs = 1000;
@@ -434,6 +452,31 @@ void TJackOutputService::DropLaterThan(std::chrono::nanoseconds limit) {
     state->LateLimitNs.store(limit.count(), std::memory_order_relaxed);
 }
 
+TJackOutputService::TCallbackTimes TJackOutputService::CallbackTimes() const {
+  TCallbackTimes times;
+  if (!State_) return times;
+  std::array<std::uint64_t, std::tuple_size_v<decltype(TState::CallbackUs)>> counts{};
+  for (std::size_t us = 0; us < counts.size(); ++us) {
+    counts[us] = State_->CallbackUs[us].load(std::memory_order_relaxed);
+    times.Cycles += counts[us];
+    if (counts[us] > 0) times.MaxUs = static_cast<double>(us);
+  }
+  std::uint64_t seen = 0;
+  for (std::size_t us = 0; us < counts.size(); ++us) {
+    seen += counts[us];
+    if (2 * seen >= times.Cycles && times.Cycles > 0) {
+      times.MedianUs = static_cast<double>(us);
+      break;
+    }
+  }
+  return times;
+}
+
+void TJackOutputService::ResetCallbackTimes() {
+  if (State_)
+    for (std::atomic<std::uint32_t>& count : State_->CallbackUs) count.store(0, std::memory_order_relaxed);
+}
+
 std::chrono::nanoseconds TJackOutputService::Lead() const {
   const TState* state = Sending_.load(std::memory_order_acquire);
   if (!state || !state->Leading.load(std::memory_order_relaxed)) return std::chrono::nanoseconds::zero();
@@ -678,7 +721,8 @@ int TJackOutputService::TState::Process(jack_nframes_t frames, void* arg) {
   // renders; the synth next, as it places what it was sent by the moment it
   // is called.
   const jack_nframes_t cycleFrames = jack_last_frame_time(self->Client);
-  jack_time_t began = jack_get_time();
+  const jack_time_t entered = jack_get_time();
+  jack_time_t began = entered;
   jack_nframes_t currentFrames = 0;
   jack_time_t currentUs = 0, nextUs = 0;
   float periodUs = 0;
@@ -695,12 +739,27 @@ int TJackOutputService::TState::Process(jack_nframes_t frames, void* arg) {
       std::fill(right, right + frames, 0.0F);
     }
   }
+  const bool keysHeldOver = self->KeyBurstCount > 0;
+  for (std::size_t k = 0; k < self->KeyBurstCount; ++k) self->KeyBursts[k].Offset = 0;
+  self->RingBurstOpen = false;
   if (self->Keys) {
+    // A flood of input cannot hold the cycle: what is past the bound is left unread.
     void* in = jack_port_get_buffer(self->InPort, frames);
     const jack_nframes_t count = jack_midi_get_event_count(in);
-    for (jack_nframes_t i = 0; i < count; ++i) {
+    const jack_nframes_t read = std::min<jack_nframes_t>(count, MaxInputEventsPerCycle);
+    if (read < count) self->Keys->CountUnread(count - read);
+    for (jack_nframes_t i = 0; i < read; ++i) {
       jack_midi_event_t event;
-      if (jack_midi_event_get(&event, in, i) == 0) self->Keys->Receive({event.buffer, event.size});
+      if (jack_midi_event_get(&event, in, i) != 0) continue;
+      // A key sounded here goes out in this cycle at its own frame.
+      TKeyBurst* slot = self->KeyBurstCount < self->KeyBursts.size() ? &self->KeyBursts[self->KeyBurstCount] : nullptr;
+      const int words = self->Keys->Receive(
+          {event.buffer, event.size}, slot ? std::span<TShortMessage>(slot->Messages) : std::span<TShortMessage>());
+      if (words > 0) {
+        slot->Offset = event.time;
+        slot->Words = words;
+        ++self->KeyBurstCount;
+      }
     }
   }
   void* buffer = jack_port_get_buffer(self->Port, frames);
@@ -740,6 +799,8 @@ int TJackOutputService::TState::Process(jack_nframes_t frames, void* arg) {
     std::uint32_t offset = due > 0 ? static_cast<std::uint32_t>(due + 0.5) : 0;
     const bool late = due < -0.5;
     if (offset < lastOffset) offset = lastOffset;
+    // Keys before this message's frame go first, between whole bursts.
+    if (self->KeyBurstCount > 0 && !self->WriteKeys(buffer, offset, lastOffset, carried)) break;
 
     jack_midi_data_t* place = jack_midi_event_reserve(buffer, offset, h.Size);
     if (!place) {
@@ -754,6 +815,8 @@ int TJackOutputService::TState::Process(jack_nframes_t frames, void* arg) {
       continue;
     }
     self->Ring.Bytes(h, place);
+    // A controller or a program change begins or goes on with a burst.
+    self->RingBurstOpen = (place[0] & 0xE0) == 0xC0 || (place[0] & 0xF0) == 0xB0;
     self->Ring.Pop(h);
     self->Carried.fetch_add(1, std::memory_order_release);
     if (late) self->Late.fetch_add(1, std::memory_order_relaxed);
@@ -761,11 +824,54 @@ int TJackOutputService::TState::Process(jack_nframes_t frames, void* arg) {
     lastOffset = offset;
     wroteAny = true;
   }
+  // The keys left: after the ring's messages, unless those stopped inside a
+  // burst still being written (then first thing in the next cycle).
+  if (self->KeyBurstCount > 0 && (!self->RingBurstOpen || keysHeldOver))
+    self->WriteKeys(buffer, frames, lastOffset, carried);
   self->Recent[self->RecentNext] = {cycleFrames, carried, false};
   self->RecentNext = (self->RecentNext + 1) % self->Recent.size();
   self->PublishTransport(cycleFrames, frames, latency);
+  const jack_time_t took = jack_get_time() - entered;
+  self->CallbackUs[std::min<std::size_t>(took, self->CallbackUs.size() - 1)].fetch_add(1, std::memory_order_relaxed);
   self->Cycles.fetch_add(1, std::memory_order_release);
   return 0;
+}
+
+// Writes the waiting key bursts meant for frames before before, each whole;
+// false when the buffer is full (the keys left are dropped and counted).
+bool TJackOutputService::TState::WriteKeys(void* buffer, std::uint32_t before, std::uint32_t& lastOffset,
+                                           std::uint32_t& carried) {
+  std::size_t done = 0;
+  bool room = true;
+  for (; done < KeyBurstCount && KeyBursts[done].Offset < before; ++done) {
+    TKeyBurst& key = KeyBursts[done];
+    const std::uint32_t offset = std::max(key.Offset, lastOffset);
+    int written = 0;
+    for (; written < key.Words; ++written) {
+      const TShortMessage word = key.Messages[static_cast<std::size_t>(written)];
+      const int size = ShortMessageLength(word);
+      jack_midi_data_t* place = jack_midi_event_reserve(buffer, offset, static_cast<std::size_t>(size));
+      if (!place) {
+        room = false;
+        break;
+      }
+      const std::uint8_t bytes[3] = {StatusOf(word), Data1Of(word), Data2Of(word)};
+      std::copy_n(bytes, size, place);
+      ++carried;
+    }
+    if (!room) {
+      std::uint64_t lost = static_cast<std::uint64_t>(key.Words - written);
+      for (std::size_t k = done + 1; k < KeyBurstCount; ++k) lost += static_cast<std::uint64_t>(KeyBursts[k].Words);
+      Dropped.fetch_add(lost, std::memory_order_relaxed);
+      KeyBurstCount = 0;
+      return false;
+    }
+    lastOffset = offset;
+  }
+  std::move(KeyBursts.begin() + static_cast<std::ptrdiff_t>(done),
+            KeyBursts.begin() + static_cast<std::ptrdiff_t>(KeyBurstCount), KeyBursts.begin());
+  KeyBurstCount -= done;
+  return true;
 }
 
 void TJackOutputService::TState::PublishTransport(jack_nframes_t cycleFrames, jack_nframes_t frames, double latency) {

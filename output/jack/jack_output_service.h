@@ -87,6 +87,14 @@ class TJackOutputService : public IMidiOutputService, public IAudioHost, public 
   // Messages lost: the ring was full, they fit no JACK buffer, or a cycle
   // the server reported as overrun carried them.
   std::uint64_t DroppedCount() const;
+  // How long the process callback took in each cycle of the joined client,
+  // in whole microseconds (the last bucket holds 1023 and more).
+  struct TCallbackTimes {
+    std::uint64_t Cycles = 0;
+    double MedianUs = 0, MaxUs = 0;
+  };
+  TCallbackTimes CallbackTimes() const;
+  void ResetCallbackTimes();
   // Whether the JACK server went away since the client joined it.
   bool ServerGone() const;
   // Whether the joined server runs its cycles with real-time scheduling (jackd -R).

@@ -231,6 +231,49 @@ TEST_F(SessionTest, ATrackAndAKeyAreHeardAsTheTrackPlaysAndAKeyChoosesOnlyWhenAs
   EXPECT_EQ(Pattern.NoteOf(4), std::nullopt);
 }
 
+// A key on the JACK input sounds in its own cycle only while that is the
+// whole truth: the JACK port is the device, every value goes whole, and no
+// key is to choose. The window is then told it was heard, and sends nothing.
+TEST_F(SessionTest, AKeySoundsWhereItIsReceivedOnlyWhileTheJackPortIsTheDeviceAndNothingIsToChoose) {
+  struct TSource : ITransportSource {
+    TTransportPosition ClockPosition() override { return {}; }
+    TTransportPosition WindowPosition() override { return {}; }
+    void StartTransport() override {}
+    void StopTransport() override {}
+    bool HoldsDevice() const override { return Holds; }
+    bool Holds = false;
+  } jack;
+  Start();
+  Session.UseTransportSource(&jack);
+  std::array<TShortMessage, HitMessageCount> room{};
+  const auto receive = [&](std::vector<std::uint8_t> bytes) {
+    const int words = Keys.Receive(bytes, room);
+    Keys.Take([&](const TKeyEvent& key) { Session.Key(key, std::nullopt); });
+    return words;
+  };
+  const auto pressAndRelease = [&] {
+    const int press = receive({0x90, 42, 90});
+    const int release = receive({0x80, 42, 0});
+    return std::pair(press, release);
+  };
+  EXPECT_EQ(pressAndRelease(), std::pair(0, 0)) << "another device";
+  jack.Holds = true;
+  Session.WatchServers();
+  Output.Sent.clear();
+  EXPECT_EQ(pressAndRelease(), std::pair(HitMessageCount, 1));
+  EXPECT_TRUE(Output.Sent.empty()) << "heard already: the window sends nothing";
+  Session.SetChangedOnly(true);
+  EXPECT_EQ(pressAndRelease(), std::pair(0, 0)) << "only changed values";
+  Session.SetChangedOnly(false);
+  Session.KeysMayChoose(true);
+  EXPECT_EQ(pressAndRelease(), std::pair(0, 0)) << "a key may choose";
+  Session.KeysMayChoose(false);
+  EXPECT_EQ(receive({0x90, 42, 90}), HitMessageCount);
+  jack.Holds = false;
+  Session.SwitchDevice();
+  EXPECT_EQ(receive({0x80, 42, 0}), 1) << "released where it was pressed";
+}
+
 TEST_F(SessionTest, AKeyReleasedAfterTheInputWentOffStillSendsItsNoteOff) {
   Start();
   const auto receive = [&](std::vector<std::uint8_t> bytes) {

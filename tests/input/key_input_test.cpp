@@ -80,6 +80,32 @@ TEST(KeyInput, AKeyPressedBeforeTheInputWentOffStillHandsOverItsReleaseOnce) {
   EXPECT_EQ(taken, (std::vector<TKeyEvent>{{42, 90, true}, {42, 0, false}}));
 }
 
+// A player given room sounds the key where it is received; the window is
+// told the key was heard. Without room, or a player, the window plays it.
+TEST(KeyInput, APlayerSoundsKeysWhereTheyAreReceivedAndTheWindowIsToldSo) {
+  struct TPlayer : IKeyPlayer {
+    int Play(const TKeyEvent& key, std::span<TShortMessage> out) override {
+      if (key.Note == 60) return 0;  // this one it leaves to the window
+      out[0] = key.Note;
+      return 1;
+    }
+  } player;
+  TKeyInput input;
+  TShortMessage room[4] = {};
+  input.SetPlayer(&player);
+  EXPECT_EQ(input.Receive(std::vector<std::uint8_t>{0x90, 42, 100}, room), 1);
+  EXPECT_EQ(room[0], 42u);
+  EXPECT_EQ(input.Receive(std::vector<std::uint8_t>{0x90, 60, 100}, room), 0);
+  EXPECT_EQ(input.Receive(std::vector<std::uint8_t>{0x90, 43, 100}), 0);       // no room
+  EXPECT_EQ(input.Receive(std::vector<std::uint8_t>{0xB0, 7, 100}, room), 0);  // no key
+  input.SetPlayer(nullptr);
+  EXPECT_EQ(input.Receive(std::vector<std::uint8_t>{0x80, 42, 0}, room), 0);
+  std::vector<TKeyEvent> taken;
+  input.Take([&](const TKeyEvent& key) { taken.push_back(key); });
+  EXPECT_EQ(taken, (std::vector<TKeyEvent>{
+                       {42, 100, true, true}, {60, 100, true, false}, {43, 100, true, false}, {42, 0, false, false}}));
+}
+
 TEST(KeyInput, AFloodFromTheReadersThreadNeverBlocksAndWhatFindsItFullIsCounted) {
   TKeyInput keys;
   constexpr int Sent = 20000;

@@ -27,6 +27,11 @@ bool TakesTypedDigits(const QWidget* widget) { return qobject_cast<const QLineEd
 
 TKeyRouting::TKeyRouting(TForm1Controls& window, TSession& session) : Window_(window), Session_(session) {
   qApp->installEventFilter(this);
+  for (QAction* choose : Window_.ChooseByKey)
+    if (choose)
+      connect(choose, &QAction::toggled, this, [this] {
+        if (!Closed_) TellWhetherKeysChoose();
+      });
 }
 
 TKeyRouting::~TKeyRouting() { qApp->removeEventFilter(this); }
@@ -66,8 +71,15 @@ void TKeyRouting::KeyReceived(const TKeyEvent& key) {
   Window_.Tell(text);
 }
 
+// Whether a key would choose now, for the keys sounded where they are received.
+void TKeyRouting::TellWhetherKeysChoose() {
+  Session_.KeysMayChoose(!QApplication::activeModalWidget() && Window_.ChoosingTrack().has_value());
+}
+
 bool TKeyRouting::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  // A list's popup or a modal dialog shown or hidden.
+  if ((type == QEvent::Show || type == QEvent::Hide) && watched->isWidgetType() && !Closed_) TellWhetherKeysChoose();
   if ((type != QEvent::KeyPress && type != QEvent::FocusIn && type != QEvent::MouseButtonPress &&
        type != QEvent::ShortcutOverride) ||
       Closed_)

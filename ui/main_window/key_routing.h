@@ -34,6 +34,7 @@ class TKeyRouting : public QObject {
  private:
   // Whether key is the shortcut of one of the window's menu items that can be chosen now.
   bool IsWindowShortcut(const QKeySequence& key) const;
+  void TellWhetherKeysChoose();
 
   TForm1Controls& Window_;
   TSession& Session_;

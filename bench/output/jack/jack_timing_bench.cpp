@@ -8,6 +8,8 @@
 // program plays: the spacing error of a note is how far the frames between it
 // and the one before lie from the step interval's 720 frames.
 //
+// Then keys while the program plays, idle and under a flood of input: key
+// to output in frames, and the process callback's time per cycle.
 // Last, a 200 ms stall of the server one second into 5 s of steps, and the
 // spacing in the second after it goes on and from then on.
 //
@@ -33,9 +35,15 @@
 #include <utility>
 #include <vector>
 
+#include "core/default_drum_params.h"
+#include "input/key_input.h"
 #include "output/jack/jack_output_service.h"
 #include "output/jack/quiet_jack.h"
+#include "sequencer/key_hits.h"
 #include "sequencer/precise_step_clock.h"
+#include "sequencer/transport.h"
+#include "tests/fakes/fake_message_boxes.h"
+#include "tests/fakes/null_transport_view.h"
 #include "tests/output/jack/jack_test_support.h"
 
 namespace {
@@ -122,7 +130,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  TJackOutputService ours({"pulsimo-bench"});
+  TKeyInput keys;
+  TJackOutputService ours({.ClientName = "pulsimo-bench", .Keys = &keys});
   int ourIndex = -1;
   for (int i = 0, n = ours.DeviceCount(); i < n; ++i)
     if (ours.DeviceName(i) == receiver.PortName()) ourIndex = i;
@@ -137,7 +146,9 @@ int main(int argc, char** argv) {
   theirs.openPort(static_cast<unsigned>(theirIndex), "out");
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // connections settle
   receiver.Take();
-  const std::vector<pid_t> busyPids = StartBusy(busy, static_cast<int>(2 * seconds) + 30);
+  const std::vector<pid_t> busyPids = StartBusy(busy, static_cast<int>(4 * seconds) + 30);
+  // The device's messages are handed over this much ahead, as the step clock does.
+  const std::chrono::nanoseconds lead = ours.Lead();
 
   // Ours on channel 10, RtMidi's on channel 1, sent back to back on each 15 ms step.
   const int count = static_cast<int>(seconds * 1000 / 15);
@@ -147,7 +158,7 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_until(next);
     const auto [note, velocity] = Tag(i);
     ourSent.push_back(static_cast<double>(jack_get_time()));
-    ours.SendShort(TMessageClock::now(), 0x99 + note * 256U + velocity * 65536U);
+    ours.SendShort(TMessageClock::now() + lead, 0x99 + note * 256U + velocity * 65536U);
     const unsigned char message[3] = {0x90, note, velocity};
     theirSent.push_back(static_cast<double>(jack_get_time()));
     theirs.sendMessage(message, 3);
@@ -160,6 +171,7 @@ int main(int argc, char** argv) {
   bool realTime = false;
   {
     TPreciseStepClock clock;
+    clock.SetLead(lead);
     clock.Start(15, [&](TMessageTime at) {
       const int i = base + ticks.load(std::memory_order_relaxed);
       if (i >= 2 * count) return;
@@ -173,9 +185,6 @@ int main(int argc, char** argv) {
     realTime = clock.RealTime();
     clock.Stop();
   }
-  StopBusy(busyPids);
-  ours.Close();
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   theirs.closePort();
 
   std::vector<double> ourFrames(2 * count, -1), theirFrames(2 * count, -1);
@@ -221,6 +230,88 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(health.Dropped), static_cast<unsigned long long>(health.Late),
               static_cast<unsigned long long>(health.Xruns), realTime ? "SCHED_FIFO" : "normal scheduler");
 
+  // Keys while the program plays (tempo 999, a kick on every step, on the
+  // server's frames), idle and under a flood of 10,000 mixed messages a
+  // second on Pulsimo:in: each key's note-on against the key's own frame,
+  // the steps' spacing, and the process callback's time in each cycle.
+  const std::string pid = std::to_string(::getpid());
+  testing::TKeySender keyboard("bench-keyboard-" + pid);
+  testing::TKeySender flooder("bench-flood-" + pid);
+  if (!keyboard.Running() || !flooder.Running() || !ours.ConnectInput(keyboard.PortName()) ||
+      !ours.ConnectInput(flooder.PortName())) {
+    std::fprintf(stderr, "cannot connect the keyboards\n");
+    return 1;
+  }
+  TDrumPattern pattern;
+  ChooseInstrument(pattern, 0, 1);  // 36 Bass Drum 1 on every step
+  for (int s = 0; s < StepCount; ++s) pattern.SetStep(0, s, true);
+  pattern.SetTempo("999");
+  TKeyHits hits(pattern);
+  keys.SetPlayer(&hits);
+  hits.SetActive(true);
+  TStepSequencer sequencer(pattern, ours);
+  TPreciseStepClock playClock;
+  testing::TNullTransportView view;
+  testing::TFakeBoxes boxes;
+  TThreadRole sender{"sender"};
+  TTransport transport(pattern, sequencer, sender, playClock, view, boxes);
+  transport.PlayOnFrames(&ours);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::printf("\nplaying at tempo 999 on the server's frames, keys sounded in their own cycle, %d busy processes\n",
+              busy);
+  std::printf("                spacing error, frames               key to output, frames   callback, us\n");
+  std::printf("                   median   p99  p99.9   max  steps    median   max  keys    median   max\n");
+  for (const bool flood : {false, true}) {
+    receiver.Take();
+    ours.ResetCallbackTimes();
+    std::atomic<bool> flooding{flood};
+    std::atomic<long> floodSent{0};
+    std::thread floodThread([&] {
+      while (flooding.load()) {
+        const std::vector<std::vector<std::uint8_t>> batch = testing::MixedFloodCycle();
+        if (flooder.Send(batch)) floodSent += static_cast<long>(batch.size());
+        flooder.WaitSent(std::chrono::milliseconds(100));
+      }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    transport.Play();
+    std::vector<double> keyFrames;
+    for (int i = 0; std::chrono::steady_clock::now() - start < std::chrono::duration<double>(seconds); ++i) {
+      const auto offset = static_cast<std::uint32_t>(37 * i % 256);
+      if (!keyboard.Send({{0x99, 75, 100}}, offset)) continue;
+      if (const std::optional<std::uint32_t> cycle = keyboard.WaitSent(std::chrono::seconds(1)))
+        keyFrames.push_back(static_cast<double>(*cycle + offset));
+      if (keyboard.Send({{0x89, 75, 0}}, offset)) keyboard.WaitSent(std::chrono::seconds(1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(10 + i % 7));
+    }
+    flooding = false;
+    floodThread.join();
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    transport.Stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const TJackOutputService::TCallbackTimes callback = ours.CallbackTimes();
+    std::vector<double> steps, keyNotes;
+    for (const auto& e : receiver.Take()) {
+      if (e.Bytes == std::vector<std::uint8_t>{0x99, 36, 100}) steps.push_back(e.Frame);
+      if (e.Bytes == std::vector<std::uint8_t>{0x99, 75, 100}) keyNotes.push_back(e.Frame);
+    }
+    std::vector<double> keyDelays;
+    for (std::size_t k = 0; k < keyNotes.size() && k < keyFrames.size(); ++k)
+      keyDelays.push_back(static_cast<double>(static_cast<std::int32_t>(static_cast<std::uint32_t>(keyNotes[k]) -
+                                                                        static_cast<std::uint32_t>(keyFrames[k]))));
+    std::sort(keyDelays.begin(), keyDelays.end());
+    const TFigures spacing = SpacingErrors(steps, Rate * 15 / 999);
+    char label[64];
+    std::snprintf(label, sizeof label, flood ? "flood %5.0f/s" : "idle", static_cast<double>(floodSent) / elapsed);
+    std::printf("%-15s %9.1f %5.1f %6.1f %5.1f %6zu %9.0f %5.0f %5zu %9.0f %5.0f\n", label, spacing.Median, spacing.P99,
+                spacing.P999, spacing.Max, steps.size(), keyDelays.empty() ? -1.0 : keyDelays[keyDelays.size() / 2],
+                keyDelays.empty() ? -1.0 : keyDelays.back(), keyDelays.size(), callback.MedianUs, callback.MaxUs);
+  }
+  keys.SetPlayer(nullptr);
+  StopBusy(busyPids);
+  ours.Close();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
   // A 200 ms stall of the server one second into 5 s of steps: how soon the
   // spacing is exact again once the server goes on.
   if (!ours.Open(ourIndex)) return 1;
@@ -232,6 +323,7 @@ int main(int argc, char** argv) {
   std::chrono::steady_clock::time_point thawed;
   {
     TPreciseStepClock clock;
+    clock.SetLead(ours.Lead());
     clock.Start(15, [&](TMessageTime at) {
       const int i = stalled.fetch_add(1, std::memory_order_relaxed);
       if (i >= 333) return;

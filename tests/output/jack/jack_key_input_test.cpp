@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Keys from a keyboard of the test's own, through Pulsimo:in on a real JACK
-// server, heard on the chosen device as the program plays them.
+// server, heard on the chosen device as the program plays them: by the
+// window, or in the cycle they come in.
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -13,6 +14,7 @@
 #include "input/key_input.h"
 #include "midi/gs_messages.h"
 #include "output/jack/jack_output_service.h"
+#include "sequencer/key_hits.h"
 #include "sequencer/precise_step_clock.h"
 #include "sequencer/transport.h"
 #include "tests/fakes/fake_message_boxes.h"
@@ -65,6 +67,10 @@ class JackKeyInputTest : public ::testing::Test {
     int taken = 0;
     Keys.Take([&](const TKeyEvent& key) {
       ++taken;
+      if (key.Heard) {
+        ++Heard;
+        return;
+      }
       Transport.Audition(key.On ? KeyPressAudition(Pattern.Snapshot(), key.Note, key.Velocity).Audition
                                 : KeyReleaseAudition(key.Note));
     });
@@ -94,6 +100,8 @@ class JackKeyInputTest : public ::testing::Test {
   testing::TFakeBoxes Boxes;
   TThreadRole Sender{"sender"};
   TTransport Transport{Pattern, Sequencer, Sender, Clock, View, Boxes};
+  TKeyHits Hits{Pattern};
+  int Heard = 0;  // keys the window was told of as already heard
 };
 
 TEST_F(JackKeyInputTest, AKeyIsHeardAsItsTrackPlaysItOrWithItsDefaultsAndReleasedByTheKey) {
@@ -127,7 +135,59 @@ TEST_F(JackKeyInputTest, AKeyIsHeardAsItsTrackPlaysItOrWithItsDefaultsAndRelease
   }
 }
 
-TEST_F(JackKeyInputTest, WhilePlayingAKeysBurstLandsWholeBetweenTicks) {
+// A key sounded where it is received: its burst in the cycle it came in, at
+// its own frame, each message as the window would have sent it; the window
+// is told it was heard. Its release the same way.
+TEST_F(JackKeyInputTest, AKeySoundsInItsOwnCycleAtItsOwnFrame) {
+  ChooseInstrument(Pattern, 4, 7);  // 42 Closed Hi-Hat on track 5
+  Pattern.SetTrackParam(4, Panpot, 3);
+  Keys.SetPlayer(&Hits);
+  Hits.SetActive(true);
+  const TMessages burst = BurstBytes(HitBurst(Pattern.Snapshot(), 77, 42, 4));
+  for (const std::uint32_t offset : {0u, 100u, 255u}) {
+    ASSERT_TRUE(Keyboard.Send({{0xB0, 1, 64}, {0x95, 42, 77}}, offset));
+    const std::optional<std::uint32_t> cycle = Keyboard.WaitSent(1s);
+    ASSERT_TRUE(cycle);
+    const auto heard = Received(burst.size());
+    ASSERT_EQ(heard.size(), burst.size());
+    TMessages bytes;
+    for (const auto& e : heard) {
+      bytes.push_back(e.Bytes);
+      EXPECT_EQ(e.Frame, *cycle + offset) << "the key's own frame, in its own cycle";
+    }
+    EXPECT_EQ(bytes, burst);
+    ASSERT_TRUE(Keyboard.Send({{0x85, 42, 64}}, offset));
+    const std::optional<std::uint32_t> released = Keyboard.WaitSent(1s);
+    ASSERT_TRUE(released);
+    const auto off = Received(1);
+    ASSERT_EQ(off.size(), 1u);
+    EXPECT_EQ(off[0].Bytes, Bytes(NoteOffMessage(42)));
+    EXPECT_EQ(off[0].Frame, *released + offset);
+  }
+  while (Serve(100ms) > 0) {
+  }
+  EXPECT_EQ(Heard, 6) << "the window told of each press and release as heard";
+  std::this_thread::sleep_for(30ms);
+  EXPECT_TRUE(Receiver.Take().empty()) << "nothing sounded twice";
+
+  // Inactive (another device, a key that is to choose): the window plays it.
+  Hits.SetActive(false);
+  ASSERT_TRUE(Keyboard.Send({{0x95, 42, 77}}));
+  ASSERT_TRUE(Keyboard.WaitSent(1s));
+  ASSERT_EQ(Serve(1s), 1);
+  EXPECT_EQ(Heard, 6);
+  EXPECT_EQ(Received(burst.size()).size(), burst.size());
+  Keys.SetPlayer(nullptr);
+}
+
+class JackKeyInputPlayingTest : public JackKeyInputTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(JackKeyInputPlayingTest, WhilePlayingAKeysBurstLandsWholeBetweenTicks) {
+  const bool inCycle = GetParam();
+  if (inCycle) {
+    Keys.SetPlayer(&Hits);
+    Hits.SetActive(true);
+  }
   for (int t = 0; t < 4; ++t) {
     ChooseInstrument(Pattern, t, t);
     for (int s = 0; s < StepCount; ++s) Pattern.SetStep(t, s, true);
@@ -135,10 +195,14 @@ TEST_F(JackKeyInputTest, WhilePlayingAKeysBurstLandsWholeBetweenTicks) {
   Pattern.SetTempo("999");
   const THitBurst burst = KeyPressAudition(Pattern.Snapshot(), 75, 99).Audition.Burst;  // 75 Claves: on no track
   Transport.Play();
-  constexpr int Keys = 20;
-  for (int i = 0; i < Keys; ++i) {
-    ASSERT_TRUE(Keyboard.Send({{0x90, 75, 99}}));
-    ASSERT_TRUE(Keyboard.WaitSent(1s));
+  constexpr int KeyCount = 20;
+  std::vector<std::uint32_t> keyFrames;
+  for (int i = 0; i < KeyCount; ++i) {
+    const std::uint32_t offset = static_cast<std::uint32_t>(37 * i % 256);
+    ASSERT_TRUE(Keyboard.Send({{0x90, 75, 99}}, offset));
+    const std::optional<std::uint32_t> cycle = Keyboard.WaitSent(1s);
+    ASSERT_TRUE(cycle);
+    keyFrames.push_back(*cycle + offset);
     ASSERT_EQ(Serve(1s), 1);
     std::this_thread::sleep_for(std::chrono::microseconds(3000 + 700 * (i % 7)));
   }
@@ -152,14 +216,21 @@ TEST_F(JackKeyInputTest, WhilePlayingAKeysBurstLandsWholeBetweenTicks) {
   int found = 0;
   for (std::size_t i = 0; i < bytes.size(); ++i)
     if (bytes[i] == wanted.back()) {
+      if (inCycle && static_cast<std::size_t>(found) < keyFrames.size() && Receiver.Xruns() == 0) {
+        EXPECT_EQ(heard[i].Frame, keyFrames[static_cast<std::size_t>(found)]) << "key " << found << " at its frame";
+      }
       ++found;
       ASSERT_GE(i + 1, wanted.size());
       EXPECT_TRUE(
           std::equal(wanted.begin(), wanted.end(), bytes.begin() + static_cast<std::ptrdiff_t>(i + 1 - wanted.size())))
           << "key " << found << " was cut by a tick";
     }
-  EXPECT_GE(found, Keys);
+  EXPECT_GE(found, KeyCount);
+  if (inCycle) EXPECT_EQ(Heard, KeyCount);
+  Keys.SetPlayer(nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(ByTheWindowAndInTheCycle, JackKeyInputPlayingTest, ::testing::Bool());
 
 }  // namespace
 }  // namespace pulsimo

@@ -273,9 +273,10 @@ std::string TKeySender::PortName() const {
   return Port_ ? jack_port_name(static_cast<jack_port_t*>(Port_)) : std::string();
 }
 
-bool TKeySender::Send(const std::vector<std::vector<std::uint8_t>>& messages) {
+bool TKeySender::Send(const std::vector<std::vector<std::uint8_t>>& messages, std::uint32_t offset) {
   if (!Client_ || Pending_.load(std::memory_order_acquire)) return false;
   Queued_ = messages;
+  Offset_ = offset;
   Sent_.store(false, std::memory_order_relaxed);
   Pending_.store(true, std::memory_order_release);
   return true;
@@ -295,11 +296,31 @@ int TKeySender::Process(std::uint32_t frames, void* arg) {
   void* buffer = jack_port_get_buffer(static_cast<jack_port_t*>(self->Port_), frames);
   jack_midi_clear_buffer(buffer);
   if (!self->Pending_.load(std::memory_order_acquire)) return 0;
-  for (const auto& message : self->Queued_) jack_midi_event_write(buffer, 0, message.data(), message.size());
+  const std::uint32_t offset = std::min(self->Offset_, frames - 1);
+  for (const auto& message : self->Queued_) jack_midi_event_write(buffer, offset, message.data(), message.size());
   self->SentFrame_.store(jack_last_frame_time(static_cast<jack_client_t*>(self->Client_)), std::memory_order_relaxed);
   self->Pending_.store(false, std::memory_order_release);
   self->Sent_.store(true, std::memory_order_release);
   return 0;
+}
+
+std::vector<std::vector<std::uint8_t>> MixedFloodCycle() {
+  std::vector<std::vector<std::uint8_t>> batch;
+  for (int k = 0; k < 54; ++k) {
+    switch (k % 6) {
+      case 0: batch.push_back({0xB0, 1, static_cast<std::uint8_t>(k)}); break;
+      case 1: batch.push_back({0xF8}); break;
+      case 2: batch.push_back({0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}); break;
+      case 3:
+        batch.push_back(k == 3 ? std::vector<std::uint8_t>{0x9A, 75, 90} : std::vector<std::uint8_t>{0xE0, 0, 64});
+        break;
+      case 4: batch.push_back({0xFA}); break;
+      default:
+        batch.push_back(k == 5 ? std::vector<std::uint8_t>{0x8A, 75, 0} : std::vector<std::uint8_t>{0xFC});
+        break;
+    }
+  }
+  return batch;
 }
 
 TFakeGsModule::TFakeGsModule(const std::string& clientName, const std::array<std::array<std::uint8_t, 128>, 6>& values,

@@ -93,9 +93,9 @@ class TKeySender {
 
   bool Running() const { return Client_ != nullptr; }
   std::string PortName() const;
-  // Queues messages for the next cycle, all at its first frame; false when
-  // the earlier ones have not gone yet.
-  bool Send(const std::vector<std::vector<std::uint8_t>>& messages);
+  // Queues messages for the next cycle, all at its frame offset (the first
+  // by default); false when the earlier ones have not gone yet.
+  bool Send(const std::vector<std::vector<std::uint8_t>>& messages, std::uint32_t offset = 0);
   // Waits until the queued messages went; the frame time they went at.
   std::optional<std::uint32_t> WaitSent(std::chrono::milliseconds timeout);
 
@@ -104,10 +104,17 @@ class TKeySender {
   void* Client_ = nullptr;
   void* Port_ = nullptr;
   std::vector<std::vector<std::uint8_t>> Queued_;  // written before Pending_ is set
+  std::uint32_t Offset_ = 0;                       // likewise
   std::atomic<bool> Pending_{false};
   std::atomic<std::uint32_t> SentFrame_{0};
   std::atomic<bool> Sent_{false};
 };
+
+// One cycle's worth of a 10,000 messages a second flood of mixed input at
+// 256 frames and 48 kHz (54 messages): controllers, clock, Start and Stop,
+// pitch bend, system exclusive, and one key (75 at velocity 90 on channel
+// 11) pressed and released.
+std::vector<std::vector<std::uint8_t>> MixedFloodCycle();
 
 // A GS module of the test's own: a client in this process with "NAME:in" and
 // "NAME:out". It answers each drum setup data request (RQ1) on its input with
