@@ -53,8 +53,10 @@ TSession::~TSession() {
 }
 
 void TSession::UpdateKeyHits() {
-  KeyHits_.SetActive(TransportSource_ && TransportSource_->HoldsDevice() && !Settings_.ChangedOnly() &&
-                     !KeysMayChoose_);
+  // The JACK port, or the built-in synth rendering in the JACK client's cycle.
+  const bool inCycle =
+      (TransportSource_ && TransportSource_->HoldsDevice()) || (SynthIsTheDevice() && Synth_.AudioDriver() == "jack");
+  KeyHits_.SetActive(inCycle && !Settings_.ChangedOnly() && !KeysMayChoose_);
 }
 
 void TSession::KeysMayChoose(bool may) {

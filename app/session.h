@@ -203,8 +203,9 @@ class TSession {
   TSynthOutputService& Synth_;
   IMessageBoxes& Boxes_;
   std::vector<TKeyPort> KeyPorts_;
-  // A key on the JACK input sounds in its own cycle while the JACK port is
-  // the device, every value goes whole and no key is to choose.
+  // A key on the JACK input sounds in its own cycle while the JACK port (or
+  // the built-in synth rendering in the JACK client) is the device, every
+  // value goes whole and no key is to choose.
   TKeyHits KeyHits_;
   bool KeysMayChoose_ = false;
   void UpdateKeyHits();

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <optional>
+#include <span>
+
+#include "midi/short_message.h"
 
 namespace pulsimo {
 
@@ -10,6 +13,13 @@ namespace pulsimo {
 class IAudioRender {
  public:
   virtual void RenderAudio(float* left, float* right, int frames) = 0;
+  // A key's messages (short message words), to sound at frame of the
+  // period rendered next; on the render's thread, before that RenderAudio.
+  // False where the render takes none.
+  virtual bool HearNow(std::span<const TShortMessage> words, int frame) {
+    (void)words, (void)frame;
+    return false;
+  }
 
  protected:
   ~IAudioRender() = default;

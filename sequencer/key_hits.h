@@ -14,7 +14,8 @@ namespace pulsimo {
 // snapshot for keys, as the window would send it, and its release as the
 // note-off. Only while active, which the program keeps true only where that
 // is the whole truth: the device is a port of the reading thread's own
-// server, every hit's values go whole (a module told only what changed
+// server or the built-in synth rendering in its cycle, every hit's values
+// go whole (a module told only what changed
 // would hear this burst unknown to the sender), and no key is to choose an
 // instrument first. A key pressed here is released here, active or not.
 //

@@ -718,8 +718,8 @@ int TJackOutputService::TState::Process(jack_nframes_t frames, void* arg) {
   // server's own estimate, so that a moment maps to the frame the server's
   // clock gives it; the wake-up where the estimate lies more than a quarter
   // period before it (after a stall it lags for a while). Read before the synth
-  // renders; the synth next, as it places what it was sent by the moment it
-  // is called.
+  // renders; the synth soon after, as it places what it was sent by the
+  // moment it is called.
   const jack_nframes_t cycleFrames = jack_last_frame_time(self->Client);
   const jack_time_t entered = jack_get_time();
   jack_time_t began = entered;
@@ -729,16 +729,9 @@ int TJackOutputService::TState::Process(jack_nframes_t frames, void* arg) {
   if (jack_get_cycle_times(self->Client, &currentFrames, &currentUs, &nextUs, &periodUs) == 0 &&
       currentFrames == cycleFrames && currentUs <= began && began - currentUs < periodUs / 4)
     began = currentUs;
-  if (self->AudioPorts.load(std::memory_order_acquire)) {
-    auto* left = static_cast<float*>(jack_port_get_buffer(self->AudioLeft, frames));
-    auto* right = static_cast<float*>(jack_port_get_buffer(self->AudioRight, frames));
-    if (IAudioRender* render = self->Audio.load(std::memory_order_acquire)) {
-      render->RenderAudio(left, right, static_cast<int>(frames));
-    } else {
-      std::fill(left, left + frames, 0.0F);
-      std::fill(right, right + frames, 0.0F);
-    }
-  }
+  // The keys first, so that the synth rendering here hears them in this period.
+  IAudioRender* render =
+      self->AudioPorts.load(std::memory_order_acquire) ? self->Audio.load(std::memory_order_acquire) : nullptr;
   const bool keysHeldOver = self->KeyBurstCount > 0;
   for (std::size_t k = 0; k < self->KeyBurstCount; ++k) self->KeyBursts[k].Offset = 0;
   self->RingBurstOpen = false;
@@ -759,7 +752,19 @@ int TJackOutputService::TState::Process(jack_nframes_t frames, void* arg) {
         slot->Offset = event.time;
         slot->Words = words;
         ++self->KeyBurstCount;
+        // The built-in synth, when it is the device, hears it at the same frame.
+        if (render) render->HearNow(std::span<const TShortMessage>(slot->Messages).first(words), event.time);
       }
+    }
+  }
+  if (self->AudioPorts.load(std::memory_order_acquire)) {
+    auto* left = static_cast<float*>(jack_port_get_buffer(self->AudioLeft, frames));
+    auto* right = static_cast<float*>(jack_port_get_buffer(self->AudioRight, frames));
+    if (render) {
+      render->RenderAudio(left, right, static_cast<int>(frames));
+    } else {
+      std::fill(left, left + frames, 0.0F);
+      std::fill(right, right + frames, 0.0F);
     }
   }
   void* buffer = jack_port_get_buffer(self->Port, frames);

@@ -440,14 +440,20 @@ void TGsDrumSynth::RenderLive(float* left, float* right, int frames) {
   // Where this period starts on the messages' clock.
   Anchor_.Period(static_cast<double>(LiveFrames_), nowNs, frames, framesPerNs);
   int done = 0;
+  std::size_t now = 0;
   while (done < frames) {
-    int until = frames;
+    for (; now < NowCount_ && Now_[now].Frame <= done; ++now) {
+      const TShortMessage word = Now_[now].Word;
+      const std::uint8_t bytes[3] = {StatusOf(word), Data1Of(word), Data2Of(word)};
+      Apply(std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(ShortMessageLength(word))));
+    }
+    int until = now < NowCount_ ? std::min(frames, Now_[now].Frame) : frames;
     TTimedMessageRing::THead head;
     while (Queue_.Next(head)) {
       const double due =
           Anchor_.FrameOf(static_cast<double>(head.Stamp) + LatencyNs_) - static_cast<double>(LiveFrames_);
       if (due >= done + 1) {
-        until = due < frames ? static_cast<int>(due) : frames;
+        until = std::min(until, due < frames ? static_cast<int>(due) : frames);
         break;
       }
       // Due now, or late: at once.
@@ -460,6 +466,7 @@ void TGsDrumSynth::RenderLive(float* left, float* right, int frames) {
     RenderFrames({left + done, right + done}, until - done);
     done = until;
   }
+  NowCount_ = 0;
   LiveFrames_ += frames;
   for (int i = frames - 1; i >= 0; --i)
     if (std::fabs(left[i]) > SilenceLevel || std::fabs(right[i]) > SilenceLevel) {
@@ -467,6 +474,14 @@ void TGsDrumSynth::RenderLive(float* left, float* right, int frames) {
       break;
     }
   Rendered_.store(LiveFrames_, std::memory_order_release);
+}
+
+bool TGsDrumSynth::HearNow(std::span<const TShortMessage> words, int frame) {
+  if (NowCount_ + words.size() > Now_.size()) return false;
+  // Frames come in order; one before the last given goes with it.
+  const int at = std::max(frame, NowCount_ > 0 ? Now_[NowCount_ - 1].Frame : 0);
+  for (const TShortMessage word : words) Now_[NowCount_++] = {at, word};
+  return true;
 }
 
 std::chrono::nanoseconds TGsDrumSynth::SilentFor() const {

@@ -96,6 +96,10 @@ class TGsDrumSynth : public IMidiOutput {
   // synth's latency, the same for every message), to the synth's 64-frame
   // block; a message that comes too late for that takes effect at once.
   void RenderLive(float* left, float* right, int frames);
+  // On RenderLive's thread, before it: messages that take effect at frame of
+  // the period it renders next, whatever is queued (a key heard in the
+  // audio server's own cycle). False when too many wait already.
+  bool HearNow(std::span<const TShortMessage> words, int frame);
   // On Render's thread, offline: back to the state of a new synth, effects'
   // lines and modulation included, so that what it renders next does not
   // depend on what it rendered before; the kits' samples stay loaded.
@@ -196,6 +200,13 @@ class TGsDrumSynth : public IMidiOutput {
   std::atomic<std::int64_t> Rendered_{0};
   std::atomic<std::int64_t> SoundedUntil_{0};
   double LatencyNs_ = 0;
+  // What HearNow was given for the next period, in order of frames.
+  struct TNow {
+    int Frame = 0;
+    TShortMessage Word = 0;
+  };
+  std::array<TNow, 16 * 21> Now_{};
+  std::size_t NowCount_ = 0;
 };
 
 }  // namespace pulsimo

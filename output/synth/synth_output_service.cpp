@@ -36,6 +36,7 @@ int RenderForDriver(void* data, int frames, int, float*[], int outputs, float* o
 struct TSynthOutputService::TLiveRender final : IAudioRender {
   std::unique_ptr<TGsDrumSynth> Synth;
   void RenderAudio(float* left, float* right, int frames) override { Synth->RenderLive(left, right, frames); }
+  bool HearNow(std::span<const TShortMessage> words, int frame) override { return Synth->HearNow(words, frame); }
 };
 
 void TSynthOutputService::TDriverDeleter::operator()(fluid_audio_driver_t* driver) const {

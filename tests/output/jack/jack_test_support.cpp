@@ -447,6 +447,7 @@ int TAudioEar::Process(std::uint32_t frames, void* arg) {
   double sum = 0;
   for (std::uint32_t i = 0; i < frames; ++i) sum += left[i] * left[i] + right[i] * right[i];
   const std::uint64_t at = ear->Frames.load();
+  if (at == 0) ear->FirstFrame = jack_last_frame_time(static_cast<jack_client_t*>(ear->Client));
   for (std::uint32_t i = 0; i < frames && at + i < ear->Heard.size(); ++i) ear->Heard[at + i] = left[i];
   ear->Energy.fetch_add(sum);
   ear->Frames.fetch_add(frames);

@@ -164,8 +164,9 @@ class TAudioEar {
   void* Client = nullptr;
   std::atomic<double> Energy{0};
   std::atomic<std::uint64_t> Frames{0};
-  std::atomic<int> Xruns{0};  // overruns the server reported
-  std::vector<float> Heard;   // the left channel, from the start; written by the process callback
+  std::atomic<int> Xruns{0};                 // overruns the server reported
+  std::vector<float> Heard;                  // the left channel, from the start; written by the process callback
+  std::atomic<std::uint32_t> FirstFrame{0};  // the server's frame of Heard[0]
 
  private:
   static int Process(std::uint32_t frames, void* self);

@@ -19,12 +19,14 @@
 #include <thread>
 
 #include "core/default_drum_params.h"
+#include "input/key_input.h"
 #include "midi/gs_messages.h"
 #include "output/bounded_call.h"
 #include "output/jack/jack_output_service.h"
 #include "output/jack/quiet_jack.h"
 #include "output/synth/synth_output_service.h"
 #include "render/offline_render.h"
+#include "sequencer/key_hits.h"
 #include "tests/output/jack/jack_test_support.h"
 
 namespace pulsimo {
@@ -185,6 +187,76 @@ TEST(SynthThroughJack, EachHitSoundsAtTheFrameOfItsMomentToTheSynthsBlock) {
     ASSERT_GT(ear->Xruns.load(), 0) << "the spacing of two hits is off by " << worst << " frames";
     if (attempt == 3) GTEST_SKIP() << "the server overran in every try";
   }
+  service.Close();
+}
+
+// The synth as the device, rendering in the program's JACK client: a key on
+// Pulsimo:in is heard in the cycle it came in, from its own frame to the
+// synth's block, where by the window it would take two periods and more.
+TEST(SynthThroughJack, AKeySoundsInTheCycleItCameIn) {
+  QuietJack();
+  TJackServer server;
+  ASSERT_GT(server.Pid, 0);
+  ::setenv("JACK_DEFAULT_SERVER", server.Name.c_str(), 1);
+  auto ear = std::make_unique<testing::TAudioEar>(server.Name);
+  ASSERT_NE(ear->Client, nullptr) << "the test's JACK server did not start";
+  TKeyInput keys;
+  TJackOutputService client({.Keys = &keys});
+  TSynthOutputService service({FindSoundFonts(), false, std::nullopt, &client});
+  ASSERT_TRUE(service.Open(0));
+  ASSERT_EQ(service.AudioDriver(), "jack");
+  testing::TKeySender keyboard("keys-" + std::to_string(::getpid()));
+  ASSERT_TRUE(keyboard.Running());
+  ASSERT_TRUE(client.ConnectInput(keyboard.PortName()));
+  TDrumPattern pattern;
+  TKeyHits hits(pattern);
+  keys.SetPlayer(&hits);
+  hits.SetActive(true);
+
+  for (int attempt = 1;; ++attempt) {
+    if (attempt > 1) ear = std::make_unique<testing::TAudioEar>(server.Name);
+    ASSERT_TRUE(ear->ListenTo("Pulsimo"));
+    const std::uint64_t start = ear->Frames.load();
+    ASSERT_TRUE(WaitFor([&] { return ear->Frames.load() > start + 4410; }, 3000ms)) << "no audio flows";
+    // 75 Claves, each key at another frame of its cycle, 100 ms apart.
+    constexpr int Keys = 5;
+    std::vector<std::int64_t> keyAt;
+    for (int k = 0; k < Keys; ++k) {
+      const std::uint32_t offset = 50U * static_cast<std::uint32_t>(k);
+      ASSERT_TRUE(keyboard.Send({{0x99, 75, 110}}, offset));
+      const std::optional<std::uint32_t> cycle = keyboard.WaitSent(1s);
+      ASSERT_TRUE(cycle);
+      keyAt.push_back(static_cast<std::int32_t>(*cycle + offset - ear->FirstFrame.load()));
+      std::this_thread::sleep_for(50ms);
+      ASSERT_TRUE(keyboard.Send({{0x89, 75, 0}}, offset));
+      ASSERT_TRUE(keyboard.WaitSent(1s));
+      std::this_thread::sleep_for(50ms);
+    }
+    const std::uint64_t sent = ear->Frames.load();
+    ASSERT_TRUE(WaitFor([&] { return ear->Frames.load() > sent + 4096; }, 3000ms));
+    ASSERT_LT(ear->Frames.load(), ear->Heard.size());
+    float peak = 0;
+    for (float x : ear->Heard) peak = std::max(peak, std::fabs(x));
+    ASSERT_GT(peak, 0.01F) << "the keys were not heard";
+    std::int64_t worst = 0;
+    for (const std::int64_t at : keyAt) {
+      ASSERT_GE(at, 0);
+      std::int64_t onset = at;
+      while (onset < at + 4410 && std::fabs(ear->Heard[static_cast<std::size_t>(onset)]) < 1e-4F) ++onset;
+      std::printf("key at frame %lld: heard %lld frames after it\n", static_cast<long long>(at),
+                  static_cast<long long>(onset - at));
+      worst = std::max(worst, onset - at);
+      bool before = false;
+      for (std::int64_t t = std::max<std::int64_t>(0, at - 256); t < at; ++t)
+        before = before || std::fabs(ear->Heard[static_cast<std::size_t>(t)]) > peak / 3;
+      EXPECT_FALSE(before) << "heard before the key";
+    }
+    // Within the synth's block (64 frames) of the key's own frame.
+    if (worst <= 64) break;
+    ASSERT_GT(ear->Xruns.load(), 0) << "a key was heard " << worst << " frames after it came";
+    if (attempt == 3) GTEST_SKIP() << "the server overran in every try";
+  }
+  keys.SetPlayer(nullptr);
   service.Close();
 }
 
