@@ -185,6 +185,8 @@ int main(int argc, char** argv) {
     realTime = clock.RealTime();
     clock.Stop();
   }
+  // What was handed on ahead is out by now.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   theirs.closePort();
 
   std::vector<double> ourFrames(2 * count, -1), theirFrames(2 * count, -1);
