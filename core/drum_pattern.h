@@ -23,6 +23,16 @@ inline constexpr int DrumParamCount = 6;
 enum TDrumParamIndex : int { PitchCoarse, TvaLevel, Panpot, ReverbSend, ChorusSend, DelaySend };
 using TDrumParams = std::array<std::int32_t, DrumParamCount>;
 
+// The module a pattern is written for: a Roland GS module, or a Yamaha XG one.
+enum class TModuleProfile { Gs, Xg };
+
+// The five drum-instrument parameters an XG module has beyond the six: offsets
+// from the instrument's own (64: as it stands), saved after the six.
+inline constexpr int XgExtraCount = 5;
+enum TXgExtraIndex : int { FilterCutoff, FilterResonance, EgAttack, EgDecay, PitchFine };
+using TXgExtras = std::array<std::int32_t, XgExtraCount>;
+inline constexpr TXgExtras XgExtrasAsTheyStand = {64, 64, 64, 64, 64};
+
 struct TDrumTrack {
   std::array<bool, StepCount> Steps{};
   bool Muted = false;

@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "midi/xg_messages.h"
+
+#include "midi/gs_messages.h"
+
+namespace pulsimo {
+
+namespace {
+constexpr std::uint8_t BankSelectMsbControl = 0;
+constexpr std::uint8_t BankSelectLsbControl = 32;
+}  // namespace
+
+TXgHitBurst XgHitBurst(int kit, const TDrumParams& params, const TXgExtras& extras, std::int32_t volume, int note,
+                       std::int32_t velocity) {
+  TXgHitBurst burst{};
+  std::size_t i = 0;
+  const TXgKit k = XgKitOf(kit);
+  burst[i++] = ShortMessage(ControlChangeCh10, BankSelectMsbControl, k.BankMsb);
+  burst[i++] = ShortMessage(ControlChangeCh10, BankSelectLsbControl, 0);
+  burst[i++] = ShortMessage(ProgramChangeCh10, k.Program);
+  for (const TXgDrumParam& p : XgDrumParams) {
+    const std::int32_t value =
+        p.Extra ? extras[static_cast<std::size_t>(p.Index)] : params[static_cast<std::size_t>(p.Index)];
+    burst[i++] = ShortMessage(ControlChangeCh10, NrpnMsbControl, p.NrpnMsb);
+    burst[i++] = ShortMessage(ControlChangeCh10, NrpnLsbControl, note);
+    burst[i++] = ShortMessage(ControlChangeCh10, DataEntryMsbControl, value);
+  }
+  burst[i++] = ShortMessage(ControlChangeCh10, ChannelVolumeControl, volume);
+  burst[i++] = ShortMessage(NoteOnCh10, note, velocity);
+  return burst;
+}
+
+TXgDrumSetupMessage XgDrumSetupMessage(int note, std::uint8_t parameter, int value) {
+  return {0xF0, 0x43, 0x10, 0x4C, 0x30, DataByte(note), static_cast<std::uint8_t>(parameter & 0x7F), DataByte(value),
+          0xF7};
+}
+
+std::vector<TXgDrumSetupMessage> XgDrumSetupMessages(int note, const TDrumParams& params, const TXgExtras& extras) {
+  const std::pair<std::uint8_t, std::int32_t> values[] = {
+      {0x00, params[PitchCoarse]}, {0x01, extras[PitchFine]},    {0x02, params[TvaLevel]},
+      {0x04, params[Panpot]},      {0x05, params[ReverbSend]},   {0x06, params[ChorusSend]},
+      {0x07, params[DelaySend]},   {0x0B, extras[FilterCutoff]}, {0x0C, extras[FilterResonance]},
+      {0x0D, extras[EgAttack]},    {0x0E, extras[EgDecay]},      {0x0F, extras[EgDecay]},
+  };
+  std::vector<TXgDrumSetupMessage> messages;
+  messages.reserve(std::size(values));
+  for (const auto& [parameter, value] : values) messages.push_back(XgDrumSetupMessage(note, parameter, value));
+  return messages;
+}
+
+}  // namespace pulsimo
