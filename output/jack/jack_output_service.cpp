@@ -330,10 +330,16 @@ TOpenResult TJackOutputService::Open(int id) {
     if (std::find(now.begin(), now.end(), device) == now.end()) return NotOpened(gone);
   }
   std::shared_ptr<TState> state = State_;
+  // The device's messages come ahead and go with no delay. Set before the
+  // connection, whose change of the graph has the server ask every port's
+  // latency again.
+  state->Leading.store(true, std::memory_order_release);
   auto result = std::make_shared<std::atomic<int>>(-1);
   const bool returned = RunBounded(
       [state, result, device] {
         const int r = jack_connect(state->Client, jack_port_name(state->Port), device.c_str());
+        // Connected already (by hand): the graph did not change.
+        if (r == EEXIST) jack_recompute_total_latencies(state->Client);
         state->Connected.store(jack_port_by_name(state->Client, device.c_str()), std::memory_order_release);
         result->store(r, std::memory_order_release);
       },
@@ -344,13 +350,12 @@ TOpenResult TJackOutputService::Open(int id) {
   }
   if (const int r = result->load(std::memory_order_acquire); r != 0 && r != EEXIST) {
     state->Connected.store(nullptr, std::memory_order_release);
+    state->Leading.store(false, std::memory_order_release);
     return NotOpened(_("the JACK server refused the connection"));
   }
   state->ConnectionLost.store(false, std::memory_order_release);
   LostOpen_ = false;
   Connected_ = device;
-  SetLeading(true);
-  if (!State_) return NotOpened(_("the JACK server does not answer"));
   // The server puts a new connection into the graph at a cycle's start: two
   // cycles on, the first message sent goes through it, and the transport's
   // position published has the port's new delay.
@@ -364,8 +369,8 @@ void TJackOutputService::Close() {
   LostOpen_ = false;
   if (!Open_.exchange(false, std::memory_order_acq_rel)) return;
   WaitForDelivery();
-  SetLeading(false);
   std::shared_ptr<TState> state = State_;
+  if (state) state->Leading.store(false, std::memory_order_release);
   if (state && !state->Gone.load(std::memory_order_acquire)) {
     state->Connected.store(nullptr, std::memory_order_release);
     const std::string device = Connected_;
@@ -374,15 +379,6 @@ void TJackOutputService::Close() {
       GiveUp();
   }
   Connected_.clear();
-}
-
-// The port's delay changes with the device: the graph is told.
-void TJackOutputService::SetLeading(bool on) {
-  std::shared_ptr<TState> state = State_;
-  if (!state || state->Gone.load(std::memory_order_acquire) ||
-      state->Leading.exchange(on, std::memory_order_acq_rel) == on)
-    return;
-  if (!RunBounded([state] { jack_recompute_total_latencies(state->Client); }, Bound)) GiveUp();
 }
 
 template <class TDone>

@@ -156,7 +156,6 @@ class TJackOutputService : public IMidiOutputService, public IAudioHost, public 
   // Whether count cycles of the state's client ran, waiting while it cycles.
   bool CyclesPass(const TState& state, std::uint64_t count);
   void WaitForDelivery();
-  void SetLeading(bool on);
 
   std::string ClientName_;
   const std::size_t RingBytes_;
