@@ -49,6 +49,7 @@ void TDrumPattern::StoreVelocity(int track, const std::string& text) {
 void TDrumPattern::SetInstrumentAndParams(int track, int index, const TDrumParams& params) {
   StoreInstrument(track, index);
   Tracks_[track].Params = params;
+  Tracks_[track].Xg = XgExtrasAsTheyStand;
   Publish();
   Notify({TPatternField::Instrument, track});
   Notify({TPatternField::Params, track});
@@ -74,6 +75,12 @@ void TDrumPattern::SetTrackParam(int track, int index, std::int32_t value) {
 
 void TDrumPattern::SetTrackParams(int track, const TDrumParams& params) {
   Tracks_[track].Params = params;
+  Publish();
+  Notify({TPatternField::Params, track});
+}
+
+void TDrumPattern::SetTrackXg(int track, const TXgExtras& extras) {
+  Tracks_[track].Xg = extras;
   Publish();
   Notify({TPatternField::Params, track});
 }
@@ -166,6 +173,7 @@ TPatternSnapshot TDrumPattern::Snapshot() const {
     if (track.Instrument >= 0) out.Note = InstrumentNote(track.Instrument);
     out.Velocity = HitVelocity_[t];
     out.Params = Preview_ && Preview_->first == t ? Preview_->second : track.Params;
+    out.Xg = track.Xg;
   }
   s.DrumKit = DrumKit_;
   s.Volume = Volume_;

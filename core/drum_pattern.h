@@ -39,6 +39,7 @@ struct TDrumTrack {
   int Instrument = -1;           // -1: no instrument; else an index into InstrumentEntries
   std::string Velocity = "100";  // as the velocity box shows it; may be empty
   TDrumParams Params{};
+  TXgExtras Xg = XgExtrasAsTheyStand;  // heard and saved only for an XG module
   bool operator==(const TDrumTrack&) const = default;
 };
 
@@ -49,6 +50,7 @@ struct TTrackSnapshot {
   std::optional<int> Note;               // none without an instrument
   std::optional<std::int32_t> Velocity;  // none when the text is empty or not a whole number
   TDrumParams Params{};
+  TXgExtras Xg = XgExtrasAsTheyStand;
 
   bool Step(int step) const { return (Steps >> step) & 1U; }
 };
@@ -97,11 +99,13 @@ class TDrumPattern {
   void SetStep(int track, int step, bool flag);
   void ToggleMute(int track);
   void SetMuted(int track, bool flag);
+  // A new instrument's values: its six, and the five XG values as they stand.
   void SetInstrumentAndParams(int track, int index, const TDrumParams& params);
   void SetInstrument(int track, int index);
   void SetVelocity(int track, const std::string& text);
   void SetTrackParam(int track, int index, std::int32_t value);
   void SetTrackParams(int track, const TDrumParams& params);
+  void SetTrackXg(int track, const TXgExtras& extras);
   std::int32_t GetTrackParam(int track, int index) const;
   void SetTempo(const std::string& text);
   void SetDrumKit(int index);

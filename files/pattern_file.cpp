@@ -43,7 +43,8 @@ std::string InstrumentField(int index) {
 
 }  // namespace
 
-std::string FormatPattern(const TDrumPattern& pattern) {
+std::string FormatPattern(const TDrumPattern& pattern, TModuleProfile module) {
+  const bool xg = module == TModuleProfile::Xg;
   std::string out = pattern.Tempo() + "," + std::to_string(pattern.DrumKit()) + "\r\n";
   for (int t = 0; t < TrackCount; ++t) {
     const TDrumTrack& track = pattern.Track(t);
@@ -51,8 +52,11 @@ std::string FormatPattern(const TDrumPattern& pattern) {
     out += "," + InstrumentField(track.Instrument) + "," + track.Velocity;
     for (bool step : track.Steps) out += step ? ",True" : ",False";
     for (std::int32_t value : track.Params) out += "," + std::to_string(value);
+    if (xg)
+      for (std::int32_t value : track.Xg) out += "," + std::to_string(value);
     out += "\r\n";
   }
+  if (xg) out += "xg\r\n";
   return out;
 }
 

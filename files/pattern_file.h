@@ -16,9 +16,11 @@ inline const char* CannotOpenFileText() { return _("Cannot open the file"); }
 // The whole failure text: the first line, then "<file>: <reason>".
 std::string CannotOpenFileText(const std::filesystem::path& file, std::string_view reason);
 
-// The pattern as a pattern file holds it: nine lines, each ended by CR LF.
+// The pattern as a pattern file holds it: nine lines, each ended by CR LF;
+// for an XG module each track line also has the five XG values (fields 26
+// to 30), and a tenth line says "xg", which older versions pass over.
 // Reads the pattern's fields: call it on the pattern's writer thread.
-std::string FormatPattern(const TDrumPattern& pattern);
+std::string FormatPattern(const TDrumPattern& pattern, TModuleProfile module = TModuleProfile::Gs);
 
 // Writes a new file beside the target, flushes it to disk, renames it over the
 // target. Throws std::runtime_error whose what() is the error text, in the

@@ -18,6 +18,7 @@ namespace {
 constexpr int PatternLineCount = 1 + TrackCount;
 constexpr std::size_t ShortTrackFieldCount = 3 + StepCount;                         // 19: no parameters
 constexpr std::size_t FullTrackFieldCount = ShortTrackFieldCount + DrumParamCount;  // 25
+constexpr std::size_t XgTrackFieldCount = FullTrackFieldCount + XgExtraCount;       // 30
 
 std::optional<TTrackFileContent> ReadTrackLine(std::string_view line) {
   const std::vector<std::string> f = SplitCommaText(line);
@@ -62,6 +63,18 @@ std::optional<TTrackFileContent> ReadTrackLine(std::string_view line) {
       track.Params[i] = *value;
     }
     track.ParamsFrom = TTrackFileContent::TParams::File;
+    // Fields after the 25th were always let be: they are the five XG values
+    // only when all five are there as data bytes.
+    if (f.size() >= XgTrackFieldCount) {
+      TXgExtras xg{};
+      bool whole = true;
+      for (int i = 0; i < XgExtraCount && whole; ++i) {
+        const auto value = WholeNumberIn(f[FullTrackFieldCount + i], 0, 127);
+        whole = value.has_value();
+        if (whole) xg[i] = *value;
+      }
+      if (whole) track.Xg = xg;
+    }
   }
   return track;
 }
@@ -90,6 +103,11 @@ std::optional<TPatternFileContent> ReadPatternText(std::string_view bytes, int* 
     if (!track) return bad(static_cast<std::size_t>(t) + 2);
     content.Tracks[t] = std::move(*track);
   }
+  // Older versions stop at the ninth line.
+  if (lines.size() > PatternLineCount) {
+    const std::vector<std::string> profile = SplitCommaText(lines[PatternLineCount]);
+    if (!profile.empty() && profile[0] == "xg") content.Module = TModuleProfile::Xg;
+  }
   return content;
 }
 
@@ -102,6 +120,11 @@ void ApplyPatternContent(TDrumPattern& pattern, const TPatternFileContent& conte
     pattern.SetInstrument(t, track.Instrument);
     pattern.SetVelocity(t, track.Velocity);
     for (int s = 0; s < StepCount; ++s) pattern.SetStep(t, s, track.Steps[s]);
+    // A track's instrument from the file has the file's XG values, or them as they stand.
+    if (track.ParamsFrom != TTrackFileContent::TParams::Keep) {
+      const TXgExtras xg = track.Xg.value_or(XgExtrasAsTheyStand);
+      if (pattern.Track(t).Xg != xg) pattern.SetTrackXg(t, xg);
+    }
     switch (track.ParamsFrom) {
       case TTrackFileContent::TParams::Keep: break;
       case TTrackFileContent::TParams::Defaults: ApplyInstrumentDefaults(pattern, t); break;

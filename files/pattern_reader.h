@@ -24,6 +24,9 @@ struct TTrackFileContent {
   std::array<bool, StepCount> Steps{};
   TParams ParamsFrom = TParams::Keep;
   TDrumParams Params{};  // only with TParams::File
+  // Fields 26 to 30: the five XG values, in NRPN order; none when the line has
+  // only the six (with TParams::Defaults and File they stand as they are).
+  std::optional<TXgExtras> Xg;
 };
 
 // A whole pattern file, checked. Numbers are held as the program's own decimal text.
@@ -31,13 +34,17 @@ struct TPatternFileContent {
   std::string Tempo;  // decimal text of 1..999
   int DrumKit = 0;    // 0..10
   std::array<TTrackFileContent, TrackCount> Tracks;
+  // Line 10: "xg" for a pattern written for an XG module; GS without it.
+  TModuleProfile Module = TModuleProfile::Gs;
 };
 
 // Reads a pattern file's bytes by the line, field and number rules. None when
 // a line or field the format needs is missing, a number field is not a whole
 // number, or a value lies outside what the program can hold: a tempo outside
 // 1..999, a kit outside 0..10, a velocity neither empty nor 0..127, a read
-// parameter outside 0..127. An instrument outside 0..46 means no instrument.
+// parameter outside 0..127. An instrument outside 0..46 means no instrument;
+// fields after the 25th are the five XG values when all five are 0..127,
+// and are let be otherwise.
 // badLine, when given, gets the number (from 1) of the first line found wrong.
 std::optional<TPatternFileContent> ReadPatternText(std::string_view bytes, int* badLine = nullptr);
 

@@ -9,7 +9,9 @@
 #include "core/default_drum_params.h"
 #include "core/drum_lists.h"
 #include "core/system_reason.h"
+#include "files/comma_text.h"
 #include "files/pattern_file.h"
+#include "files/pattern_reader.h"
 #include "files/read_file.h"
 #include "tests/files/scratch_dir.h"
 
@@ -472,6 +474,63 @@ TEST_F(OpenPatternTest, FilesThatCannotBeReadAreRefusedWithoutHanging) {
   boxes.Messages.clear();
   EXPECT_TRUE(Open(BaseFile().Text() + std::string(3 << 20, 'x')));
   EXPECT_EQ(pattern.Tempo(), "90");
+}
+
+}  // namespace
+}  // namespace pulsimo
+
+namespace pulsimo {
+namespace {
+
+// An XG pattern: fields 26 to 30 carry the five XG values and a tenth line
+// says "xg"; today's reader rules (nine lines, 25 fields) read it as the GS
+// pattern it also is, and today's files read as before.
+TEST(XgPatternFile, TheFiveValuesAndTheTenthLineRoundTripAndTodaysRulesReadTheGsPattern) {
+  TDrumPattern xg;
+  PreparePattern(xg);
+  for (int t = 0; t < TrackCount; ++t) xg.SetTrackXg(t, {t, 127, 0, 64 + t, 100 - t});
+  const std::string text = FormatPattern(xg, TModuleProfile::Xg);
+  const std::vector<std::string_view> lines = SplitLines(text);
+  ASSERT_EQ(lines.size(), 10u);
+  EXPECT_EQ(lines[9], "xg");
+  EXPECT_EQ(SplitCommaText(lines[1]).size(), 30u);
+  EXPECT_EQ(SplitCommaText(lines[1])[25], "0");
+  EXPECT_EQ(SplitCommaText(lines[2])[29], "99");
+
+  const std::optional<TPatternFileContent> content = ReadPatternText(text);
+  ASSERT_TRUE(content);
+  EXPECT_EQ(content->Module, TModuleProfile::Xg);
+  TDrumPattern opened;
+  ApplyPatternContent(opened, *content);
+  EXPECT_EQ(FormatPattern(opened, TModuleProfile::Xg), text);
+  EXPECT_EQ(opened.Track(5).Xg, (TXgExtras{5, 127, 0, 69, 95}));
+
+  // Today's rules: the first nine lines, the first 25 fields of each.
+  std::string today;
+  for (std::size_t l = 0; l < 9; ++l) {
+    std::vector<std::string> fields = SplitCommaText(lines[l]);
+    if (fields.size() > 25) fields.resize(25);
+    for (std::size_t f = 0; f < fields.size(); ++f) today += (f ? "," : "") + fields[f];
+    today += "\r\n";
+  }
+  EXPECT_EQ(today, FormatPattern(xg)) << "the GS pattern";
+  const std::optional<TPatternFileContent> gs = ReadPatternText(FormatPattern(xg));
+  ASSERT_TRUE(gs);
+  EXPECT_EQ(gs->Module, TModuleProfile::Gs);
+  TDrumPattern asToday;
+  ApplyPatternContent(asToday, *gs);
+  EXPECT_EQ(FormatPattern(asToday), FormatPattern(xg));
+  EXPECT_EQ(asToday.Track(0).Xg, XgExtrasAsTheyStand) << "a GS file's tracks: the XG values as they stand";
+
+  // Some of the five and not all, or one out of range: let be, as fields
+  // after the 25th always were.
+  for (const std::string& tail : {std::string(",1,2"), std::string(",1,2,3,4,128"), std::string(",1,2,3,4,x")}) {
+    std::string other = FormatPattern(xg);
+    other.insert(other.find("\r\n", other.find("\r\n") + 2), tail);
+    const std::optional<TPatternFileContent> read = ReadPatternText(other);
+    ASSERT_TRUE(read) << tail;
+    EXPECT_EQ(read->Tracks[0].Xg, std::nullopt) << tail;
+  }
 }
 
 }  // namespace
