@@ -157,6 +157,13 @@ void TDrumPattern::Preview(int track, const TDrumParams& params) {
   Publish();
 }
 
+void TDrumPattern::SetModule(TModuleProfile module) {
+  if (module == Module_) return;
+  Module_ = module;
+  Publish();
+  Notify({TPatternField::All});
+}
+
 void TDrumPattern::EndPreview() {
   if (!Preview_) return;
   Preview_.reset();
@@ -177,6 +184,7 @@ TPatternSnapshot TDrumPattern::Snapshot() const {
   }
   s.DrumKit = DrumKit_;
   s.Volume = Volume_;
+  s.Module = Module_;
   return s;
 }
 

@@ -68,6 +68,7 @@ struct TPatternSnapshot {
   std::array<TTrackSnapshot, TrackCount> Tracks{};
   int DrumKit = 0;
   int Volume = 100;
+  TModuleProfile Module = TModuleProfile::Gs;
 };
 
 // What changed, for controls that show the pattern. Track and Step are -1 where
@@ -110,6 +111,10 @@ class TDrumPattern {
   void SetTempo(const std::string& text);
   void SetDrumKit(int index);
   void SetVolume(int value);
+  // The module the pattern is heard on and written for (the program's
+  // setting): neither saved as content nor undone.
+  void SetModule(TModuleProfile module);
+  TModuleProfile Module() const { return Module_; }
   void Clear();
   // The whole content at once, as an undo or a redo puts it back.
   TPatternContent Content() const;
@@ -169,6 +174,7 @@ class TDrumPattern {
   std::string Tempo_ = "120";
   int DrumKit_ = 0;
   int Volume_ = 100;
+  TModuleProfile Module_ = TModuleProfile::Gs;
   std::optional<std::pair<int, TDrumParams>> Preview_;
   std::function<void()> TempoListener_;
   // Who shows the pattern is no part of it: a reader may subscribe.

@@ -3,6 +3,8 @@
 
 #include "midi/gs_messages.h"
 
+#include <algorithm>
+
 namespace pulsimo {
 
 namespace {
@@ -46,6 +48,26 @@ std::vector<TXgDrumSetupMessage> XgDrumSetupMessages(int note, const TDrumParams
   messages.reserve(std::size(values));
   for (const auto& [parameter, value] : values) messages.push_back(XgDrumSetupMessage(note, parameter, value));
   return messages;
+}
+
+TModuleHitBurst ModuleHitBurst(const TPatternSnapshot& pattern, std::int32_t velocity, int note, int track) {
+  const TTrackSnapshot& t = pattern.Tracks[static_cast<std::size_t>(track)];
+  return ModuleHitBurst(pattern, t.Params, t.Xg, velocity, note);
+}
+
+TModuleHitBurst ModuleHitBurst(const TPatternSnapshot& pattern, const TDrumParams& params, const TXgExtras& extras,
+                               std::int32_t velocity, int note) {
+  TModuleHitBurst burst;
+  if (pattern.Module == TModuleProfile::Xg) {
+    const TXgHitBurst xg = XgHitBurst(pattern.DrumKit, params, extras, pattern.Volume, note, velocity);
+    std::copy(xg.begin(), xg.end(), burst.Words.begin());
+    burst.Count = XgHitMessageCount;
+  } else {
+    const THitBurst gs = HitBurst(KitProgramChange(pattern), params, pattern.Volume, note, velocity);
+    std::copy(gs.begin(), gs.end(), burst.Words.begin());
+    burst.Count = HitMessageCount;
+  }
+  return burst;
 }
 
 }  // namespace pulsimo

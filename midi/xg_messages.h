@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "core/drum_pattern.h"
@@ -82,5 +83,17 @@ TXgDrumSetupMessage XgDrumSetupMessage(int note, std::uint8_t parameter, int val
 // cutoff 0B, resonance 0C, attack 0D, and decay 1 (0E) and decay 2 (0F) both
 // from the decay value, as its NRPN sets both.
 std::vector<TXgDrumSetupMessage> XgDrumSetupMessages(int note, const TDrumParams& params, const TXgExtras& extras);
+
+// A hit as the pattern's module takes it: GS's burst of 21 messages, or XG's of 38.
+struct TModuleHitBurst {
+  std::array<TShortMessage, XgHitMessageCount> Words{};
+  int Count = 0;
+  std::span<const TShortMessage> Messages() const { return {Words.data(), static_cast<std::size_t>(Count)}; }
+};
+inline constexpr int MaxHitMessageCount = XgHitMessageCount;
+TModuleHitBurst ModuleHitBurst(const TPatternSnapshot& pattern, std::int32_t velocity, int note, int track);
+// The same for a track's own values.
+TModuleHitBurst ModuleHitBurst(const TPatternSnapshot& pattern, const TDrumParams& params, const TXgExtras& extras,
+                               std::int32_t velocity, int note);
 
 }  // namespace pulsimo

@@ -13,6 +13,8 @@ void TChangedOnlyOutput::SetEnabled(bool on) {
 void TChangedOnlyOutput::ForgetAll() {
   Program_ = Unknown;
   Volume_ = Unknown;
+  BankMsb_ = Unknown;
+  BankLsb_ = Unknown;
   for (auto& note : Params_) note.fill(Unknown);
   SelectedMsb_ = Unknown;
   SelectedLsb_ = Unknown;
@@ -32,9 +34,9 @@ void TChangedOnlyOutput::SendHeld() {
 void TChangedOnlyOutput::DataEntry(TMessageTime at, std::span<const std::uint8_t> bytes, int value) {
   const int msb = HeldMsb_.Held ? HeldMsb_.Value : SelectedMsb_;
   const int lsb = HeldLsb_.Held ? HeldLsb_.Value : SelectedLsb_;
-  const std::optional<int> param = msb == Unknown ? std::nullopt : DrumParamOfNrpn(msb);
-  if (param && lsb != Unknown) {
-    std::int16_t& sent = Params_[static_cast<std::size_t>(lsb)][static_cast<std::size_t>(*param)];
+  const bool drum = msb >= FirstDrumNrpn && msb < FirstDrumNrpn + DrumNrpnSlots;
+  if (drum && lsb != Unknown) {
+    std::int16_t& sent = Params_[static_cast<std::size_t>(lsb)][static_cast<std::size_t>(msb - FirstDrumNrpn)];
     if (sent == value) {
       // The device holds it: neither the selection nor the value goes.
       HeldMsb_.Held = false;
@@ -73,14 +75,28 @@ void TChangedOnlyOutput::Send(TMessageTime at, std::span<const std::uint8_t> byt
         Volume_ = static_cast<std::int16_t>(data2);
         Pass(at, bytes);
         return;
+      case 0:
+      case 32: {
+        // The bank the next program change takes: a new one has the kit go again.
+        SendHeld();
+        std::int16_t& bank = data1 == 0 ? BankMsb_ : BankLsb_;
+        if (bank == data2) return;
+        bank = static_cast<std::int16_t>(data2);
+        Program_ = Unknown;
+        Pass(at, bytes);
+        return;
+      }
       default: break;
     }
   }
   SendHeld();
   if (status == ProgramChangeCh10 && bytes.size() == 2) {
     if (Program_ == data1) return;
-    // A module sets the new kit up afresh.
+    // A module sets the new kit up afresh, from the bank selected.
+    const std::int16_t msb = BankMsb_, lsb = BankLsb_;
     ForgetAll();
+    BankMsb_ = msb;
+    BankLsb_ = lsb;
     Program_ = static_cast<std::int16_t>(data1);
   } else if (status == 0xF0 || status == 0xFF) {
     ForgetAll();  // a GS Reset, a drum setup, a system reset

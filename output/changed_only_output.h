@@ -10,8 +10,8 @@
 
 namespace pulsimo {
 
-// Sends a hit's kit, NRPNs and volume on to the next output only when they
-// differ from what it last sent there, so a burst fits a 5-pin MIDI cable:
+// Sends a hit's kit (with its bank select), NRPNs and volume on to the next
+// output only when they differ from what it last sent there, so a burst fits a 5-pin MIDI cable:
 // a repeated hit is its note-on alone. Switched off, every message passes.
 // What was sent is forgotten at a GS Reset or any other exclusive message,
 // All Sound Off, Reset All Controllers, All Notes Off, a kit change and
@@ -53,7 +53,11 @@ class TChangedOnlyOutput : public IMidiOutput {
   std::uint32_t ForgotAt_ = 0;
   std::int16_t Program_ = Unknown;
   std::int16_t Volume_ = Unknown;
-  std::array<std::array<std::int16_t, DrumParamCount>, 128> Params_{};  // by note
+  // By note, the drum NRPNs 14h to 1Fh (GS's six and XG's eleven among them).
+  static constexpr int FirstDrumNrpn = 0x14, DrumNrpnSlots = 12;
+  std::array<std::array<std::int16_t, DrumNrpnSlots>, 128> Params_{};
+  std::int16_t BankMsb_ = Unknown;  // an XG kit's bank select
+  std::int16_t BankLsb_ = Unknown;
   // The NRPN the device has selected, as last sent; and one being selected,
   // held back until its data entry shows whether it is needed.
   std::int16_t SelectedMsb_ = Unknown;

@@ -14,25 +14,23 @@ std::optional<TAudition> AuditionOf(const TPatternSnapshot& pattern, int track, 
   if (track < 0 || track >= TrackCount) return std::nullopt;
   const TTrackSnapshot& t = pattern.Tracks[track];
   if (!t.Note || !t.Velocity) return std::nullopt;
-  return TAudition{HitBurst(pattern, *t.Velocity, *t.Note, track), HitMessageCount, NoteOffMessage(*t.Note),
-                   noteOffAfter};
+  return TAudition{ModuleHitBurst(pattern, *t.Velocity, *t.Note, track), NoteOffMessage(*t.Note), noteOffAfter};
 }
 
 TKeyAudition KeyPressAudition(const TPatternSnapshot& pattern, int note, int velocity, std::optional<int> track) {
   // Held until released: a key's note-off is its own.
   constexpr auto Held = std::chrono::hours(24);
   if (track && *track >= 0 && *track < TrackCount && pattern.Tracks[*track].Note == note)
-    return {{HitBurst(pattern, velocity, note, *track), HitMessageCount, NoteOffMessage(note), Held}, track};
+    return {{ModuleHitBurst(pattern, velocity, note, *track), NoteOffMessage(note), Held}, track};
   for (int t = 0; t < TrackCount; ++t)
     if (pattern.Tracks[t].Note == note)
-      return {{HitBurst(pattern, velocity, note, t), HitMessageCount, NoteOffMessage(note), Held}, t};
-  TPatternSnapshot own = pattern;
-  own.Tracks[0].Note = note;
-  own.Tracks[0].Params = DefaultDrumParams(note);
-  return {{HitBurst(own, velocity, note, 0), HitMessageCount, NoteOffMessage(note), Held}, std::nullopt};
+      return {{ModuleHitBurst(pattern, velocity, note, t), NoteOffMessage(note), Held}, t};
+  return {{ModuleHitBurst(pattern, DefaultDrumParams(note), XgExtrasAsTheyStand, velocity, note), NoteOffMessage(note),
+           Held},
+          std::nullopt};
 }
 
-TAudition KeyReleaseAudition(int note) { return {{}, 0, NoteOffMessage(note), {}}; }
+TAudition KeyReleaseAudition(int note) { return {{}, NoteOffMessage(note), {}}; }
 
 bool TAuditionLane::Post(const TAudition& audition) { return Auditions_.TryWrite(&audition, sizeof audition); }
 
@@ -40,7 +38,7 @@ std::optional<TMessageTime> TAuditionLane::Serve(IMidiOutput& output, TMessageTi
   TAudition audition;
   while (Auditions_.Peek(&audition, sizeof audition)) {
     Auditions_.Skip(sizeof audition);
-    for (int i = 0; i < audition.Words && i < HitMessageCount; ++i) output.SendShort(now, audition.Burst[i]);
+    for (TShortMessage word : audition.Burst.Messages()) output.SendShort(now, word);
     const TMessageTime due = now + audition.NoteOffAfter;
     // A note heard again keeps sounding its full length: its earlier note-off moves.
     TNoteOff* slot = std::find_if(NoteOffs_.begin(), NoteOffs_.begin() + Waiting_,

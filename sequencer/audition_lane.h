@@ -8,6 +8,7 @@
 #include "core/drum_pattern.h"
 #include "core/spsc_byte_ring.h"
 #include "midi/gs_messages.h"
+#include "midi/xg_messages.h"
 #include "output/midi_output.h"
 
 namespace pulsimo {
@@ -15,14 +16,13 @@ namespace pulsimo {
 // One hit heard on demand: the burst a step tick sends for a track, and the
 // note-off that follows it a step interval later.
 struct TAudition {
-  THitBurst Burst{};
-  int Words = HitMessageCount;  // of Burst sent; 0: the note-off alone
+  TModuleHitBurst Burst{};  // none: the note-off alone
   TShortMessage NoteOff = 0;
   std::chrono::nanoseconds NoteOffAfter{};
 };
 
 // The audition of a track as the tick would send it from this snapshot
-// (kit, six parameters, volume, note at the track's velocity), muted or not;
+// (kit, the module's parameters, volume, note at the track's velocity), muted or not;
 // none for a track without an instrument or a velocity.
 std::optional<TAudition> AuditionOf(const TPatternSnapshot& pattern, int track, std::chrono::nanoseconds noteOffAfter);
 

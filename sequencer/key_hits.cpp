@@ -15,13 +15,14 @@ int TKeyHits::Play(const TKeyEvent& key, std::span<TShortMessage> out) {
     out[0] = NoteOffMessage(key.Note);
     return 1;
   }
-  if (!Active() || out.size() < static_cast<std::size_t>(HitMessageCount)) return 0;
+  if (!Active() || out.size() < static_cast<std::size_t>(MaxHitMessageCount)) return 0;
   const TKeyAudition audition = KeyPressAudition(Pattern_.KeysSnapshot(), key.Note, key.Velocity);
   // Handed on at once: a JACK client joined again reads on a thread of its own.
   Pattern_.HandOnKeysSnapshot();
-  std::copy_n(audition.Audition.Burst.begin(), HitMessageCount, out.begin());
+  const std::span<const TShortMessage> burst = audition.Audition.Burst.Messages();
+  std::copy(burst.begin(), burst.end(), out.begin());
   Sounding_[key.Note] = true;
-  return HitMessageCount;
+  return static_cast<int>(burst.size());
 }
 
 }  // namespace pulsimo

@@ -27,7 +27,7 @@ class TKeyHits : public IKeyPlayer {
 
   void SetActive(bool on) { Active_.store(on, std::memory_order_release); }
   bool Active() const { return Active_.load(std::memory_order_acquire); }
-  // out must hold a burst (HitMessageCount messages) for a press to be played.
+  // out must hold the longest burst (MaxHitMessageCount messages) for a press to be played.
   int Play(const TKeyEvent& key, std::span<TShortMessage> out) override;
 
  private:

@@ -2,6 +2,7 @@
 #include "sequencer/step_sequencer.h"
 
 #include "midi/gs_messages.h"
+#include "midi/xg_messages.h"
 
 namespace pulsimo {
 
@@ -14,7 +15,8 @@ void SendStep(const TPatternSnapshot& pattern, int step, bool closePrevious, TMe
     const TTrackSnapshot& track = pattern.Tracks[t];
     // A velocity that is empty, or not a whole number, plays nothing.
     if (track.Step(step) && !track.Muted && track.Note && track.Velocity)
-      for (TShortMessage word : HitBurst(pattern, *track.Velocity, *track.Note, t)) output.SendShort(at, word);
+      for (TShortMessage word : ModuleHitBurst(pattern, *track.Velocity, *track.Note, t).Messages())
+        output.SendShort(at, word);
   }
 }
 

@@ -20,7 +20,7 @@
 #include "core/translation.h"
 #include "core/triple_buffer.h"
 #include "input/key_input.h"
-#include "midi/gs_messages.h"
+#include "midi/xg_messages.h"
 #include "output/bounded_call.h"
 #include "output/jack/jack_server_name.h"
 #include "output/jack/quiet_jack.h"
@@ -106,7 +106,7 @@ struct TJackOutputService::TState {
   struct TKeyBurst {
     std::uint32_t Offset = 0;
     int Words = 0;
-    THitBurst Messages{};
+    std::array<TShortMessage, MaxHitMessageCount> Messages{};
   };
   static constexpr std::size_t MaxKeysPerCycle = 16;
   std::array<TKeyBurst, MaxKeysPerCycle> KeyBursts{};

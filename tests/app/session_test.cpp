@@ -245,7 +245,7 @@ TEST_F(SessionTest, AKeySoundsWhereItIsReceivedOnlyWhileTheJackPortIsTheDeviceAn
   } jack;
   Start();
   Session.UseTransportSource(&jack);
-  std::array<TShortMessage, HitMessageCount> room{};
+  std::array<TShortMessage, MaxHitMessageCount> room{};
   const auto receive = [&](std::vector<std::uint8_t> bytes) {
     const int words = Keys.Receive(bytes, room);
     Keys.Take([&](const TKeyEvent& key) { Session.Key(key, std::nullopt); });

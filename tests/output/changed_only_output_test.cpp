@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "midi/gs_messages.h"
+#include "midi/xg_messages.h"
 #include "output/output_port.h"
 #include "output/recording_output.h"
 #include "tests/fakes/fake_output_service.h"
@@ -80,6 +81,29 @@ TEST_F(ChangedOnlyTest, AKitChangeSendsTheNewKitAndEveryValueForIt) {
   EXPECT_EQ(Hit(Kick({64, 100, 64, 40, 0, 0}, 3)), expected);
   EXPECT_EQ(expected.front(), 0x10C9U);  // 17 Rock
   EXPECT_EQ(Hit(Kick({64, 100, 64, 40, 0, 0}, 3)).size(), 1U);
+}
+
+// XG's burst: all eleven values filtered, and a kit of another bank with the
+// same program still goes (SFX 1 is bank 126, program 0, as Standard's is 127, 0).
+TEST_F(ChangedOnlyTest, AnXgBurstIsFilteredInAllElevenValuesAndTheBankSelectsItsKit) {
+  const auto xgHit = [&](int kit, const TXgExtras& extras) {
+    sink.Messages.clear();
+    for (TShortMessage word : XgHitBurst(kit, {64, 100, 64, 40, 0, 0}, extras, 100, 36, 100))
+      filter.SendShort(TMessageClock::now(), word);
+    return sink.ShortWords();
+  };
+  const TXgHitBurst full = XgHitBurst(0, {64, 100, 64, 40, 0, 0}, XgExtrasAsTheyStand, 100, 36, 100);
+  EXPECT_EQ(xgHit(0, XgExtrasAsTheyStand), std::vector<TShortMessage>(full.begin(), full.end()));
+  EXPECT_EQ(xgHit(0, XgExtrasAsTheyStand), std::vector<TShortMessage>{0x642499});
+  // The cutoff changed: NRPN 14h alone.
+  EXPECT_EQ(xgHit(0, {20, 64, 64, 64, 64}), (std::vector<TShortMessage>{0x1463B9, 0x2462B9, 0x1406B9, 0x642499}));
+  // SFX 1: its bank select and the program change, then every value again.
+  const std::vector<TShortMessage> sfx = xgHit(9, {20, 64, 64, 64, 64});
+  ASSERT_GE(sfx.size(), 3U);
+  EXPECT_EQ(sfx[0], 0x7E00B9U);
+  EXPECT_EQ(sfx[1], 0x00C9U);
+  EXPECT_EQ(sfx.size(), 2U + 33U + 2U) << "the bank's LSB stays 0, so it does not go again";
+  EXPECT_EQ(xgHit(9, {20, 64, 64, 64, 64}).size(), 1U);
 }
 
 TEST_F(ChangedOnlyTest, SwitchedOffEveryMessagePasses) {

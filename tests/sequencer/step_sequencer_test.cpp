@@ -5,6 +5,7 @@
 
 #include "core/default_drum_params.h"
 #include "midi/gs_messages.h"
+#include "midi/xg_messages.h"
 #include "output/recording_output.h"
 #include "sequencer/step_bytes.h"
 
@@ -123,6 +124,26 @@ TEST_F(StepTickTest, EditsAreHeardOnTheNextHit) {
   EXPECT_EQ(words[0], 0x38C9U);
   EXPECT_EQ(words[18], 0x4D06B9U);
   EXPECT_EQ(words[19], 0x3207B9U);
+}
+
+// For an XG module the tick sends XG's burst, from the next hit on: the kit
+// by bank select, the eleven NRPNs with the track's five XG values.
+TEST_F(StepTickTest, AnXgModuleHearsXgsBurst) {
+  ChooseInstrument(pattern, 0, 1);
+  pattern.SetStep(0, 0, true);
+  pattern.SetStep(0, 1, true);
+  pattern.SetDrumKit(2);
+  pattern.SetTrackXg(0, {20, 30, 40, 50, 60});
+  pattern.SetModule(TModuleProfile::Xg);
+  sequencer.StepTick(TMessageClock::now());  // not a GS burst for Describe
+  const TPatternSnapshot snapshot = pattern.Snapshot();
+  const TXgHitBurst xg = XgHitBurst(2, snapshot.Tracks[0].Params, {20, 30, 40, 50, 60}, 100, 36, 100);
+  EXPECT_EQ(sink.ShortWords(), std::vector<TShortMessage>(xg.begin(), xg.end()));
+  pattern.SetModule(TModuleProfile::Gs);
+  Tick();
+  const auto words = sink.ShortWords();
+  ASSERT_EQ(words.size(), 1U + HitMessageCount) << "the note-off, then GS's burst";
+  EXPECT_EQ(words[1], 0x08C9U) << "GS's Room kit";
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ std::vector<std::uint8_t> Bytes(TShortMessage word) {
   return b;
 }
 
-TMessages BurstBytes(const THitBurst& burst) {
+TMessages BurstBytes(std::span<const TShortMessage> burst) {
   TMessages out;
   for (TShortMessage word : burst) out.push_back(Bytes(word));
   return out;
@@ -193,7 +193,7 @@ TEST_P(JackKeyInputPlayingTest, WhilePlayingAKeysBurstLandsWholeBetweenTicks) {
     for (int s = 0; s < StepCount; ++s) Pattern.SetStep(t, s, true);
   }
   Pattern.SetTempo("999");
-  const THitBurst burst = KeyPressAudition(Pattern.Snapshot(), 75, 99).Audition.Burst;  // 75 Claves: on no track
+  const TModuleHitBurst burst = KeyPressAudition(Pattern.Snapshot(), 75, 99).Audition.Burst;  // 75 Claves: on no track
   Transport.Play();
   constexpr int KeyCount = 20;
   std::vector<std::uint32_t> keyFrames;
@@ -211,7 +211,7 @@ TEST_P(JackKeyInputPlayingTest, WhilePlayingAKeysBurstLandsWholeBetweenTicks) {
   const auto heard = Received(100000);  // all there is
   TMessages bytes;
   for (const auto& e : heard) bytes.push_back(e.Bytes);
-  const TMessages wanted = BurstBytes(burst);
+  const TMessages wanted = BurstBytes(burst.Messages());
   // Each key's note-on comes last in its burst, after the twenty others, none of a tick's between them.
   int found = 0;
   for (std::size_t i = 0; i < bytes.size(); ++i)
