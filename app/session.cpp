@@ -13,6 +13,7 @@
 #include "core/translation.h"
 #include "midi/drum_setup.h"
 #include "midi/gs_messages.h"
+#include "midi/xg_messages.h"
 #include "sequencer/audition_lane.h"
 #include "sequencer/step_bytes.h"
 #include "sequencer/step_interval.h"
@@ -65,6 +66,7 @@ void TSession::KeysMayChoose(bool may) {
 }
 
 void TSession::Start() {
+  History_.SetModule(Settings_.Module());
   // A failure is reported, and the rest of the start still runs, so that the program works.
   try {
     DeviceChoice_.OpenOutput();
@@ -290,6 +292,18 @@ std::filesystem::path TSession::SoundFontFolder() const {
     if (std::filesystem::is_directory(installed, ec)) return installed;
   }
   return {};
+}
+
+bool TSession::SetModule(TModuleProfile module) {
+  if (Playing()) return false;
+  if (module == Settings_.Module()) return true;
+  Settings_.SetModule(module);
+  History_.SetModule(module);
+  DrumSetupSender_.Finish();  // what was meant for the other module's reading
+  TMidiPort& port = DeviceChoice_.Port();
+  port.ForgetSent();
+  port.Send(TMessageClock::now(), ModuleReset(module));
+  return true;
 }
 
 void TSession::SetChangedOnly(bool on) {

@@ -167,6 +167,10 @@ class TSession {
   void SetStartWithBasicKit(bool on) { Settings_.SetStartWithBasicKit(on); }
   bool ChangedOnly() const { return Settings_.ChangedOnly(); }
   void SetChangedOnly(bool on);
+  // The module the program speaks to (remembered): heard from the next hit
+  // on, and the device reset for it at once. Refused while playing.
+  TModuleProfile Module() const { return Settings_.Module(); }
+  bool SetModule(TModuleProfile module);
   // Settings > Follow JACK transport: play starts and stops with the
   // transport, and steps where it is (a timebase master's bars and tempo).
   // Play and Stop then start and stop the transport. Without a JACK server

@@ -39,6 +39,8 @@ class TEditHistory {
   // Values heard but not stored: no step of undo, no change of Modified.
   void Preview(int track, const TDrumParams& params) { Pattern_.Preview(track, params); }
   void EndPreview() { Pattern_.EndPreview(); }
+  // The module the pattern is heard on: no edit, nothing to undo.
+  void SetModule(TModuleProfile module) { Pattern_.SetModule(module); }
 
   bool CanUndo() const { return !Undo_.empty(); }
   bool CanRedo() const { return !Redo_.empty(); }

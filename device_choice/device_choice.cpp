@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "midi/gs_messages.h"
+#include "midi/xg_messages.h"
 
 namespace pulsimo {
 
@@ -74,7 +75,7 @@ void TDeviceChoice::OpenOutput() {
     }
   }
 
-  Port_.Send(TMessageClock::now(), GsReset);
+  Port_.Send(TMessageClock::now(), ModuleReset(Settings_.Module()));
   Waits_.Sleep(AfterResetWaitMs);
 }
 
@@ -102,7 +103,7 @@ void TDeviceChoice::SwitchDevice() {
 
   Status_.SetText(InitialisingStatusText());
   Port_.Reset();
-  Port_.Send(TMessageClock::now(), GsReset);
+  Port_.Send(TMessageClock::now(), ModuleReset(Settings_.Module()));
   Waits_.Sleep(AfterSwitchResetWaitMs);
   // The status never says a switch succeeded that did not.
   Status_.SetText(opened ? SwitchedStatusText() : CannotOpenDeviceText());

@@ -60,6 +60,8 @@ std::string FormatPattern(const TDrumPattern& pattern, TModuleProfile module) {
   return out;
 }
 
+std::string FormatPattern(const TDrumPattern& pattern) { return FormatPattern(pattern, pattern.Module()); }
+
 void SavePattern(const TDrumPattern& pattern, const std::filesystem::path& file) {
   ReplaceFileContents(file, FormatPattern(pattern));
 }

@@ -20,7 +20,9 @@ std::string CannotOpenFileText(const std::filesystem::path& file, std::string_vi
 // for an XG module each track line also has the five XG values (fields 26
 // to 30), and a tenth line says "xg", which older versions pass over.
 // Reads the pattern's fields: call it on the pattern's writer thread.
-std::string FormatPattern(const TDrumPattern& pattern, TModuleProfile module = TModuleProfile::Gs);
+std::string FormatPattern(const TDrumPattern& pattern, TModuleProfile module);
+// For the pattern's own module.
+std::string FormatPattern(const TDrumPattern& pattern);
 
 // Writes a new file beside the target, flushes it to disk, renames it over the
 // target. Throws std::runtime_error whose what() is the error text, in the

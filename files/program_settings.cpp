@@ -23,6 +23,7 @@ constexpr const char* AuditionKey = "audition_on_choice";
 constexpr const char* BasicKitKey = "basic_kit";
 constexpr const char* ChangedOnlyKey = "changed_only";
 constexpr const char* FollowTransportKey = "follow_transport";
+constexpr const char* ModuleKey = "module";
 constexpr const char* LastFolderKey = "last_folder";
 constexpr const char* RecentSection = "recent";
 constexpr const char* InputSection = "input";
@@ -130,6 +131,14 @@ void TProgramSettings::SetChangedOnly(bool on) { Change(WindowSection, ChangedOn
 bool TProgramSettings::FollowTransport() const { return Flag(FollowTransportKey, false); }
 
 void TProgramSettings::SetFollowTransport(bool on) { Change(WindowSection, FollowTransportKey, on ? "1" : "0"); }
+
+TModuleProfile TProgramSettings::Module() const {
+  return Document_.ReadString(WindowSection, ModuleKey, "gs") == "xg" ? TModuleProfile::Xg : TModuleProfile::Gs;
+}
+
+void TProgramSettings::SetModule(TModuleProfile module) {
+  Change(WindowSection, ModuleKey, module == TModuleProfile::Xg ? "xg" : "gs");
+}
 
 std::vector<std::string> TProgramSettings::RecentFiles() const {
   std::vector<std::string> files;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/drum_pattern.h"
 #include "files/settings_file.h"
 
 namespace pulsimo {
@@ -71,6 +72,9 @@ class TProgramSettings {
   // Whether play starts, stops and steps with the JACK transport (off by default).
   bool FollowTransport() const;
   void SetFollowTransport(bool on);
+  // The module the program speaks to: "gs" (the default) or "xg".
+  TModuleProfile Module() const;
+  void SetModule(TModuleProfile module);
 
   // Whether keys received on "Pulsimo:in" are heard (on by default), and the
   // source connected to it at start-up ("JACK:client:port", "ALSA:client:port"; empty: none).

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "midi/xg_messages.h"
 
+#include "midi/drum_setup.h"
 #include "midi/gs_messages.h"
 
 #include <algorithm>
@@ -48,6 +49,15 @@ std::vector<TXgDrumSetupMessage> XgDrumSetupMessages(int note, const TDrumParams
   messages.reserve(std::size(values));
   for (const auto& [parameter, value] : values) messages.push_back(XgDrumSetupMessage(note, parameter, value));
   return messages;
+}
+
+std::span<const std::uint8_t> ModuleReset(TModuleProfile module) {
+  if (module == TModuleProfile::Xg) return XgSystemOn;
+  return GsReset;
+}
+
+std::chrono::milliseconds AfterModuleResetWait(TModuleProfile module) {
+  return module == TModuleProfile::Xg ? std::chrono::milliseconds(XgSystemOnGapMs) : AfterGsResetWait;
 }
 
 TModuleHitBurst ModuleHitBurst(const TPatternSnapshot& pattern, std::int32_t velocity, int note, int track) {

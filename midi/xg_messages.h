@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -83,6 +84,11 @@ TXgDrumSetupMessage XgDrumSetupMessage(int note, std::uint8_t parameter, int val
 // cutoff 0B, resonance 0C, attack 0D, and decay 1 (0E) and decay 2 (0F) both
 // from the decay value, as its NRPN sets both.
 std::vector<TXgDrumSetupMessage> XgDrumSetupMessages(int note, const TDrumParams& params, const TXgExtras& extras);
+
+// The module's reset, and how long to wait after it: GS Reset and 100 ms,
+// or XG System On and 50 ms.
+std::span<const std::uint8_t> ModuleReset(TModuleProfile module);
+std::chrono::milliseconds AfterModuleResetWait(TModuleProfile module);
 
 // A hit as the pattern's module takes it: GS's burst of 21 messages, or XG's of 38.
 struct TModuleHitBurst {

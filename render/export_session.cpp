@@ -6,6 +6,7 @@
 #include "core/whole_number.h"
 #include "midi/drum_setup.h"
 #include "midi/gs_messages.h"
+#include "midi/xg_messages.h"
 #include "output/changed_only_output.h"
 #include "render/midi_file_writer.h"
 #include "sequencer/step_grid.h"
@@ -77,7 +78,7 @@ bool RenderExport(const TDrumPattern& pattern, const TExportLayout& layout, IRen
   TSetupKept setupKept(changedOnly);
   IMidiOutput& output = sends.DrumSetup ? static_cast<IMidiOutput&>(setupKept) : changedOnly;
   TStepSequencer sequencer(pattern, output);
-  output.Send(AfterPlay(0), GsReset);
+  output.Send(AfterPlay(0), ModuleReset(pattern.Module()));
   if (sends.DrumSetup) {
     // The kit first: a module sets a kit up afresh when it is chosen.
     const TPatternSnapshot snapshot = pattern.Snapshot();

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "midi/gs_messages.h"
+#include "midi/xg_messages.h"
 #include "output/changed_only_output.h"
 #include "sequencer/step_interval.h"
 #include "sequencer/step_sequencer.h"
@@ -31,7 +32,7 @@ bool RenderSession(const TDrumPattern& pattern, std::int64_t ticks, IRenderWrite
   TChangedOnlyOutput output(writer);  // as the port passes it on
   output.SetEnabled(sends.ChangedOnly);
   TStepSequencer sequencer(pattern, output);
-  output.Send(at(0), GsReset);
+  output.Send(at(0), ModuleReset(pattern.Module()));
   sequencer.Rewind();  // Play
   for (std::int64_t k = 1; k <= ticks; ++k) {
     sequencer.StepTick(at(k));

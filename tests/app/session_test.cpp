@@ -13,7 +13,9 @@
 #include <thread>
 
 #include "core/default_drum_params.h"
+#include "files/pattern_file.h"
 #include "midi/gs_messages.h"
+#include "midi/xg_messages.h"
 #include "tests/app/session_rig.h"
 
 namespace pulsimo {
@@ -51,9 +53,10 @@ class TFakeTransportSource : public ITransportSource {
   TTransportPosition WindowPosition() override { return Position; }
   void StartTransport() override { ++Starts; }
   void StopTransport() override { ++Stops; }
-  bool HoldsDevice() const override { return false; }
+  bool HoldsDevice() const override { return Holds; }
   TTransportPosition Position;
   int Starts = 0, Stops = 0;
+  bool Holds = false;  // a JACK port is the device
 };
 
 TEST_F(SessionTest, FollowingTheTransportPlaysAndStopsWithItAndPlayStartsIt) {
@@ -235,14 +238,7 @@ TEST_F(SessionTest, ATrackAndAKeyAreHeardAsTheTrackPlaysAndAKeyChoosesOnlyWhenAs
 // whole truth: the JACK port is the device, every value goes whole, and no
 // key is to choose. The window is then told it was heard, and sends nothing.
 TEST_F(SessionTest, AKeySoundsWhereItIsReceivedOnlyWhileTheJackPortIsTheDeviceAndNothingIsToChoose) {
-  struct TSource : ITransportSource {
-    TTransportPosition ClockPosition() override { return {}; }
-    TTransportPosition WindowPosition() override { return {}; }
-    void StartTransport() override {}
-    void StopTransport() override {}
-    bool HoldsDevice() const override { return Holds; }
-    bool Holds = false;
-  } jack;
+  TFakeTransportSource jack;
   Start();
   Session.UseTransportSource(&jack);
   std::array<TShortMessage, MaxHitMessageCount> room{};
@@ -272,6 +268,39 @@ TEST_F(SessionTest, AKeySoundsWhereItIsReceivedOnlyWhileTheJackPortIsTheDeviceAn
   jack.Holds = false;
   Session.SwitchDevice();
   EXPECT_EQ(receive({0x80, 42, 0}), 1) << "released where it was pressed";
+}
+
+// The module, remembered: the device is reset for it at once and at the
+// next start, the hits are its own, and a save writes what it keeps.
+TEST_F(SessionTest, TheModuleIsRememberedResetForAndHeardAndSavedWithItsValues) {
+  Start();
+  EXPECT_EQ(Session.Module(), TModuleProfile::Gs);
+  History.Edit([](TDrumPattern& p) { ChooseInstrument(p, 2, 7); });
+  ASSERT_TRUE(Session.SetModule(TModuleProfile::Xg));
+  EXPECT_EQ(Log, (TLog{"XG System On"}));
+  EXPECT_EQ(Settings.Module(), TModuleProfile::Xg);
+  Output.Sent.clear();
+  ASSERT_TRUE(Session.Hear(2));
+  ASSERT_EQ(Output.Sent.size(), std::size_t{XgHitMessageCount});
+  EXPECT_EQ(Output.Sent[0], 0x7F00B9U) << "the kit's bank select";
+  Session.Play();
+  EXPECT_FALSE(Session.SetModule(TModuleProfile::Gs)) << "refused while playing";
+  Session.Stop();
+  EXPECT_EQ(Session.Module(), TModuleProfile::Xg);
+
+  // The next start opens the device with XG System On.
+  TSessionRig next;
+  next.Output.Devices = {"A"};
+  next.Settings.SetModule(TModuleProfile::Xg);
+  next.Session.Start();
+  EXPECT_NE(
+      std::find_if(next.Log.begin(), next.Log.end(), [](const std::string& e) { return e.ends_with("XG System On"); }),
+      next.Log.end());
+  EXPECT_EQ(
+      std::find_if(next.Log.begin(), next.Log.end(), [](const std::string& e) { return e.ends_with("GS Reset"); }),
+      next.Log.end());
+  EXPECT_EQ(next.Pattern.Module(), TModuleProfile::Xg);
+  EXPECT_NE(FormatPattern(next.Pattern).find("\r\nxg\r\n"), std::string::npos);
 }
 
 TEST_F(SessionTest, AKeyReleasedAfterTheInputWentOffStillSendsItsNoteOff) {

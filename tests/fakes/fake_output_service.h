@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "midi/gs_messages.h"
+#include "midi/xg_messages.h"
 #include "output/output_service.h"
 #include "tests/fakes/log.h"
 
@@ -78,7 +79,8 @@ class TFakeOutputService : public IMidiOutputService {
       return;
     }
     const bool gs = std::equal(bytes.begin(), bytes.end(), GsReset.begin(), GsReset.end());
-    Log_.push_back(std::string(IsOpen_ ? "" : "to nothing ") + (gs ? "GS Reset" : "long"));
+    const bool xg = std::equal(bytes.begin(), bytes.end(), XgSystemOn.begin(), XgSystemOn.end());
+    Log_.push_back(std::string(IsOpen_ ? "" : "to nothing ") + (gs ? "GS Reset" : xg ? "XG System On" : "long"));
   }
   void Reset() override {
     if (BeforeReset) BeforeReset();
