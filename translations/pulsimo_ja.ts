@@ -711,6 +711,18 @@
         <source>&amp;Follow JACK transport</source>
         <translation>JACK トランスポートに従う(&amp;F)</translation>
     </message>
+    <message>
+        <source>&amp;Module</source>
+        <translation>音源モジュール(&amp;M)</translation>
+    </message>
+    <message>
+        <source>&amp;GS</source>
+        <translation>&amp;GS</translation>
+    </message>
+    <message>
+        <source>&amp;XG</source>
+        <translation>&amp;XG</translation>
+    </message>
 </context>
 <context>
     <name>pulsimo::TForm2</name>

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // For a GS module on a 5-pin cable: a burst of changed values only, a warning
-// when a step outlasts the cable, and the drum setup sent or kept as SysEx.
+// when a step outlasts the cable, and the drum setup sent or kept as SysEx;
+// and the XG module chosen in the settings.
 
 #include <QApplication>
 #include <QComboBox>
@@ -12,6 +13,7 @@
 #include "core/default_drum_params.h"
 #include "midi/drum_setup.h"
 #include "midi/gs_messages.h"
+#include "midi/xg_messages.h"
 #include "modal.h"
 #include "rig.h"
 
@@ -65,6 +67,25 @@ class TModuleTest : public QObject {
     QCOMPARE(Pattern().Track(0).Params, DefaultDrumParams(27));
     QCOMPARE(Rig->Output.Sent.size() - before, std::size_t{21});
     QCOMPARE(Rig->Output.Sent.back(), ShortMessage(NoteOnCh10, 27, 100));
+  }
+
+  // Settings > Module: XG is remembered, resets the device, and its hits
+  // are XG's; the menu waits while playing, as the device list does.
+  void theModuleIsChosenInTheSettingsWhileStopped() {
+    Choose(0, 1);
+    QVERIFY(Form1().ModuleGs->isChecked());
+    QCOMPARE(AuditionWords(), std::size_t{HitMessageCount});
+    Form1().ModuleXg->trigger();
+    QCOMPARE(Rig->ProgramSettings->Module(), TModuleProfile::Xg);
+    QCOMPARE(Rig->Log.back(), std::string("XG System On"));
+    QCOMPARE(AuditionWords(), std::size_t{XgHitMessageCount});
+    Form1().BitBtn2Click();
+    QVERIFY(!Form1().ModuleMenu->isEnabled());
+    Form1().BitBtn1Click();
+    QVERIFY(Form1().ModuleMenu->isEnabled());
+    Form1().ModuleGs->trigger();
+    QCOMPARE(Rig->ProgramSettings->Module(), TModuleProfile::Gs);
+    QCOMPARE(AuditionWords(), std::size_t{HitMessageCount});
   }
 
   void changedValuesOnlyOnRequestAndStopSendsEverythingAgain() {

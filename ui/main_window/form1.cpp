@@ -203,6 +203,19 @@ void TForm1::BuildMenu() {
   FollowTransport = N2->addAction(tr("&Follow JACK transport"));
   FollowTransport->setObjectName("FollowTransport");
   FollowTransport->setCheckable(true);
+  N2->addSeparator();
+  ModuleMenu = N2->addMenu(tr("&Module"));
+  ModuleMenu->setObjectName("ModuleMenu");
+  auto* modules = new QActionGroup(ModuleMenu);
+  ModuleGs = ModuleMenu->addAction(tr("&GS"));
+  ModuleGs->setObjectName("ModuleGs");
+  ModuleXg = ModuleMenu->addAction(tr("&XG"));
+  ModuleXg->setObjectName("ModuleXg");
+  for (QAction* module : {ModuleGs, ModuleXg}) {
+    module->setCheckable(true);
+    module->setActionGroup(modules);
+  }
+  ModuleGs->setChecked(true);
 }
 
 void TForm1::BuildControls() {
@@ -495,6 +508,8 @@ void TForm1::Bind() {
   connect(StartWithBasicKit, &QAction::triggered, this, [this] { Handle([&] { StartWithBasicKitClick(); }); });
   connect(MidiInput, &QAction::triggered, this, [this] { Handle([&] { MidiInputClick(); }); });
   connect(FollowTransport, &QAction::triggered, this, [this] { Handle([&] { FollowTransportClick(); }); });
+  connect(ModuleGs, &QAction::triggered, this, [this] { Handle([&] { ModuleClick(); }); });
+  connect(ModuleXg, &QAction::triggered, this, [this] { Handle([&] { ModuleClick(); }); });
   // The sources there are now, each time the menu opens.
   connect(InputMenu, &QMenu::aboutToShow, this, [this] { Handle([&] { SettingsMenu_->ShowInputSources(); }); });
 }
@@ -534,12 +549,17 @@ bool TForm1::ConnectInput(const std::string& source) { return SettingsMenu_->Con
 void TForm1::AuditionOnChoiceClick() { SettingsMenu_->AuditionOnChoiceClick(); }
 void TForm1::MidiInputClick() { SettingsMenu_->MidiInputClick(); }
 void TForm1::FollowTransportClick() { SettingsMenu_->FollowTransportClick(); }
+
+void TForm1::ModuleClick() { SettingsMenu_->ModuleClick(); }
 void TForm1::StartWithBasicKitClick() { SettingsMenu_->StartWithBasicKitClick(); }
 void TForm1::ChangedOnlyClick() { SettingsMenu_->ChangedOnlyClick(); }
 void TForm1::SoundFontClick() { SettingsMenu_->SoundFontClick(); }
 void TForm1::UseSoundFont(const std::string& file) { SettingsMenu_->UseSoundFont(file); }
 
-void TForm1::SetDeviceChoiceEnabled(bool enabled) { MIDIDev->setEnabled(enabled); }
+void TForm1::SetDeviceChoiceEnabled(bool enabled) {
+  MIDIDev->setEnabled(enabled);
+  ModuleMenu->setEnabled(enabled);  // a module is chosen while stopped, as a device is
+}
 
 void TForm1::SetPlayEnabled(bool enabled) {
   BitBtn2->setEnabled(enabled);

@@ -93,6 +93,7 @@ class TForm1 : public QMainWindow, public TForm1Controls {
   void AuditionOnChoiceClick();
   void MidiInputClick();
   void FollowTransportClick();
+  void ModuleClick();
   void StartWithBasicKitClick();
   void ChangedOnlyClick();
   void SoundFontClick();

@@ -97,7 +97,10 @@ struct TForm1Controls {
   QAction* ChangedOnly = nullptr;        // checkable: a hit sends only what changed (5-pin MIDI)
   QAction* MidiInput = nullptr;          // checkable: keys received are heard
   QAction* FollowTransport = nullptr;    // checkable: play follows the JACK transport
-  QMenu* InputMenu = nullptr;            // the sources to connect to "Pulsimo:in"
+  QMenu* ModuleMenu = nullptr;           // the module spoken to: GS or XG, one checked
+  QAction* ModuleGs = nullptr;
+  QAction* ModuleXg = nullptr;
+  QMenu* InputMenu = nullptr;  // the sources to connect to "Pulsimo:in"
   QFileDialog* OpenDialog1 = nullptr;
   QFileDialog* SaveDialog1 = nullptr;
   QFileDialog* ExportDialog = nullptr;

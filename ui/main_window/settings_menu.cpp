@@ -24,7 +24,17 @@ TSettingsMenu::TSettingsMenu(TForm1Controls& window, TSession& session) : Window
   Window_.MidiInput->setChecked(Session_.MidiInput());
   Window_.FollowTransport->setChecked(Session_.FollowTransport());
   Window_.FollowTransport->setEnabled(Session_.CanFollowTransport());
+  ShowModule();
   ShowPlayingSoundFont();
+}
+
+void TSettingsMenu::ShowModule() {
+  (Session_.Module() == TModuleProfile::Xg ? Window_.ModuleXg : Window_.ModuleGs)->setChecked(true);
+}
+
+void TSettingsMenu::ModuleClick() {
+  Session_.SetModule(Window_.ModuleXg->isChecked() ? TModuleProfile::Xg : TModuleProfile::Gs);
+  ShowModule();
 }
 
 void TSettingsMenu::SoundFontClick() {

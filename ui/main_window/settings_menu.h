@@ -25,6 +25,8 @@ class TSettingsMenu {
   void ChangedOnlyClick() { Session_.SetChangedOnly(Window_.ChangedOnly->isChecked()); }
   void MidiInputClick() { Session_.SetMidiInput(Window_.MidiInput->isChecked()); }
   void FollowTransportClick() { Session_.SetFollowTransport(Window_.FollowTransport->isChecked()); }
+  // The module checked; refused while playing, when the check goes back.
+  void ModuleClick();
   // The sources there are now, each time the menu opens.
   void ShowInputSources();
   // Connects a source ("JACK:client:port") and remembers it; false when it is not there.
@@ -32,6 +34,7 @@ class TSettingsMenu {
 
  private:
   void ShowPlayingSoundFont();
+  void ShowModule();
 
   TForm1Controls& Window_;
   TSession& Session_;
