@@ -14,6 +14,7 @@
 #include "device_choice/device_choice.h"
 #include "files/pattern_file.h"
 #include "midi/gs_messages.h"
+#include "midi/xg_messages.h"
 #include "output/jack/jack_output_service.h"
 #include "output/output_port.h"
 #include "output/output_texts.h"
@@ -174,7 +175,7 @@ int RunLivePlay(const TLivePlayOptions& options, std::ostream& err) {
       boxes.ShowMessage(*problem);
       return 1;
     }
-  port.Send(TMessageClock::now(), GsReset);
+  port.Send(TMessageClock::now(), ModuleReset(pattern.Module()));
   std::this_thread::sleep_for(std::chrono::milliseconds(AfterResetWaitMs));
 
   TStepSequencer sequencer(pattern, port);

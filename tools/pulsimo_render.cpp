@@ -62,6 +62,7 @@ struct TRenderArguments {
   bool FollowTransport = false;                    // --follow-transport: --play with the JACK transport
   bool Counted = false;                            // --bars or --ticks given
   std::optional<std::string> Input;                // --input SOURCE: connected to Pulsimo:in
+  TModuleProfile Module = TModuleProfile::Gs;      // --module gs|xg
 };
 
 // The chosen SoundFont, checked; false (with its message) when it cannot be used.
@@ -101,7 +102,8 @@ enum TOptionCode : int {
   Into,
   GetDrumSetup,
   Input,
-  FollowTransportOption
+  FollowTransportOption,
+  ModuleOption
 };
 const option LongOptions[] = {
     {"ticks", required_argument, nullptr, Ticks},
@@ -122,6 +124,7 @@ const option LongOptions[] = {
     {"get-drum-setup", required_argument, nullptr, GetDrumSetup},
     {"input", required_argument, nullptr, Input},
     {"follow-transport", no_argument, nullptr, FollowTransportOption},
+    {"module", required_argument, nullptr, ModuleOption},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'v'},
     {nullptr, 0, nullptr, 0},
@@ -171,6 +174,9 @@ std::string HelpText() {
                   "  -h, --help          shows this help\n"
                   "  -v, --version       shows the version\n"),
                 {RenderFormatNames()}) +
+         _("  --module=MODULE     gs (the default) or xg: the module the messages are\n"
+           "                      for (its reset, kits and drum parameters), and the\n"
+           "                      pattern file written for\n") +
          _("  --follow-transport  with --play: starts and stops with the JACK transport,\n"
            "                      step 1 on a timebase master's bar lines at its tempo;\n"
            "                      ends when the transport stops, or after --bars\n") +
@@ -302,6 +308,14 @@ TCommand ParseArguments(int argc, char** argv) {
         given.push_back("--soundfont");
         break;
       case ListDevices: list = true; break;
+      case ModuleOption:
+        if (std::string_view(optarg) == "gs")
+          args.Module = TModuleProfile::Gs;
+        else if (std::string_view(optarg) == "xg")
+          args.Module = TModuleProfile::Xg;
+        else
+          throw TBadArguments{BadValueText("module", optarg, _("gs or xg"))};
+        break;
       case ChangedOnly:
         args.Sends.ChangedOnly = true;
         given.push_back("--changed-only");
@@ -468,6 +482,7 @@ int Render(const TRenderArguments& args) {
   TConsoleBoxes boxes(std::cerr);
   TDrumPattern pattern;
   pattern.SetVolume(args.Volume);
+  pattern.SetModule(args.Module);
   if (!LoadInput(args, pattern, boxes)) return 1;
   // A copy of a song with the pattern's drum setup in front of its first note.
   std::optional<TSongDrumSetup> song;
