@@ -233,17 +233,20 @@ void TSession::StopGettingDrumSetup() {
     told(_("The drum setup's reading stopped: nothing was applied"));
 }
 
-bool TSession::HasDrumSetup() const { return !DrumSetupMessages(Pattern().Snapshot()).empty(); }
+bool TSession::HasDrumSetup() const { return !ModuleDrumSetupMessages(Pattern().Snapshot()).empty(); }
 
 TDrumSetupSent TSession::SendDrumSetup() {
   if (Playing()) return {};
   const TPatternSnapshot snapshot = Pattern().Snapshot();
-  const std::vector<TDrumSetupMessage> setup = DrumSetupMessages(snapshot);
+  const std::vector<TSysEx> setup = ModuleDrumSetupMessages(snapshot);
   if (setup.empty()) return {};
   // The kit first: a module sets a kit up afresh when it is chosen.
-  const TShortMessage kit = KitProgramChange(snapshot);
-  std::vector<std::vector<std::uint8_t>> messages = {{StatusOf(kit), Data1Of(kit)}};
-  for (const TDrumSetupMessage& m : setup) messages.emplace_back(m.begin(), m.end());
+  std::vector<std::vector<std::uint8_t>> messages;
+  for (const TShortMessage kit : ModuleKitMessages(snapshot)) {
+    messages.push_back({StatusOf(kit), Data1Of(kit), Data2Of(kit)});
+    messages.back().resize(static_cast<std::size_t>(ShortMessageLength(kit)));
+  }
+  messages.insert(messages.end(), setup.begin(), setup.end());
   DrumSetupSender_.Send(std::move(messages), DrumSetupSpacing);
   return {true, static_cast<int>(setup.size()), DrumSetupSpacing};
 }

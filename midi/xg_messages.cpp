@@ -5,6 +5,7 @@
 #include "midi/gs_messages.h"
 
 #include <algorithm>
+#include <bitset>
 
 namespace pulsimo {
 
@@ -58,6 +59,28 @@ std::span<const std::uint8_t> ModuleReset(TModuleProfile module) {
 
 std::chrono::milliseconds AfterModuleResetWait(TModuleProfile module) {
   return module == TModuleProfile::Xg ? std::chrono::milliseconds(XgSystemOnGapMs) : AfterGsResetWait;
+}
+
+std::vector<TSysEx> ModuleDrumSetupMessages(const TPatternSnapshot& pattern) {
+  std::vector<TSysEx> messages;
+  if (pattern.Module != TModuleProfile::Xg) {
+    for (const TDrumSetupMessage& m : DrumSetupMessages(pattern)) messages.emplace_back(m.begin(), m.end());
+    return messages;
+  }
+  std::bitset<128> done;
+  for (const TTrackSnapshot& track : pattern.Tracks) {
+    if (!track.Note || *track.Note < 0 || *track.Note > 127 || done[static_cast<std::size_t>(*track.Note)]) continue;
+    done.set(static_cast<std::size_t>(*track.Note));
+    for (const TXgDrumSetupMessage& m : XgDrumSetupMessages(*track.Note, track.Params, track.Xg))
+      messages.emplace_back(m.begin(), m.end());
+  }
+  return messages;
+}
+
+std::vector<TShortMessage> ModuleKitMessages(const TPatternSnapshot& pattern) {
+  if (pattern.Module != TModuleProfile::Xg) return {KitProgramChange(pattern)};
+  const TXgHitBurst burst = XgHitBurst(pattern.DrumKit, {}, {}, 0, 0, 0);
+  return {burst.begin(), burst.begin() + XgKitMessageCount};
 }
 
 TModuleHitBurst ModuleHitBurst(const TPatternSnapshot& pattern, std::int32_t velocity, int note, int track) {

@@ -90,6 +90,15 @@ std::vector<TXgDrumSetupMessage> XgDrumSetupMessages(int note, const TDrumParams
 std::span<const std::uint8_t> ModuleReset(TModuleProfile module);
 std::chrono::milliseconds AfterModuleResetWait(TModuleProfile module);
 
+// The pattern's drum setup as its module keeps it, for every track with an
+// instrument (where two tracks hold one note, the first): GS's drum setup
+// messages (play note, level, panpot and the three sends), or XG's twelve
+// parameter changes of each note.
+using TSysEx = std::vector<std::uint8_t>;
+std::vector<TSysEx> ModuleDrumSetupMessages(const TPatternSnapshot& pattern);
+// The kit's messages: GS's program change, or XG's bank select and program change.
+std::vector<TShortMessage> ModuleKitMessages(const TPatternSnapshot& pattern);
+
 // A hit as the pattern's module takes it: GS's burst of 21 messages, or XG's of 38.
 struct TModuleHitBurst {
   std::array<TShortMessage, XgHitMessageCount> Words{};

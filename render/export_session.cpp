@@ -36,7 +36,8 @@ class TSetupKept : public IMidiOutput {
   void Send(TMessageTime at, std::span<const std::uint8_t> bytes) override {
     if (bytes.size() == 2 && bytes[0] == ProgramChangeCh10) return;
     if (bytes.size() == 3 && bytes[0] == ControlChangeCh10 &&
-        (bytes[1] == NrpnMsbControl || bytes[1] == NrpnLsbControl || bytes[1] == DataEntryMsbControl))
+        (bytes[1] == NrpnMsbControl || bytes[1] == NrpnLsbControl || bytes[1] == DataEntryMsbControl || bytes[1] == 0 ||
+         bytes[1] == 32))  // an XG kit's bank select
       return;
     Next_.Send(at, bytes);
   }
@@ -82,9 +83,10 @@ bool RenderExport(const TDrumPattern& pattern, const TExportLayout& layout, IRen
   if (sends.DrumSetup) {
     // The kit first: a module sets a kit up afresh when it is chosen.
     const TPatternSnapshot snapshot = pattern.Snapshot();
-    setupKept.Setup().SendShort(AtTick(SetupTick(layout.Tempo, 0), layout.Tempo), KitProgramChange(snapshot));
+    for (const TShortMessage kit : ModuleKitMessages(snapshot))
+      setupKept.Setup().SendShort(AtTick(SetupTick(layout.Tempo, 0), layout.Tempo), kit);
     std::size_t i = 0;
-    for (const TDrumSetupMessage& message : DrumSetupMessages(snapshot))
+    for (const TSysEx& message : ModuleDrumSetupMessages(snapshot))
       setupKept.Setup().Send(AtTick(SetupTick(layout.Tempo, ++i), layout.Tempo), message);
   }
   sequencer.Rewind();

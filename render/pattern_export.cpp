@@ -10,6 +10,7 @@
 #include "files/file_writer.h"
 #include "files/pattern_file.h"
 #include "midi/drum_setup.h"
+#include "midi/xg_messages.h"
 #include "render/midi_file_writer.h"
 #include "render/offline_render.h"
 #include "render/text_writer.h"
@@ -49,7 +50,7 @@ std::optional<TExportLayout> ExportLayoutFor(const TDrumPattern& pattern, TRende
   if (!tempo) return std::nullopt;
   int setupBars = 0;
   if (format == TRenderFormat::Midi)
-    setupBars = SetupBarsFor(*tempo, sends.DrumSetup ? DrumSetupMessages(pattern.Snapshot()).size() : 0);
+    setupBars = SetupBarsFor(*tempo, sends.DrumSetup ? ModuleDrumSetupMessages(pattern.Snapshot()).size() : 0);
   std::int64_t lead = 0;
   if (loop && format == TRenderFormat::Wav) {
     // As many whole bars as the longest sound rings, its echo included.
@@ -110,7 +111,7 @@ bool RenderLaidOut(const TDrumPattern& pattern, std::int64_t steps, TRenderForma
     return RenderSession(pattern, steps, writer, progress, options.Sends);
   }
   if (format == TRenderFormat::DrumSetup) {
-    for (const TDrumSetupMessage& message : DrumSetupMessages(pattern.Snapshot()))
+    for (const TSysEx& message : ModuleDrumSetupMessages(pattern.Snapshot()))
       out.write(reinterpret_cast<const char*>(message.data()), static_cast<std::streamsize>(message.size()));
     return true;
   }

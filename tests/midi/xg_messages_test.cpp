@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "midi/xg_messages.h"
 
+#include "midi/drum_setup.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -84,6 +86,39 @@ TEST(XgDrumSetupMessages, CarryEachOfTheElevenValuesAndTheDecayTwice) {
               (TXgDrumSetupMessage{0xF0, 0x43, 0x10, 0x4C, 0x30, 42, wanted[i].first, wanted[i].second, 0xF7}))
         << "parameter " << int(wanted[i].first);
   EXPECT_EQ(XgDrumSetupMessage(200, 0x85, -5), (TXgDrumSetupMessage{0xF0, 0x43, 0x10, 0x4C, 0x30, 127, 0x05, 0, 0xF7}));
+}
+
+}  // namespace
+}  // namespace pulsimo
+
+namespace pulsimo {
+namespace {
+
+// The drum setup and the kit as the pattern's module takes them: GS's DT1s
+// and program change as before; XG's twelve parameter changes for the first
+// track of each note, and its bank select with the program change.
+TEST(ModuleDrumSetup, FollowsThePatternsModule) {
+  TPatternSnapshot pattern;
+  pattern.DrumKit = 9;
+  pattern.Tracks[0].Note = 36;
+  pattern.Tracks[0].Params = {64, 100, 64, 40, 0, 0};
+  pattern.Tracks[0].Xg = {1, 2, 3, 4, 5};
+  pattern.Tracks[1].Note = 36;  // the same note again: the first track's values
+  pattern.Tracks[1].Params = {1, 1, 1, 1, 1, 1};
+  pattern.Tracks[2].Note = 38;
+  const std::vector<TSysEx> gs = ModuleDrumSetupMessages(pattern);
+  ASSERT_EQ(gs.size(), 12u);
+  const std::vector<TDrumSetupMessage> dt1 = DrumSetupMessages(pattern);
+  for (std::size_t i = 0; i < dt1.size(); ++i) EXPECT_EQ(gs[i], TSysEx(dt1[i].begin(), dt1[i].end())) << i;
+  EXPECT_EQ(ModuleKitMessages(pattern), std::vector<TShortMessage>{ShortMessage(0xC9, 49)}) << "GS's tenth kit";
+
+  pattern.Module = TModuleProfile::Xg;
+  const std::vector<TSysEx> xg = ModuleDrumSetupMessages(pattern);
+  ASSERT_EQ(xg.size(), 24u);
+  const std::vector<TXgDrumSetupMessage> kick = XgDrumSetupMessages(36, pattern.Tracks[0].Params, {1, 2, 3, 4, 5});
+  for (std::size_t i = 0; i < kick.size(); ++i) EXPECT_EQ(xg[i], TSysEx(kick[i].begin(), kick[i].end())) << i;
+  EXPECT_EQ(xg[12][5], 38);
+  EXPECT_EQ(ModuleKitMessages(pattern), (std::vector<TShortMessage>{0x7E00B9, 0x0020B9, 0x00C9})) << "XG's SFX 1";
 }
 
 }  // namespace

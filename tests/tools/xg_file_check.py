@@ -3,7 +3,8 @@
 """pulsimo-render --module xg, read back by mido: XG System On first, the kit
 by bank select and program change, the eleven drum NRPNs before each note,
 the first note at least 50 ms after System On; and the pattern file it
-writes keeps the five XG values and the tenth line."""
+writes keeps the five XG values and the tenth line; and the drum setup as
+XG's parameter changes, in a file of its own and in the MIDI file's setup bar."""
 import shutil
 import subprocess
 import sys
@@ -51,6 +52,30 @@ try:
                  if controls[i][0] == 99]
         check(nrpns == [(0x14, 21), (0x15, 22), (0x16, 23), (0x17, 24), (0x18, 60), (0x19, 25), (0x1A, 110),
                         (0x1C, 20), (0x1D, 30), (0x1E, 40), (0x1F, 50)], f"the eleven NRPNs: {nrpns}")
+
+    # The drum setup: XG's twelve parameter changes of the kick, in a file of
+    # its own and in the MIDI file's setup bar, 20 ms apart, and no NRPN in the hits.
+    values = [(0x00, 60), (0x01, 25), (0x02, 110), (0x04, 20), (0x05, 30), (0x06, 40), (0x07, 50), (0x0B, 21),
+              (0x0C, 22), (0x0D, 23), (0x0E, 24), (0x0F, 24)]
+    wanted = b"".join(bytes([0xF0, 0x43, 0x10, 0x4C, 0x30, 36, p, v, 0xF7]) for p, v in values)
+    run = subprocess.run([RENDER, "--module", "xg", "--format", "syx", str(dat)], capture_output=True, timeout=60)
+    check(run.returncode == 0 and run.stdout == wanted, f"syx: {run.stdout.hex()}")
+    run = subprocess.run([RENDER, "--module", "xg", "--format", "mid", "--drum-setup", "-o", str(mid), str(dat)],
+                         capture_output=True, timeout=60)
+    check(run.returncode == 0, f"mid with the drum setup: status {run.returncode}: {run.stderr!r}")
+    seconds, tempo, timed = 0.0, 500000, []
+    song = mido.MidiFile(mid)
+    for message in mido.merge_tracks(song.tracks):
+        seconds += mido.tick2second(message.time, song.ticks_per_beat, tempo)
+        if message.type == "set_tempo":
+            tempo = message.tempo
+        elif not message.is_meta:
+            timed.append((seconds, message))
+    setup = [(t, m) for t, m in timed[1:] if m.type == "sysex"]
+    check([bytes([0xF0, *m.data, 0xF7]) for _, m in setup] == [wanted[i:i + 9] for i in range(0, len(wanted), 9)],
+          f"the setup bar's drum setup: {setup}")
+    check(all(b[0] - a[0] >= 0.0199 for a, b in zip(setup, setup[1:])), "20 ms apart")
+    check(not any(m.type == "control_change" and m.control in (98, 99, 6) for _, m in timed), "no NRPN")
 
     run = subprocess.run([RENDER, "--module", "xg", "--format", "dat", str(dat)], capture_output=True, timeout=60)
     check(run.returncode == 0 and run.stdout.decode() == PATTERN, f"the pattern file again: {run.stdout!r}")
