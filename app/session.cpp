@@ -147,6 +147,11 @@ void TSession::TryValues(int track, const TDrumParams& params) {
   if (!Playing()) Hear(track);
 }
 
+void TSession::TryValues(int track, const TDrumParams& params, const TXgExtras& xg) {
+  History_.Preview(track, params, xg);
+  if (!Playing()) Hear(track);
+}
+
 void TSession::EndTrying() { History_.EndPreview(); }
 
 TKeyPlayed TSession::Key(const TKeyEvent& key, std::optional<int> choosing) {

@@ -104,6 +104,8 @@ class TSession {
   // Values tried for a track (the NRPN dialog): heard as its own until
   // EndTrying, and at once when stopped.
   void TryValues(int track, const TDrumParams& params);
+  // The same with the five XG values tried too.
+  void TryValues(int track, const TDrumParams& params, const TXgExtras& xg);
   void EndTrying();
   // A key: heard as the first track that holds its note plays it; with
   // choosing, it first chooses that track's instrument (one step of undo)

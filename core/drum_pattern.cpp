@@ -153,7 +153,12 @@ void TDrumPattern::Publish() {
 }
 
 void TDrumPattern::Preview(int track, const TDrumParams& params) {
-  Preview_.emplace(track, params);
+  Preview_ = TPreview{track, params, std::nullopt};
+  Publish();
+}
+
+void TDrumPattern::Preview(int track, const TDrumParams& params, const TXgExtras& xg) {
+  Preview_ = TPreview{track, params, xg};
   Publish();
 }
 
@@ -179,8 +184,9 @@ TPatternSnapshot TDrumPattern::Snapshot() const {
     out.Muted = track.Muted;
     if (track.Instrument >= 0) out.Note = InstrumentNote(track.Instrument);
     out.Velocity = HitVelocity_[t];
-    out.Params = Preview_ && Preview_->first == t ? Preview_->second : track.Params;
-    out.Xg = track.Xg;
+    const bool tried = Preview_ && Preview_->Track == t;
+    out.Params = tried ? Preview_->Params : track.Params;
+    out.Xg = tried && Preview_->Xg ? *Preview_->Xg : track.Xg;
   }
   s.DrumKit = DrumKit_;
   s.Volume = Volume_;

@@ -126,6 +126,8 @@ class TDrumPattern {
   // in the snapshot the tick plays and an audition sends, never in the
   // content, so nothing is stored, saved or undone. One track at a time.
   void Preview(int track, const TDrumParams& params);
+  // With the five XG values tried too.
+  void Preview(int track, const TDrumParams& params, const TXgExtras& xg);
   void EndPreview();
 
   // Reads for the writer's own thread.
@@ -175,7 +177,12 @@ class TDrumPattern {
   int DrumKit_ = 0;
   int Volume_ = 100;
   TModuleProfile Module_ = TModuleProfile::Gs;
-  std::optional<std::pair<int, TDrumParams>> Preview_;
+  struct TPreview {
+    int Track = 0;
+    TDrumParams Params{};
+    std::optional<TXgExtras> Xg;  // none: the track's own
+  };
+  std::optional<TPreview> Preview_;
   std::function<void()> TempoListener_;
   // Who shows the pattern is no part of it: a reader may subscribe.
   mutable std::vector<std::pair<int, TChangeListener>> Listeners_;

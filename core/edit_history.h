@@ -38,6 +38,7 @@ class TEditHistory {
 
   // Values heard but not stored: no step of undo, no change of Modified.
   void Preview(int track, const TDrumParams& params) { Pattern_.Preview(track, params); }
+  void Preview(int track, const TDrumParams& params, const TXgExtras& xg) { Pattern_.Preview(track, params, xg); }
   void EndPreview() { Pattern_.EndPreview(); }
   // The module the pattern is heard on: no edit, nothing to undo.
   void SetModule(TModuleProfile module) { Pattern_.SetModule(module); }

@@ -798,6 +798,54 @@
         <source>0 to 127: how much goes to the delay</source>
         <translation>0 から 127: ディレイに送る量</translation>
     </message>
+    <message>
+        <source>Drum Instrument Filter Cutoff</source>
+        <translation>Drum Instrument Filter Cutoff</translation>
+    </message>
+    <message>
+        <source>Drum Instrument Filter Resonance</source>
+        <translation>Drum Instrument Filter Resonance</translation>
+    </message>
+    <message>
+        <source>Drum Instrument EG Attack Rate</source>
+        <translation>Drum Instrument EG Attack Rate</translation>
+    </message>
+    <message>
+        <source>Drum Instrument EG Decay Rate</source>
+        <translation>Drum Instrument EG Decay Rate</translation>
+    </message>
+    <message>
+        <source>Drum Instrument Pitch Fine</source>
+        <translation>Drum Instrument Pitch Fine</translation>
+    </message>
+    <message>
+        <source>Drum Instrument Variation Send Level</source>
+        <translation>Drum Instrument Variation Send Level</translation>
+    </message>
+    <message>
+        <source>0 to 127: the filter&apos;s cutoff from the instrument&apos;s, 64 as it stands</source>
+        <translation>0 から 127: 楽器のフィルターのカットオフからの変化、64 でそのまま</translation>
+    </message>
+    <message>
+        <source>0 to 127: the filter&apos;s resonance from the instrument&apos;s, 64 as it stands</source>
+        <translation>0 から 127: 楽器のフィルターのレゾナンスからの変化、64 でそのまま</translation>
+    </message>
+    <message>
+        <source>0 to 127: the attack&apos;s rate from the instrument&apos;s, 64 as it stands</source>
+        <translation>0 から 127: 楽器のアタックの速さからの変化、64 でそのまま</translation>
+    </message>
+    <message>
+        <source>0 to 127: the decay&apos;s rate from the instrument&apos;s, 64 as it stands</source>
+        <translation>0 から 127: 楽器のディケイの速さからの変化、64 でそのまま</translation>
+    </message>
+    <message>
+        <source>0 to 127: the pitch in fine steps from the instrument&apos;s, 64 as it stands</source>
+        <translation>0 から 127: 楽器の音程からの細かな変化、64 でそのまま</translation>
+    </message>
+    <message>
+        <source>0 to 127: how much goes to the variation</source>
+        <translation>0 から 127: バリエーションに送る量</translation>
+    </message>
 </context>
 <context>
     <name>pulsimo::TQtMessageBoxes</name>

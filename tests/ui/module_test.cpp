@@ -88,6 +88,53 @@ class TModuleTest : public QObject {
     QCOMPARE(AuditionWords(), std::size_t{HitMessageCount});
   }
 
+  // The NRPN dialog shows GS's six, or XG's eleven in NRPN order with the
+  // sixth as the variation send; the five are heard as tried, stored by OK
+  // as one step of undo.
+  void theDialogShowsTheModulesParameters() {
+    Choose(0, 1);
+    const auto shown = [](TForm2& dialog) {
+      int n = 0;
+      for (QLineEdit* edit : dialog.Edit) n += edit->isVisibleTo(&dialog);
+      return n;
+    };
+    auto done = WhenModal([&](QWidget*) {
+      QCOMPARE(shown(Rig->Form2()), DrumParamCount);
+      QCOMPARE(Rig->Form2().Label[DelaySend]->text(), QString("Drum Instrument Delay Send Level"));
+      QTest::mouseClick(Rig->Form2().Button2, Qt::LeftButton);
+    });
+    QTest::mouseClick(Form1().NrpnButton[0], Qt::LeftButton);
+    QVERIFY(*done);
+
+    Form1().ModuleXg->trigger();
+    done = WhenModal([&](QWidget*) {
+      TForm2& dialog = Rig->Form2();
+      QCOMPARE(shown(dialog), TForm2::RowCount);
+      QCOMPARE(dialog.Label[DelaySend]->text(), QString("Drum Instrument Variation Send Level"));
+      // Cutoff first, in NRPN order: above the pitch coarse.
+      QVERIFY(dialog.Edit[DrumParamCount + FilterCutoff]->y() < dialog.Edit[PitchCoarse]->y());
+      QCOMPARE(dialog.Edit[DrumParamCount + FilterCutoff]->text(), QString("64"));
+      const std::size_t before = Rig->Output.Sent.size();
+      QLineEdit* cutoff = dialog.Edit[DrumParamCount + FilterCutoff];
+      cutoff->setFocus();
+      for (int i = 0; i < 4; ++i) QTest::keyClick(cutoff, Qt::Key_Down);
+      QCOMPARE(dialog.Meaning[DrumParamCount + FilterCutoff]->text(), QString("-4"));
+      // Heard as tried: the last hit's cutoff NRPN carries 60.
+      QVERIFY(Rig->Output.Sent.size() > before);
+      const std::vector<TShortMessage>& sent = Rig->Output.Sent;
+      const auto cutoffNrpn = std::find(sent.rbegin(), sent.rend(), ShortMessage(0xB9, 99, 0x14));
+      QVERIFY(cutoffNrpn != sent.rend() && cutoffNrpn - sent.rbegin() >= 2);
+      QCOMPARE(*(cutoffNrpn.base() + 1), ShortMessage(0xB9, 6, 60));
+      QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+    });
+    QTest::mouseClick(Form1().NrpnButton[0], Qt::LeftButton);
+    QVERIFY(*done);
+    QCOMPARE(Pattern().Track(0).Xg, (TXgExtras{60, 64, 64, 64, 64}));
+    Rig->History().Undo();
+    QCOMPARE(Pattern().Track(0).Xg, XgExtrasAsTheyStand);
+    Form1().ModuleGs->trigger();
+  }
+
   void changedValuesOnlyOnRequestAndStopSendsEverythingAgain() {
     Choose(0, 1);
     QCOMPARE(AuditionWords(), std::size_t{21});

@@ -23,9 +23,10 @@ using namespace pulsimo::test;
 
 namespace {
 
-QStringList Texts(const std::array<QLineEdit*, DrumParamCount>& edits) {
+// The six edits GS shows.
+QStringList Texts(const std::array<QLineEdit*, TForm2::RowCount>& edits) {
   QStringList texts;
-  for (QLineEdit* e : edits) texts << e->text();
+  for (int i = 0; i < DrumParamCount; ++i) texts << edits[static_cast<std::size_t>(i)]->text();
   return texts;
 }
 

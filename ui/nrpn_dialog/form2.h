@@ -15,10 +15,11 @@
 
 namespace pulsimo {
 
-// The NRPN dialog: the six drum parameters of one track, shown modally from
-// that track's NRPN button. Each value stepped or typed is heard at once
-// (stopped: one hit of the track; playing: its next hits) but stored only by
-// OK; Cancel and the close box store nothing.
+// The NRPN dialog: the six drum parameters of one track (for an XG module
+// the eleven, in NRPN order), shown modally from that track's NRPN button.
+// Each value stepped or typed is heard at once (stopped: one hit of the
+// track; playing: its next hits) but stored only by OK; Cancel and the close
+// box store nothing.
 class TForm2 : public QDialog {
   Q_OBJECT
  public:
@@ -39,10 +40,14 @@ class TForm2 : public QDialog {
   // The values the edits show, heard as the track's from now on until the dialog closes.
   void TryValues();
 
-  std::array<QLabel*, DrumParamCount> Label{};
-  std::array<QLineEdit*, DrumParamCount> Edit{};
-  std::array<TUpDown*, DrumParamCount> UpDown{};
-  std::array<QLabel*, DrumParamCount> Meaning{};  // what the value means, where it says more than the number
+  // By TDrumParamIndex, then the five XG values by TXgExtraIndex (shown for XG only).
+  static constexpr int RowCount = DrumParamCount + XgExtraCount;
+  std::array<QLabel*, RowCount> Label{};
+  std::array<QLineEdit*, RowCount> Edit{};
+  std::array<TUpDown*, RowCount> UpDown{};
+  std::array<QLabel*, RowCount> Meaning{};  // what the value means, where it says more than the number
+  // The rows shown: six, or eleven for an XG module.
+  int RowsShown() const { return Xg_ ? RowCount : DrumParamCount; }
   QPushButton* Button1 = nullptr;
   QPushButton* Button2 = nullptr;
 
@@ -59,6 +64,11 @@ class TForm2 : public QDialog {
   TEditHistory& History;
   IMessageBoxes& Boxes;
   void ShowMeanings();
+  // Places the rows for the module, at the design's size, and scales them.
+  void Arrange(bool xg);
+  class TScaledLayout* Layout_ = nullptr;
+  bool Xg_ = false;
+  bool Arranged_ = false;
 };
 
 }  // namespace pulsimo

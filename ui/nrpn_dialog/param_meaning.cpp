@@ -9,6 +9,11 @@
 namespace pulsimo {
 
 QString ParamMeaning(int param, int value) {
+  // XG's five beyond the six: offsets from the instrument's own.
+  if (param >= DrumParamCount) {
+    const int offset = value - GsCentre;
+    return offset > 0 ? QString("+%1").arg(offset) : QString::number(offset);
+  }
   switch (param) {
     case PitchCoarse: {
       const int semitones = PitchSemitones(value);
