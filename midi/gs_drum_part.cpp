@@ -3,6 +3,7 @@
 
 #include "core/default_drum_params.h"
 #include "midi/gs_messages.h"
+#include "midi/xg_messages.h"
 
 namespace pulsimo {
 
@@ -13,9 +14,18 @@ bool IsGsReset(std::span<const std::uint8_t> bytes) {
   return true;
 }
 
+bool IsXgSystemOn(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() != XgSystemOn.size()) return false;
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    if (i == 2 ? (bytes[i] & 0xF0) != 0x10 : bytes[i] != XgSystemOn[i]) return false;
+  return true;
+}
+
 void TGsDrumPart::ResetToGsDefaults() {
   for (int note = 0; note < 128; ++note) NoteParams_[static_cast<std::size_t>(note)] = DefaultDrumParams(note);
+  NoteXg_.fill(XgExtrasAsTheyStand);
   Program_ = 0;
+  BankMsb_ = 0;
   Volume_ = 100;
   NrpnMsb_ = NrpnLsb_ = -1;
 }
@@ -38,9 +48,11 @@ TDrumPartEvent TGsDrumPart::Take(std::span<const std::uint8_t> bytes) {
     if (const std::optional<TDrumSetupWrite> write = ReadDrumSetupMessage(bytes)) {
       const int value = write->Param == PitchCoarse ? CoarseOfPlayNote(write->Note, write->Value) : write->Value;
       NoteParams_[static_cast<std::size_t>(write->Note)][static_cast<std::size_t>(write->Param)] = value;
-    } else if (IsGsReset(bytes)) {
+    } else if (IsGsReset(bytes) || IsXgSystemOn(bytes)) {
       ResetToGsDefaults();
       return {TDrumPartEvent::Reset};
+    } else {
+      TakeXgDrumSetup(bytes);
     }
     return {};
   }
@@ -52,8 +64,35 @@ TDrumPartEvent TGsDrumPart::Take(std::span<const std::uint8_t> bytes) {
     case 0x90: return {data2 == 0 ? TDrumPartEvent::NoteOff : TDrumPartEvent::NoteOn, data1, data2};
     case 0x80: return {TDrumPartEvent::NoteOff, data1};
     case 0xB0: return ControlChange(data1, data2);
-    case 0xC0: Program_ = data1; return {TDrumPartEvent::Program, 0, data1};
+    case 0xC0:
+      // XG's SFX kits (bank 126) play the SFX kit.
+      Program_ = BankMsb_ == 126 ? GsSfxProgram : data1;
+      return {TDrumPartEvent::Program, 0, Program_};
     default: return {};
+  }
+}
+
+// F0 43 1n 4C 3m rr pp dd F7: the value of parameter pp of note rr in drum setup m.
+void TGsDrumPart::TakeXgDrumSetup(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() != XgDrumSetupMessageSize || bytes[1] != 0x43 || (bytes[2] & 0xF0) != 0x10 || bytes[3] != 0x4C ||
+      (bytes[4] & 0xF0) != 0x30 || bytes[8] != 0xF7 || bytes[5] > 127 || bytes[7] > 127)
+    return;
+  TDrumParams& params = NoteParams_[bytes[5]];
+  TXgExtras& xg = NoteXg_[bytes[5]];
+  const int value = bytes[7];
+  switch (bytes[6]) {
+    case 0x00: params[PitchCoarse] = value; break;
+    case 0x01: xg[PitchFine] = value; break;
+    case 0x02: params[TvaLevel] = value; break;
+    case 0x04: params[Panpot] = value; break;
+    case 0x05: params[ReverbSend] = value; break;
+    case 0x06: params[ChorusSend] = value; break;
+    case 0x07: params[DelaySend] = value; break;
+    case 0x0B: xg[FilterCutoff] = value; break;
+    case 0x0C: xg[FilterResonance] = value; break;
+    case 0x0D: xg[EgAttack] = value; break;
+    case 0x0E: xg[EgDecay] = value; break;  // decay 1; decay 2 comes with it from the NRPN
+    default: break;
   }
 }
 
@@ -68,9 +107,15 @@ TDrumPartEvent TGsDrumPart::ControlChange(int control, int value) {
       break;
     case DataEntryMsbControl:
       if (NrpnLsb_ < 0) break;
-      if (const std::optional<int> param = DrumParamOfNrpn(NrpnMsb_))
+      if (const std::optional<int> param = DrumParamOfNrpn(NrpnMsb_)) {
         NoteParams_[static_cast<std::size_t>(NrpnLsb_)][static_cast<std::size_t>(*param)] = value;
+      } else {
+        for (const TXgDrumParam& xg : XgDrumParams)
+          if (xg.Extra && xg.NrpnMsb == NrpnMsb_)
+            NoteXg_[static_cast<std::size_t>(NrpnLsb_)][static_cast<std::size_t>(xg.Index)] = value;
+      }
       break;
+    case 0: BankMsb_ = value; break;
     case ChannelVolumeControl: Volume_ = value; return {TDrumPartEvent::Volume, 0, value};
     case 120: return {TDrumPartEvent::SoundOff};  // All Sound Off
     default: break;

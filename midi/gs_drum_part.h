@@ -9,6 +9,9 @@
 
 namespace pulsimo {
 
+// The program of the GS SFX kit, which XG's SFX kits play on a GS part.
+inline constexpr int GsSfxProgram = 56;
+
 // What a message means to a GS drum part on channel 10.
 struct TDrumPartEvent {
   enum TKind { None, NoteOn, NoteOff, SoundOff, Reset, Program, Volume } Kind = None;
@@ -18,8 +21,10 @@ struct TDrumPartEvent {
 
 // What a GS drum part keeps of the messages it hears: the kit, the volume and
 // each note's six drum parameters, set by the NRPNs and the drum setup
-// messages and put back by GS Reset (any device ID). Messages on other
-// channels mean nothing to it.
+// messages and put back by GS Reset (any device ID). It hears an XG module's
+// messages too: XG System On as the reset, XG's drum setup parameter changes
+// and its NRPNs, the five values beyond the six kept apart, and XG's SFX
+// kits (bank 126) as the SFX kit. Messages on other channels mean nothing to it.
 //
 // Threads: one at a time (the synth's render, the offline mix).
 class TGsDrumPart {
@@ -32,6 +37,7 @@ class TGsDrumPart {
   int Program() const { return Program_; }
   int Volume() const { return Volume_; }
   const TDrumParams& Params(int note) const { return NoteParams_[static_cast<std::size_t>(note & 0x7F)]; }
+  const TXgExtras& Xg(int note) const { return NoteXg_[static_cast<std::size_t>(note & 0x7F)]; }
   // The values a hit of note sounds with: a panpot of 0 drawn at random (1..127) for each hit.
   TDrumParams HitParams(int note);
 
@@ -41,13 +47,17 @@ class TGsDrumPart {
 
   int Program_ = 0;
   int Volume_ = 100;
+  void TakeXgDrumSetup(std::span<const std::uint8_t> bytes);
+  int BankMsb_ = 0;   // the bank the next program change takes
   int NrpnMsb_ = -1;  // -1: no NRPN selected (none yet, or an RPN is)
   int NrpnLsb_ = -1;
   std::array<TDrumParams, 128> NoteParams_{};
+  std::array<TXgExtras, 128> NoteXg_{};
   std::uint32_t RandomState_ = 0x9E3779B9U;  // the same draws on every run
 };
 
-// Whether a message is GS Reset, whatever its device ID.
+// Whether a message is GS Reset, or XG System On, whatever its device ID.
 bool IsGsReset(std::span<const std::uint8_t> bytes);
+bool IsXgSystemOn(std::span<const std::uint8_t> bytes);
 
 }  // namespace pulsimo

@@ -2,6 +2,7 @@
 #include "midi/xg_messages.h"
 
 #include "midi/drum_setup.h"
+#include "midi/gs_drum_part.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,40 @@ TEST(ModuleDrumSetup, FollowsThePatternsModule) {
   for (std::size_t i = 0; i < kick.size(); ++i) EXPECT_EQ(xg[i], TSysEx(kick[i].begin(), kick[i].end())) << i;
   EXPECT_EQ(xg[12][5], 38);
   EXPECT_EQ(ModuleKitMessages(pattern), (std::vector<TShortMessage>{0x7E00B9, 0x0020B9, 0x00C9})) << "XG's SFX 1";
+}
+
+}  // namespace
+}  // namespace pulsimo
+
+namespace pulsimo {
+namespace {
+
+// A drum part hears an XG module's messages: System On resets it, the drum
+// setup and the NRPNs set the six and the five, and SFX 1 plays the SFX kit.
+TEST(XgOnAGsDrumPart, SystemOnTheDrumSetupTheNrpnsAndTheSfxBank) {
+  TGsDrumPart part;
+  const auto take = [&](std::span<const TShortMessage> words) {
+    for (TShortMessage w : words) {
+      const std::uint8_t bytes[3] = {StatusOf(w), Data1Of(w), Data2Of(w)};
+      part.Take(std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(ShortMessageLength(w))));
+    }
+  };
+  const TXgHitBurst burst = XgHitBurst(9, {70, 90, 30, 1, 2, 3}, {10, 20, 30, 40, 50}, 100, 38, 100);
+  take(burst);
+  EXPECT_EQ(part.Program(), GsSfxProgram);
+  EXPECT_EQ(part.Params(38), (TDrumParams{70, 90, 30, 1, 2, 3}));
+  EXPECT_EQ(part.Xg(38), (TXgExtras{10, 20, 30, 40, 50}));
+  for (const TXgDrumSetupMessage& m : XgDrumSetupMessages(42, {60, 61, 62, 63, 64, 65}, {1, 2, 3, 4, 5})) part.Take(m);
+  EXPECT_EQ(part.Params(42), (TDrumParams{60, 61, 62, 63, 64, 65}));
+  EXPECT_EQ(part.Xg(42), (TXgExtras{1, 2, 3, 4, 5}));
+  std::array<std::uint8_t, 9> systemOn = XgSystemOn;
+  systemOn[2] = 0x13;  // any device
+  EXPECT_EQ(part.Take(systemOn).Kind, TDrumPartEvent::Reset);
+  EXPECT_EQ(part.Xg(42), XgExtrasAsTheyStand);
+  EXPECT_EQ(part.Program(), 0);
+  const TXgHitBurst standard = XgHitBurst(2, {64, 64, 64, 64, 64, 64}, XgExtrasAsTheyStand, 100, 38, 100);
+  take(standard);
+  EXPECT_EQ(part.Program(), 8) << "Room, as on a GS part";
 }
 
 }  // namespace
