@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "midi/gs_messages.h"
+#include "midi/xg_messages.h"
 
 namespace pulsimo {
 
@@ -79,7 +80,7 @@ void THitMix::NoteOn(std::int64_t frame, int note, int velocity) {
   const bool randomPan = Part_.Params(note)[Panpot] == 0;
   TDrumParams params = Part_.HitParams(note);
   // The pan is the voices' own: a hit at any pan releases the last of its other settings.
-  TSettings settings{Synth_.KitOf(Part_.Program()), note, params};
+  TSettings settings{Synth_.KitOf(Part_.Program()), note, params, Part_.Xg(note)};
   settings.Params[Panpot] = RenderPan;
   Restrike(frame, settings);
   THit& hit = Waiting_.emplace_back();
@@ -89,7 +90,7 @@ void THitMix::NoteOn(std::int64_t frame, int note, int velocity) {
   hit.Pan = params[Panpot];
   hit.Gains = GainsOf(hit.Pan);
   params[Panpot] = RenderPan;
-  hit.Key = {Part_.Program(), note, velocity, Part_.Volume(), params, -1, -1, -1};
+  hit.Key = {Part_.Program(), note, velocity, Part_.Volume(), params, -1, -1, -1, Part_.Xg(note)};
 }
 
 void THitMix::Restrike(std::int64_t frame, const TSettings& settings) {
@@ -252,9 +253,19 @@ THitMix::TCached& THitMix::CachedOf(const TKey& key) {
   // The hit alone, from a clean synth and a block's start: its kit, values and volume, then the note.
   const TMessageTime now{};
   Synth_.Clear();
-  for (TShortMessage word :
-       HitBurst(ShortMessage(ProgramChangeCh10, key.Program), key.Params, key.Volume, key.Note, key.Velocity))
-    Synth_.SendShort(now, word);
+  const THitBurst burst =
+      HitBurst(ShortMessage(ProgramChangeCh10, key.Program), key.Params, key.Volume, key.Note, key.Velocity);
+  // The note's XG values before its note-on, where they are not as they stand.
+  for (std::size_t i = 0; i + 1 < burst.size(); ++i) Synth_.SendShort(now, burst[i]);
+  if (key.Xg != XgExtrasAsTheyStand)
+    for (const TXgDrumParam& p : XgDrumParams)
+      if (p.Extra)
+        for (TShortMessage word :
+             {ShortMessage(ControlChangeCh10, NrpnMsbControl, p.NrpnMsb),
+              ShortMessage(ControlChangeCh10, NrpnLsbControl, key.Note),
+              ShortMessage(ControlChangeCh10, DataEntryMsbControl, key.Xg[static_cast<std::size_t>(p.Index)])})
+          Synth_.SendShort(now, word);
+  Synth_.SendShort(now, burst.back());
 
   ++SoundsRendered_;
   auto audio = std::make_shared<TAudio>();

@@ -62,12 +62,14 @@ class THitMix {
     std::int64_t GateBlocks;     // -1: no note-off
     std::int64_t ReleaseBlocks;  // -1: not struck again while it sounds
     std::int64_t CutBlocks;      // -1: not cut
+    TXgExtras Xg = XgExtrasAsTheyStand;
     auto operator<=>(const TKey&) const = default;
   };
   // What the synth gives a hit's channels: a later hit with the same releases it.
   struct TSettings {
     int Kit = -1, Note = -1;
     TDrumParams Params{};  // the panpot at RenderPan: the pan is not the channels'
+    TXgExtras Xg = XgExtrasAsTheyStand;
     auto operator<=>(const TSettings&) const = default;
   };
   struct TAudio {

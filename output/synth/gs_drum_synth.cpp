@@ -70,6 +70,20 @@ float SendOf(int value, float scale) {
   return value <= 0 ? -1000.0F : static_cast<float>(value) / 127.0F * scale;
 }
 
+// XG's five beyond the six, each an offset from 64.
+constexpr int XgAsItStands = 64;
+// Fine pitch: 64 steps a semitone each way, as the module's resolution.
+float XgFineCents(int value) { return static_cast<float>(value - XgAsItStands) * 100.0F / 64.0F; }
+// Cutoff: 60 cents a step, so 0 lowers the filter by more than three octaves.
+float XgCutoffCents(int value) { return static_cast<float>(value - XgAsItStands) * 60.0F; }
+// Resonance: 3 cB a step (up to 19 dB); below 64 there is none to take away.
+float XgResonanceCentibels(int value) { return static_cast<float>(std::max(0, value - XgAsItStands)) * 3.0F; }
+// Attack above 64: from a millisecond, doubling every eight steps (127: about 0.24 s).
+double XgAttackSeconds(int value) { return 0.001 * std::exp2(static_cast<double>(value - XgAsItStands) / 8.0); }
+// Decay below 64: to silence in 50 ms at 0, doubling every eight steps (20: 0.28 s, 63: 11 s).
+double XgDecaySeconds(int value) { return 0.05 * std::exp2(static_cast<double>(value) / 8.0); }
+float TimecentsOf(double seconds) { return static_cast<float>(1200.0 * std::log2(seconds)); }
+
 }  // namespace
 
 void TGsDrumSynth::TFluidDeleter::operator()(fluid_settings_t* settings) const { delete_fluid_settings(settings); }
@@ -228,7 +242,8 @@ void TGsDrumSynth::ResetToGsDefaults() {
 }
 
 void TGsDrumSynth::NoteOn(int note, int velocity) {
-  THitSettings wanted{Kits_.KitOfProgram[static_cast<std::size_t>(Part_.Program())], note, Part_.HitParams(note)};
+  THitSettings wanted{Kits_.KitOfProgram[static_cast<std::size_t>(Part_.Program())], note, Part_.HitParams(note),
+                      Part_.Xg(note)};
   const float pan = PanOf(wanted.Params[Panpot]);
   wanted.Params[Panpot] = NeutralPanpot;
 
@@ -240,14 +255,14 @@ void TGsDrumSynth::NoteOn(int note, int velocity) {
   Slots_[slot].LastHit = ++HitCount_;
 
   fluid_synth_noteon(Synth_.get(), 2 * slot, note, velocity);
-  PlaceNewVoices(2 * slot, note, pan);
+  PlaceNewVoices(2 * slot, note, pan, wanted.Xg);
   if (wanted.Params[DelaySend] > 0) {
     fluid_synth_noteon(Synth_.get(), 2 * slot + 1, note, velocity);
-    PlaceNewVoices(2 * slot + 1, note, pan);
+    PlaceNewVoices(2 * slot + 1, note, pan, wanted.Xg);
   }
 }
 
-void TGsDrumSynth::PlaceNewVoices(int channel, int note, float pan) {
+void TGsDrumSynth::PlaceNewVoices(int channel, int note, float pan, const TXgExtras& xg) {
   std::fill(VoiceList_.begin(), VoiceList_.end(), nullptr);
   fluid_synth_get_voicelist(Synth_.get(), VoiceList_.data(), static_cast<int>(VoiceList_.size()), -1);
   // The voices of one note-on share an id, and ids only grow: the newest are this hit's.
@@ -266,6 +281,18 @@ void TGsDrumSynth::PlaceNewVoices(int channel, int note, float pan) {
       continue;
     fluid_voice_gen_set(voice, GEN_PAN, pan);
     fluid_voice_update_param(voice, GEN_PAN);
+    // An attack above 64 rises over a time of its own, up to about a quarter second.
+    if (xg[EgAttack] > XgAsItStands) {
+      fluid_voice_gen_set(voice, GEN_VOLENVATTACK, TimecentsOf(XgAttackSeconds(xg[EgAttack])));
+      fluid_voice_update_param(voice, GEN_VOLENVATTACK);
+    }
+    // A decay below 64 falls to silence in a time of its own, however long the sample rings.
+    if (xg[EgDecay] < XgAsItStands) {
+      fluid_voice_gen_set(voice, GEN_VOLENVDECAY, TimecentsOf(XgDecaySeconds(xg[EgDecay])));
+      fluid_voice_gen_set(voice, GEN_VOLENVSUSTAIN, 1440.0F);
+      fluid_voice_update_param(voice, GEN_VOLENVDECAY);
+      fluid_voice_update_param(voice, GEN_VOLENVSUSTAIN);
+    }
   }
   // A voice's changes reach the renderer when an API call of the synth ends;
   // this one does nothing else, so they go with the note's first block.
@@ -358,8 +385,13 @@ void TGsDrumSynth::ApplySettings(int slot, const THitSettings& settings) {
   }
   const float coarse = static_cast<float>(PitchSemitones(p[PitchCoarse]));
   const float level = static_cast<float>(p[TvaLevel]) / 127.0F;
+  const TXgExtras& xg = settings.Xg;
   for (int channel : {dry, echo}) {
     fluid_synth_set_gen(Synth_.get(), channel, GEN_COARSETUNE, coarse);
+    // XG's fine pitch, cutoff and resonance: offsets from the instrument's own.
+    fluid_synth_set_gen(Synth_.get(), channel, GEN_FINETUNE, XgFineCents(xg[PitchFine]));
+    fluid_synth_set_gen(Synth_.get(), channel, GEN_FILTERFC, XgCutoffCents(xg[FilterCutoff]));
+    fluid_synth_set_gen(Synth_.get(), channel, GEN_FILTERQ, XgResonanceCentibels(xg[FilterResonance]));
     // The position is each voice's own, set as the note starts.
     fluid_synth_set_gen(Synth_.get(), channel, GEN_PAN, 0.0F);
   }

@@ -132,6 +132,7 @@ class TGsDrumSynth : public IMidiOutput {
     int Kit = -1;  // index into Kits_.Kits
     int Note = -1;
     TDrumParams Params{};  // Panpot at NeutralPanpot, whatever the hit's
+    TXgExtras Xg = XgExtrasAsTheyStand;
     bool operator==(const THitSettings&) const = default;
   };
   static constexpr int NeutralPanpot = 64;
@@ -153,7 +154,9 @@ class TGsDrumSynth : public IMidiOutput {
   // A GS drum sounds mono at its panpot: each voice of the note just started
   // on channel, a stereo sample pair's two included, takes pan as its own
   // position instead of adding it to the SoundFont's.
-  void PlaceNewVoices(int channel, int note, float pan);
+  // An XG attack or decay of the hit, where it is not as it stands, goes
+  // into the new voices' volume envelope.
+  void PlaceNewVoices(int channel, int note, float pan, const TXgExtras& xg = XgExtrasAsTheyStand);
   void MarkBusyChannels();
 
   // Every channel a drum channel with no send of its own; and the standard kit on each.
