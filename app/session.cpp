@@ -12,6 +12,7 @@
 #include "core/drum_lists.h"
 #include "core/translation.h"
 #include "midi/drum_setup.h"
+#include "midi/gs_drum_part.h"
 #include "midi/gs_messages.h"
 #include "midi/xg_messages.h"
 #include "sequencer/audition_lane.h"
@@ -197,7 +198,13 @@ void TSession::WatchServers() {
 
 bool TSession::SynthIsTheDevice() const { return DeviceChoice_.ChosenDevice() == SynthDeviceName; }
 
-bool TSession::KitMissing(int kit) const { return SynthIsTheDevice() && Synth_.KitMissing(KitProgram(kit)); }
+bool TSession::KitMissing(int kit) const {
+  if (!SynthIsTheDevice()) return false;
+  if (Settings_.Module() != TModuleProfile::Xg) return Synth_.KitMissing(KitProgram(kit));
+  // XG's SFX kits play the synth's SFX kit.
+  const TXgKit xg = XgKitOf(kit);
+  return Synth_.KitMissing(xg.BankMsb == 126 ? GsSfxProgram : xg.Program);
+}
 
 std::optional<TSlowSteps> TSession::SlowStepsNews() {
   const std::optional<std::uint32_t> interval = StepIntervalForTempoText(Pattern().Tempo()).Interval;

@@ -26,6 +26,11 @@ const std::array<std::string_view, InstrumentCount> InstrumentEntries = {
 };
 // clang-format on
 
+const std::array<std::string_view, KitCount> XgKitEntries = {
+    "Standard Kit", "Standard2 Kit", "Room Kit",    "Rock Kit",  "Electro Kit", "Analog Kit",
+    "Jazz Kit",     "Brush Kit",     "Classic Kit", "SFX Kit 1", "SFX Kit 2",
+};
+
 // clang-format off
 const std::array<std::string_view, KitCount> KitEntries = {
     "01  Standard", "02  Tension", "09  Room",    "17  Rock",    "25  Electron", "26  Analog",

@@ -19,6 +19,8 @@ inline constexpr int KitCount = 11;
 
 extern const std::array<std::string_view, InstrumentCount> InstrumentEntries;
 extern const std::array<std::string_view, KitCount> KitEntries;
+// The same places in an XG module's list of kits.
+extern const std::array<std::string_view, KitCount> XgKitEntries;
 
 // The note of an instrument entry: the number in its first two characters.
 int InstrumentNote(int index);

@@ -83,9 +83,12 @@ class TModuleTest : public QObject {
     QVERIFY(!Form1().ModuleMenu->isEnabled());
     Form1().BitBtn1Click();
     QVERIFY(Form1().ModuleMenu->isEnabled());
+    // The kit list names XG's kits.
+    QTRY_COMPARE(Form1().DrumSet->itemText(9), QString("SFX Kit 1"));
     Form1().ModuleGs->trigger();
     QCOMPARE(Rig->ProgramSettings->Module(), TModuleProfile::Gs);
     QCOMPARE(AuditionWords(), std::size_t{HitMessageCount});
+    QTRY_COMPARE(Form1().DrumSet->itemText(9), QString("50  Ethnic"));
   }
 
   // The NRPN dialog shows GS's six, or XG's eleven in NRPN order with the

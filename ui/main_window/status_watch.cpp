@@ -64,8 +64,10 @@ void TStatusWatch::WatchOutput() {
 void TStatusWatch::ShowKitLabels() {
   // While the synth plays, the kits its SoundFonts lack say so in the list.
   TDropDownList& list = *Window_.DrumSet;
+  // The module's own names of its kits.
+  const auto& entries = Session_.Module() == TModuleProfile::Xg ? XgKitEntries : KitEntries;
   for (int k = 0; k < KitCount && k < list.count(); ++k) {
-    const std::string_view entry = KitEntries[static_cast<std::size_t>(k)];
+    const std::string_view entry = entries[static_cast<std::size_t>(k)];
     QString label = QString::fromUtf8(entry.data(), static_cast<int>(entry.size()));
     if (Session_.KitMissing(k)) label = TTexts::tr("%1 (not in the SoundFont)").arg(label);
     if (list.itemText(k) != label) list.setItemText(k, label);
