@@ -314,7 +314,7 @@ bool TSession::SetModule(TModuleProfile module) {
   if (module == Settings_.Module()) return true;
   Settings_.SetModule(module);
   History_.SetModule(module);
-  DrumSetupSender_.Finish();  // what was meant for the other module's reading
+  DrumSetupSender_.Finish();  // what the drum setup had left goes before the reset
   TMidiPort& port = DeviceChoice_.Port();
   port.ForgetSent();
   port.Send(TMessageClock::now(), ModuleReset(module));
