@@ -103,7 +103,9 @@ std::vector<TShortMessage> ModuleKitMessages(const TPatternSnapshot& pattern);
 struct TModuleHitBurst {
   std::array<TShortMessage, XgHitMessageCount> Words{};
   int Count = 0;
-  std::span<const TShortMessage> Messages() const { return {Words.data(), static_cast<std::size_t>(Count)}; }
+  std::span<const TShortMessage> Messages() const& { return {Words.data(), static_cast<std::size_t>(Count)}; }
+  // A temporary's would dangle.
+  std::span<const TShortMessage> Messages() const&& = delete;
 };
 inline constexpr int MaxHitMessageCount = XgHitMessageCount;
 TModuleHitBurst ModuleHitBurst(const TPatternSnapshot& pattern, std::int32_t velocity, int note, int track);

@@ -14,9 +14,10 @@ void SendStep(const TPatternSnapshot& pattern, int step, bool closePrevious, TMe
   for (int t = 0; t < TrackCount; ++t) {
     const TTrackSnapshot& track = pattern.Tracks[t];
     // A velocity that is empty, or not a whole number, plays nothing.
-    if (track.Step(step) && !track.Muted && track.Note && track.Velocity)
-      for (TShortMessage word : ModuleHitBurst(pattern, *track.Velocity, *track.Note, t).Messages())
-        output.SendShort(at, word);
+    if (track.Step(step) && !track.Muted && track.Note && track.Velocity) {
+      const TModuleHitBurst burst = ModuleHitBurst(pattern, *track.Velocity, *track.Note, t);
+      for (TShortMessage word : burst.Messages()) output.SendShort(at, word);
+    }
   }
 }
 
