@@ -13,7 +13,7 @@
 namespace pulsimo {
 
 // Yamaha XG: its reset, its drum kits and its drum-instrument parameters, as
-// the XG format specification and the MU series' manuals give them.
+// Yamaha defines them (the XG format; the MU series' owner's manuals).
 
 // XG System On, and how long a module needs after it before the next message.
 inline constexpr std::array<std::uint8_t, 9> XgSystemOn = {0xF0, 0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7};
