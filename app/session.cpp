@@ -255,8 +255,8 @@ TDrumSetupSent TSession::SendDrumSetup() {
   // The kit first: a module sets a kit up afresh when it is chosen.
   std::vector<std::vector<std::uint8_t>> messages;
   for (const TShortMessage kit : ModuleKitMessages(snapshot)) {
-    messages.push_back({StatusOf(kit), Data1Of(kit), Data2Of(kit)});
-    messages.back().resize(static_cast<std::size_t>(ShortMessageLength(kit)));
+    const TShortBytes bytes = BytesOf(kit);
+    messages.emplace_back(bytes.Span().begin(), bytes.Span().end());
   }
   messages.insert(messages.end(), setup.begin(), setup.end());
   DrumSetupSender_.Send(std::move(messages), DrumSetupSpacing);

@@ -5,15 +5,23 @@
 
 namespace pulsimo {
 
-std::vector<TDrumSetupMessage> DrumSetupMessages(const TPatternSnapshot& pattern) {
-  std::vector<TDrumSetupMessage> messages;
+std::vector<const TTrackSnapshot*> DrumSetupTracks(const TPatternSnapshot& pattern) {
+  std::vector<const TTrackSnapshot*> tracks;
   std::bitset<128> done;
   for (const TTrackSnapshot& track : pattern.Tracks) {
     if (!track.Note || *track.Note < 0 || *track.Note > 127 || done[static_cast<std::size_t>(*track.Note)]) continue;
-    const int note = *track.Note;
-    done.set(static_cast<std::size_t>(note));
+    done.set(static_cast<std::size_t>(*track.Note));
+    tracks.push_back(&track);
+  }
+  return tracks;
+}
+
+std::vector<TDrumSetupMessage> DrumSetupMessages(const TPatternSnapshot& pattern) {
+  std::vector<TDrumSetupMessage> messages;
+  for (const TTrackSnapshot* track : DrumSetupTracks(pattern)) {
+    const int note = *track->Note;
     for (int p = 0; p < DrumParamCount; ++p) {
-      const int value = track.Params[static_cast<std::size_t>(p)];
+      const int value = track->Params[static_cast<std::size_t>(p)];
       messages.push_back(DrumSetupMessage(p, note, p == PitchCoarse ? PlayNoteOf(note, value) : value));
     }
   }

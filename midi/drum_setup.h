@@ -13,6 +13,8 @@ namespace pulsimo {
 // instrument (where two tracks hold one note, the first), the drum setup
 // messages of its play note, level, panpot and its three sends, in that order.
 std::vector<TDrumSetupMessage> DrumSetupMessages(const TPatternSnapshot& pattern);
+// The tracks a drum setup is made of: those with an instrument, the first of each note.
+std::vector<const TTrackSnapshot*> DrumSetupTracks(const TPatternSnapshot& pattern);
 
 // How far apart a module takes them: older GS modules lose exclusive
 // messages that come faster (Roland asks for a gap of some tens of ms).

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace pulsimo {
 
@@ -33,6 +36,17 @@ constexpr int ShortMessageLength(TShortMessage m) {
     case 0xD0: return 2;
     default: return status == 0xF1 || status == 0xF3 ? 2 : 3;
   }
+}
+
+// A short message's bytes as on the wire.
+struct TShortBytes {
+  std::array<std::uint8_t, 3> Bytes{};
+  std::size_t Size = 0;
+  std::span<const std::uint8_t> Span() const& { return {Bytes.data(), Size}; }
+  std::span<const std::uint8_t> Span() const&& = delete;  // a temporary's would dangle
+};
+constexpr TShortBytes BytesOf(TShortMessage m) {
+  return {{StatusOf(m), Data1Of(m), Data2Of(m)}, static_cast<std::size_t>(ShortMessageLength(m))};
 }
 
 }  // namespace pulsimo

@@ -5,7 +5,6 @@
 #include "midi/gs_messages.h"
 
 #include <algorithm>
-#include <bitset>
 
 namespace pulsimo {
 
@@ -14,14 +13,17 @@ constexpr std::uint8_t BankSelectMsbControl = 0;
 constexpr std::uint8_t BankSelectLsbControl = 32;
 }  // namespace
 
+std::array<TShortMessage, XgKitMessageCount> XgKitMessages(int kit) {
+  const TXgKit k = XgKitOf(kit);
+  return {ShortMessage(ControlChangeCh10, BankSelectMsbControl, k.BankMsb),
+          ShortMessage(ControlChangeCh10, BankSelectLsbControl, 0), ShortMessage(ProgramChangeCh10, k.Program)};
+}
+
 TXgHitBurst XgHitBurst(int kit, const TDrumParams& params, const TXgExtras& extras, std::int32_t volume, int note,
                        std::int32_t velocity) {
   TXgHitBurst burst{};
   std::size_t i = 0;
-  const TXgKit k = XgKitOf(kit);
-  burst[i++] = ShortMessage(ControlChangeCh10, BankSelectMsbControl, k.BankMsb);
-  burst[i++] = ShortMessage(ControlChangeCh10, BankSelectLsbControl, 0);
-  burst[i++] = ShortMessage(ProgramChangeCh10, k.Program);
+  for (const TShortMessage word : XgKitMessages(kit)) burst[i++] = word;
   for (const TXgDrumParam& p : XgDrumParams) {
     const std::int32_t value =
         p.Extra ? extras[static_cast<std::size_t>(p.Index)] : params[static_cast<std::size_t>(p.Index)];
@@ -57,30 +59,22 @@ std::span<const std::uint8_t> ModuleReset(TModuleProfile module) {
   return GsReset;
 }
 
-std::chrono::milliseconds AfterModuleResetWait(TModuleProfile module) {
-  return module == TModuleProfile::Xg ? std::chrono::milliseconds(XgSystemOnGapMs) : AfterGsResetWait;
-}
-
 std::vector<TSysEx> ModuleDrumSetupMessages(const TPatternSnapshot& pattern) {
   std::vector<TSysEx> messages;
   if (pattern.Module != TModuleProfile::Xg) {
     for (const TDrumSetupMessage& m : DrumSetupMessages(pattern)) messages.emplace_back(m.begin(), m.end());
     return messages;
   }
-  std::bitset<128> done;
-  for (const TTrackSnapshot& track : pattern.Tracks) {
-    if (!track.Note || *track.Note < 0 || *track.Note > 127 || done[static_cast<std::size_t>(*track.Note)]) continue;
-    done.set(static_cast<std::size_t>(*track.Note));
-    for (const TXgDrumSetupMessage& m : XgDrumSetupMessages(*track.Note, track.Params, track.Xg))
+  for (const TTrackSnapshot* track : DrumSetupTracks(pattern))
+    for (const TXgDrumSetupMessage& m : XgDrumSetupMessages(*track->Note, track->Params, track->Xg))
       messages.emplace_back(m.begin(), m.end());
-  }
   return messages;
 }
 
 std::vector<TShortMessage> ModuleKitMessages(const TPatternSnapshot& pattern) {
   if (pattern.Module != TModuleProfile::Xg) return {KitProgramChange(pattern)};
-  const TXgHitBurst burst = XgHitBurst(pattern.DrumKit, {}, {}, 0, 0, 0);
-  return {burst.begin(), burst.begin() + XgKitMessageCount};
+  const auto kit = XgKitMessages(pattern.DrumKit);
+  return {kit.begin(), kit.end()};
 }
 
 TModuleHitBurst ModuleHitBurst(const TPatternSnapshot& pattern, std::int32_t velocity, int note, int track) {

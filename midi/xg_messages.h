@@ -2,7 +2,6 @@
 #pragma once
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -15,9 +14,9 @@ namespace pulsimo {
 // Yamaha XG: its reset, its drum kits and its drum-instrument parameters, as
 // Yamaha defines them (the XG format; the MU series' owner's manuals).
 
-// XG System On, and how long a module needs after it before the next message.
+// XG System On. A module needs 50 ms after it before the next message: the
+// wait after GS Reset (100 ms) covers it.
 inline constexpr std::array<std::uint8_t, 9> XgSystemOn = {0xF0, 0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7};
-inline constexpr int XgSystemOnGapMs = 50;
 
 // The XG drum kits, by the index a pattern holds: bank select MSB and program.
 struct TXgKit {
@@ -67,6 +66,7 @@ inline constexpr std::array<TXgDrumParam, XgNrpnCount> XgDrumParams = {{
 
 // Bank select MSB and LSB, and the program change: three messages.
 inline constexpr int XgKitMessageCount = 3;
+std::array<TShortMessage, XgKitMessageCount> XgKitMessages(int kit);
 // One hit: the kit (bank select, program change), the eleven NRPN writes for
 // the note, the volume and the note-on.
 inline constexpr int XgHitMessageCount = XgKitMessageCount + 3 * XgNrpnCount + 2;
@@ -85,10 +85,8 @@ TXgDrumSetupMessage XgDrumSetupMessage(int note, std::uint8_t parameter, int val
 // from the decay value, as its NRPN sets both.
 std::vector<TXgDrumSetupMessage> XgDrumSetupMessages(int note, const TDrumParams& params, const TXgExtras& extras);
 
-// The module's reset, and how long to wait after it: GS Reset and 100 ms,
-// or XG System On and 50 ms.
+// The module's reset: GS Reset or XG System On.
 std::span<const std::uint8_t> ModuleReset(TModuleProfile module);
-std::chrono::milliseconds AfterModuleResetWait(TModuleProfile module);
 
 // The pattern's drum setup as its module keeps it, for every track with an
 // instrument (where two tracks hold one note, the first): GS's drum setup

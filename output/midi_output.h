@@ -43,8 +43,8 @@ class IMidiOutput {
 
   // A short message word, as its bytes.
   void SendShort(TMessageTime at, TShortMessage word) {
-    const std::uint8_t bytes[3] = {StatusOf(word), Data1Of(word), Data2Of(word)};
-    Send(at, std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(ShortMessageLength(word))));
+    const TShortBytes bytes = BytesOf(word);
+    Send(at, bytes.Span());
   }
 };
 

@@ -105,8 +105,7 @@ struct TJackOutputService::TState {
   // goes first in the next, and no later. Process callback only.
   struct TKeyBurst {
     std::uint32_t Offset = 0;
-    int Words = 0;
-    std::array<TShortMessage, MaxHitMessageCount> Messages{};
+    TModuleHitBurst Burst;
   };
   static constexpr std::size_t MaxKeysPerCycle = 16;
   std::array<TKeyBurst, MaxKeysPerCycle> KeyBursts{};
@@ -743,13 +742,13 @@ int TJackOutputService::TState::Process(jack_nframes_t frames, void* arg) {
       // A key sounded here goes out in this cycle at its own frame.
       TKeyBurst* slot = self->KeyBurstCount < self->KeyBursts.size() ? &self->KeyBursts[self->KeyBurstCount] : nullptr;
       const int words = self->Keys->Receive(
-          {event.buffer, event.size}, slot ? std::span<TShortMessage>(slot->Messages) : std::span<TShortMessage>());
+          {event.buffer, event.size}, slot ? std::span<TShortMessage>(slot->Burst.Words) : std::span<TShortMessage>());
       if (words > 0) {
         slot->Offset = event.time;
-        slot->Words = words;
+        slot->Burst.Count = words;
         ++self->KeyBurstCount;
         // The built-in synth, when it is the device, hears it at the same frame.
-        if (render) render->HearNow(std::span<const TShortMessage>(slot->Messages).first(words), event.time);
+        if (render) render->HearNow(slot->Burst.Messages(), event.time);
       }
     }
   }
@@ -848,21 +847,21 @@ bool TJackOutputService::TState::WriteKeys(void* buffer, std::uint32_t before, s
     TKeyBurst& key = KeyBursts[done];
     const std::uint32_t offset = std::max(key.Offset, lastOffset);
     int written = 0;
-    for (; written < key.Words; ++written) {
-      const TShortMessage word = key.Messages[static_cast<std::size_t>(written)];
-      const int size = ShortMessageLength(word);
-      jack_midi_data_t* place = jack_midi_event_reserve(buffer, offset, static_cast<std::size_t>(size));
+    for (const TShortMessage word : key.Burst.Messages()) {
+      const TShortBytes bytes = BytesOf(word);
+      jack_midi_data_t* place = jack_midi_event_reserve(buffer, offset, bytes.Size);
       if (!place) {
         room = false;
         break;
       }
-      const std::uint8_t bytes[3] = {StatusOf(word), Data1Of(word), Data2Of(word)};
-      std::copy_n(bytes, size, place);
+      std::copy_n(bytes.Bytes.begin(), bytes.Size, place);
       ++carried;
+      ++written;
     }
     if (!room) {
-      std::uint64_t lost = static_cast<std::uint64_t>(key.Words - written);
-      for (std::size_t k = done + 1; k < KeyBurstCount; ++k) lost += static_cast<std::uint64_t>(KeyBursts[k].Words);
+      std::uint64_t lost = static_cast<std::uint64_t>(key.Burst.Count - written);
+      for (std::size_t k = done + 1; k < KeyBurstCount; ++k)
+        lost += static_cast<std::uint64_t>(KeyBursts[k].Burst.Count);
       Dropped.fetch_add(lost, std::memory_order_relaxed);
       KeyBurstCount = 0;
       return false;

@@ -475,9 +475,8 @@ void TGsDrumSynth::RenderLive(float* left, float* right, int frames) {
   std::size_t now = 0;
   while (done < frames) {
     for (; now < NowCount_ && Now_[now].Frame <= done; ++now) {
-      const TShortMessage word = Now_[now].Word;
-      const std::uint8_t bytes[3] = {StatusOf(word), Data1Of(word), Data2Of(word)};
-      Apply(std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(ShortMessageLength(word))));
+      const TShortBytes bytes = BytesOf(Now_[now].Word);
+      Apply(bytes.Span());
     }
     int until = now < NowCount_ ? std::min(frames, Now_[now].Frame) : frames;
     TTimedMessageRing::THead head;

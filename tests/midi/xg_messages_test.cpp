@@ -134,8 +134,8 @@ TEST(XgOnAGsDrumPart, SystemOnTheDrumSetupTheNrpnsAndTheSfxBank) {
   TGsDrumPart part;
   const auto take = [&](std::span<const TShortMessage> words) {
     for (TShortMessage w : words) {
-      const std::uint8_t bytes[3] = {StatusOf(w), Data1Of(w), Data2Of(w)};
-      part.Take(std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(ShortMessageLength(w))));
+      const TShortBytes bytes = BytesOf(w);
+      part.Take(bytes.Span());
     }
   };
   const TXgHitBurst burst = XgHitBurst(9, {70, 90, 30, 1, 2, 3}, {10, 20, 30, 40, 50}, 100, 38, 100);
