@@ -77,23 +77,11 @@ void TGsDrumPart::TakeXgDrumSetup(std::span<const std::uint8_t> bytes) {
   if (bytes.size() != XgDrumSetupMessageSize || bytes[1] != 0x43 || (bytes[2] & 0xF0) != 0x10 || bytes[3] != 0x4C ||
       (bytes[4] & 0xF0) != 0x30 || bytes[8] != 0xF7 || bytes[5] > 127 || bytes[7] > 127)
     return;
-  TDrumParams& params = NoteParams_[bytes[5]];
-  TXgExtras& xg = NoteXg_[bytes[5]];
-  const int value = bytes[7];
-  switch (bytes[6]) {
-    case 0x00: params[PitchCoarse] = value; break;
-    case 0x01: xg[PitchFine] = value; break;
-    case 0x02: params[TvaLevel] = value; break;
-    case 0x04: params[Panpot] = value; break;
-    case 0x05: params[ReverbSend] = value; break;
-    case 0x06: params[ChorusSend] = value; break;
-    case 0x07: params[DelaySend] = value; break;
-    case 0x0B: xg[FilterCutoff] = value; break;
-    case 0x0C: xg[FilterResonance] = value; break;
-    case 0x0D: xg[EgAttack] = value; break;
-    case 0x0E: xg[EgDecay] = value; break;  // decay 1; decay 2 comes with it from the NRPN
-    default: break;
-  }
+  // Decay 1 and decay 2 are one value here, as the NRPN sets both.
+  for (const TXgSetupParam& p : XgSetupParams)
+    if (p.Parameter == bytes[6])
+      (p.Extra ? NoteXg_[bytes[5]][static_cast<std::size_t>(p.Index)]
+               : NoteParams_[bytes[5]][static_cast<std::size_t>(p.Index)]) = bytes[7];
 }
 
 TDrumPartEvent TGsDrumPart::ControlChange(int control, int value) {

@@ -42,15 +42,12 @@ TXgDrumSetupMessage XgDrumSetupMessage(int note, std::uint8_t parameter, int val
 }
 
 std::vector<TXgDrumSetupMessage> XgDrumSetupMessages(int note, const TDrumParams& params, const TXgExtras& extras) {
-  const std::pair<std::uint8_t, std::int32_t> values[] = {
-      {0x00, params[PitchCoarse]}, {0x01, extras[PitchFine]},    {0x02, params[TvaLevel]},
-      {0x04, params[Panpot]},      {0x05, params[ReverbSend]},   {0x06, params[ChorusSend]},
-      {0x07, params[DelaySend]},   {0x0B, extras[FilterCutoff]}, {0x0C, extras[FilterResonance]},
-      {0x0D, extras[EgAttack]},    {0x0E, extras[EgDecay]},      {0x0F, extras[EgDecay]},
-  };
   std::vector<TXgDrumSetupMessage> messages;
-  messages.reserve(std::size(values));
-  for (const auto& [parameter, value] : values) messages.push_back(XgDrumSetupMessage(note, parameter, value));
+  messages.reserve(XgSetupParams.size());
+  for (const TXgSetupParam& p : XgSetupParams)
+    messages.push_back(XgDrumSetupMessage(
+        note, p.Parameter,
+        p.Extra ? extras[static_cast<std::size_t>(p.Index)] : params[static_cast<std::size_t>(p.Index)]));
   return messages;
 }
 

@@ -84,6 +84,26 @@ TXgDrumSetupMessage XgDrumSetupMessage(int note, std::uint8_t parameter, int val
 // cutoff 0B, resonance 0C, attack 0D, and decay 1 (0E) and decay 2 (0F) both
 // from the decay value, as its NRPN sets both.
 std::vector<TXgDrumSetupMessage> XgDrumSetupMessages(int note, const TDrumParams& params, const TXgExtras& extras);
+// Those parameters in that order, each with where its value comes from (as TXgDrumParam's).
+struct TXgSetupParam {
+  std::uint8_t Parameter;
+  bool Extra;
+  int Index;
+};
+inline constexpr std::array<TXgSetupParam, 12> XgSetupParams = {{
+    {0x00, false, PitchCoarse},
+    {0x01, true, PitchFine},
+    {0x02, false, TvaLevel},
+    {0x04, false, Panpot},
+    {0x05, false, ReverbSend},
+    {0x06, false, ChorusSend},
+    {0x07, false, DelaySend},
+    {0x0B, true, FilterCutoff},
+    {0x0C, true, FilterResonance},
+    {0x0D, true, EgAttack},
+    {0x0E, true, EgDecay},
+    {0x0F, true, EgDecay},
+}};
 
 // The module's reset: GS Reset or XG System On.
 std::span<const std::uint8_t> ModuleReset(TModuleProfile module);
