@@ -12,6 +12,7 @@
 
 #include "core/drum_pattern.h"
 #include "midi/gs_drum_part.h"
+#include "midi/xg_messages.h"
 #include "output/midi_output.h"
 #include "output/period_anchor.h"
 #include "output/synth/kit_map.h"
@@ -208,7 +209,7 @@ class TGsDrumSynth : public IMidiOutput {
     int Frame = 0;
     TShortMessage Word = 0;
   };
-  std::array<TNow, 16 * 21> Now_{};
+  std::array<TNow, 16 * MaxHitMessageCount> Now_{};  // sixteen keys' bursts, XG's the longest
   std::size_t NowCount_ = 0;
 };
 
